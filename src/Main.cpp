@@ -1,7 +1,7 @@
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "UnifiedTandrelApplication.h"
 
-// Placeholder entry point until the application object exists.
-int main (int, char**)
+int main (int argc, char* argv[])
 {
-    return 0;
+    juce::JUCEApplicationBase::createInstance = &tnv::juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

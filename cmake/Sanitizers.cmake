@@ -1,0 +1,24 @@
+# Sanitizer builds: -DTANDREL_SANITIZE=address (AddressSanitizer with UndefinedBehaviorSanitizer)
+# or -DTANDREL_SANITIZE=thread (ThreadSanitizer). Empty (the default) builds without.
+# Everything is instrumented, the JUCE library included: the JUCE target already exists when
+# this file is read, so it gets the flags directly; targets defined later get them through the
+# directory-wide options.
+set(TANDREL_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
+set_property(CACHE TANDREL_SANITIZE PROPERTY STRINGS "" address thread)
+
+if(TANDREL_SANITIZE STREQUAL "")
+    return()
+elseif(TANDREL_SANITIZE STREQUAL "address")
+    set(TANDREL_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(TANDREL_SANITIZE STREQUAL "thread")
+    set(TANDREL_SANITIZE_FLAGS -fsanitize=thread)
+else()
+    message(FATAL_ERROR "TANDREL_SANITIZE must be empty, \"address\" or \"thread\" (got \"${TANDREL_SANITIZE}\")")
+endif()
+
+message(STATUS "Sanitizer build: ${TANDREL_SANITIZE}")
+if(TARGET tandrel_juce)
+    target_compile_options(tandrel_juce PRIVATE ${TANDREL_SANITIZE_FLAGS})
+endif()
+add_compile_options(${TANDREL_SANITIZE_FLAGS})
+add_link_options(${TANDREL_SANITIZE_FLAGS})

@@ -1,0 +1,686 @@
+#pragma once
+
+/** The bodies of the fuzz targets: everything the program reads from outside (device definition
+    pairs, template files, identity replies, per-value and bulk replies, incoming MIDI batches,
+    Vexor frames and acknowledgements) run through the real model code.
+
+    Each fuzz_*.cpp program calls one Run* function from LLVMFuzzerTestOneInput; the regression
+    tests run the saved inputs through the same functions. Every Run* function needs a live
+    Environment and leaves the model as the next input expects it. Input findings are reported
+    by the sanitizers; a broken invariant aborts through Violation(). */
+
+#include "definition/Config.h"
+#include "linux/sim/SimulatedMidiService.h"
+#include "model/Device.h"
+#include "model/DevicesInfo.h"
+#include "model/Editor.h"
+#include "model/IProtocol.h"
+#include "model/Item.h"
+#include "model/MidiCommunication.h"
+#include "model/OrvalenProtocol.h"
+#include "model/OrvalenProtocolv1.h"
+#include "model/OrvalenProtocolv2.h"
+#include "model/Pacing.h"
+#include "model/SysexData.h"
+#include "model/Template.h"
+#include "model/VexorProtocol.h"
+#include "UsbMidiDeviceManager.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#ifndef TANDREL_SOURCE_DIR
+ #error "TANDREL_SOURCE_DIR must name the source tree (for the sample data)"
+#endif
+
+namespace tnv::fuzz
+{
+using Bytes = std::vector<std::uint8_t>;
+
+/** A broken invariant: says which and aborts, so the fuzzer keeps the input. */
+[[noreturn]] inline void Violation (const char* what)
+{
+    std::fprintf (stderr, "fuzz invariant broken: %s\n", what);
+    std::fflush (stderr);
+    std::abort();
+}
+
+//==============================================================================
+/** Reads a fuzz input front to back; past its end every read gives zeros or nothing. */
+class Input
+{
+public:
+    Input (const std::uint8_t* data, std::size_t size) : data (data), size (data != nullptr ? size : 0) {}
+
+    bool AtEnd() const { return pos >= size; }
+
+    std::uint8_t Byte() { return pos < size ? data[pos++] : 0; }
+
+    /** A little-endian 16-bit value. */
+    int Word()
+    {
+        const int low = Byte();
+        return low | (Byte() << 8);
+    }
+
+    /** The bytes before the next `separator` (which is consumed), or all the rest. */
+    Bytes Until (std::uint8_t separator)
+    {
+        Bytes out;
+        while (pos < size && data[pos] != separator)
+            out.push_back (data[pos++]);
+        if (pos < size)
+            ++pos;
+        return out;
+    }
+
+    Bytes Rest()
+    {
+        Bytes out (data + pos, data + size);
+        pos = size;
+        return out;
+    }
+
+private:
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos = 0;
+};
+
+inline juce::String ToText (const Bytes& bytes)
+{
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size());
+}
+
+inline bool WriteFile (const juce::File& file, const Bytes& bytes)
+{
+    return file.replaceWithData (bytes.data(), bytes.size());
+}
+
+/** A MIDI message of exactly these bytes (at least one: an empty chunk gives a lone F7). */
+inline juce::MidiMessage ToMessage (const Bytes& bytes)
+{
+    if (bytes.empty())
+        return juce::MidiMessage (0xf7);
+    return juce::MidiMessage (bytes.data(), (int) bytes.size(), 0.0);
+}
+
+/** Cuts bytes into System Exclusive messages the way the MIDI input delivers them: each ends
+    after an F7 (or at the end of the input) and begins with F0 (added when missing). */
+inline std::vector<juce::MidiMessage> SplitSysEx (const Bytes& bytes)
+{
+    std::vector<juce::MidiMessage> messages;
+    Bytes current;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (current.empty() && bytes[i] != 0xf0)
+            current.push_back (0xf0);
+        current.push_back (bytes[i]);
+        if (bytes[i] == 0xf7)
+        {
+            messages.push_back (ToMessage (current));
+            current.clear();
+        }
+    }
+    if (! current.empty())
+        messages.push_back (ToMessage (current));
+    return messages;
+}
+
+/** Cuts bytes into short messages as the MIDI input delivers them: a status byte opens a
+    message of its own length (data bytes missing at the end read as 0), data bytes without a
+    status repeat the last status (running status) and F0 opens a System Exclusive message
+    that runs to its F7. Data bytes before any status are skipped. */
+inline std::vector<juce::MidiMessage> SplitMidi (const Bytes& bytes)
+{
+    std::vector<juce::MidiMessage> messages;
+    int runningStatus = -1;
+    std::size_t i = 0;
+    while (i < bytes.size())
+    {
+        const int first = bytes[i];
+        if (first == 0xf0)
+        {
+            Bytes sysex;
+            while (i < bytes.size())
+            {
+                sysex.push_back (bytes[i]);
+                if (bytes[i++] == 0xf7)
+                    break;
+            }
+            messages.push_back (ToMessage (sysex));
+            continue;
+        }
+
+        int status = first;
+        if (first < 0x80)
+        {
+            if (runningStatus < 0)
+            {
+                ++i;
+                continue;
+            }
+            status = runningStatus;
+        }
+        else
+        {
+            ++i;
+            if (status < 0xf0)
+                runningStatus = status;
+        }
+
+        const int length = juce::MidiMessage::getMessageLengthFromFirstByte ((juce::uint8) status);
+        std::uint8_t m[3] = { (std::uint8_t) status, 0, 0 };
+        for (int k = 1; k < length && k < 3; ++k)
+            m[k] = i < bytes.size() && bytes[i] < 0x80 ? bytes[i++] : 0;
+        messages.emplace_back (m, juce::jlimit (1, 3, length), 0.0);
+    }
+    return messages;
+}
+
+/** The bytes of a reply that the pattern accepts ("?" read as 0, "*" as nothing); empty when
+    the pattern spells no whole bytes. */
+inline Bytes ReplyMatching (const juce::String& pattern)
+{
+    const auto hex = pattern.replace ("?", "0").removeCharacters ("*");
+    if (hex.isEmpty() || hex.length() % 2 != 0)
+        return {};
+    Bytes bytes;
+    for (int i = 0; i < hex.length(); i += 2)
+        bytes.push_back ((std::uint8_t) hex.substring (i, i + 2).getHexValue32());
+    return bytes;
+}
+
+//==============================================================================
+/** Pacing without pauses whose waits for a reply first run `feed` (which hands replies to the
+    protocol on the waiting thread), so that a transfer never waits for time to pass when its
+    reply came. Without a feed the waits are the real ones. */
+class FeedingPacing : public NoPausePacing
+{
+public:
+    bool WaitForEvent (juce::WaitableEvent& event, int milliseconds) override
+    {
+        if (feed != nullptr)
+            feed();
+        return Pacing::WaitForEvent (event, milliseconds);
+    }
+
+    std::function<void()> feed;
+};
+
+/** What every target needs: a temporary data folder holding a copy of the sample data (the
+    resource folder and factory templates), the simulated MIDI service with no device plugged
+    in (so the MIDI communication opens no real port and no USB bus), the feeding pacing and a
+    logger folder without configuration (nothing is logged). Undone by the destructor. */
+class Environment
+{
+public:
+    Environment() : previousDataDir (kTNVDataDir())
+    {
+        folder = juce::File::createTempFile ("tandrel-fuzz");
+        folder.createDirectory();
+        SourceData().copyDirectoryTo (folder);
+        SetTNVDataDir (folder);
+
+        service = sim::SimulatedMidiService::Install();
+        auto owned = std::make_unique<FeedingPacing>();
+        pacing = owned.get();
+        Pacing::Install (std::move (owned));
+    }
+
+    ~Environment()
+    {
+        Pacing::Install (nullptr);
+        if (MidiCommunication::HasInstance())
+            MidiCommunication::GetInstance()->CloseDevice();
+        UsbMidiDeviceManager::DeleteInstance();
+        MidiCommunication::DeleteInstance();
+        DevicesInfo::DeleteInstance();
+        sim::SimulatedMidiService::Uninstall();
+        service.reset();
+        DrainMessages();
+        Device::DeleteInstance();
+        DrainMessages();
+        SetTNVDataDir (previousDataDir);
+        folder.deleteRecursively();
+    }
+
+    Environment (const Environment&) = delete;
+    Environment& operator= (const Environment&) = delete;
+
+    /** The source tree's sample data folder. */
+    static juce::File SourceData() { return juce::File (TANDREL_SOURCE_DIR).getChildFile ("data"); }
+
+    /** Delivers the change messages posted so far (message thread only). */
+    static void DrainMessages()
+    {
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+            if (mm->isThisTheMessageThread())
+                mm->runDispatchLoopUntil (1);
+    }
+
+    /** Loads a definition of the sample data unless it is already the loaded one; null when
+        it does not load. */
+    static Device* LoadSample (const juce::String& mainFile)
+    {
+        auto* device = Device::GetInstance();
+        if (device->GetFileName() != mainFile || device->GetProtocol() == nullptr)
+            if (device->SetDevice (mainFile).failed())
+                return nullptr;
+        return device;
+    }
+
+    juce::File folder;
+    FeedingPacing* pacing = nullptr;
+
+private:
+    juce::File previousDataDir;
+    std::shared_ptr<sim::SimulatedMidiService> service;
+};
+
+/** Sets up what a fuzz program's process needs once: the logger folder (never the user's)
+    and the message thread. Returns the environment, which lives as long as the process. */
+inline Environment& ProcessEnvironment()
+{
+    static Environment* environment = []
+    {
+        auto scratch = juce::File::createTempFile ("tandrel-fuzz-log");
+        scratch.createDirectory();
+        setenv ("TANDREL_LOG_DIR", scratch.getFullPathName().toRawUTF8(), 1);
+        juce::MessageManager::getInstance();
+        return new Environment();
+    }();
+    return *environment;
+}
+
+/** Resets the editor to the loaded definition's defaults, as a fresh load leaves it. */
+inline void ResetEditor (Device& device)
+{
+    auto* editor = Editor::GetInstance();
+    editor->CreateValueMap (device.GetItemTable(), device.GetGlobalFields());
+    editor->SetModified (false, true);
+}
+
+//==============================================================================
+/** Device definition pair: the .json text, a NUL byte, the .ui text. Loaded into the device
+    model, then everything built from it is walked; the main file alone is also scanned into a
+    device catalogue. */
+inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_t size)
+{
+    Input in (data, size);
+    const Bytes mainText = in.Until (0);
+    const Bytes layoutText = in.Rest();
+
+    const auto resources = kResourceDir();
+    const auto mainFile = resources.getChildFile ("Fuzzed.json");
+    const auto layoutFile = resources.getChildFile ("Fuzzed.ui");
+    WriteFile (mainFile, mainText);
+    WriteFile (layoutFile, layoutText);
+
+    Device::DeleteInstance();
+    auto* device = Device::GetInstance();
+    if (device->SetDevice ("Fuzzed.json").wasOk())
+    {
+        for (auto* control : device->GetControls())
+            if (control == nullptr)
+                Violation ("null control");
+        for (auto* item : device->GetItems())
+        {
+            if (item == nullptr)
+                Violation ("null item");
+            if (device->GetItem (item->GetId()) != item)
+                Violation ("item table lookup differs from the item list");
+        }
+        device->GetAllFamilyMemberIds (true);
+        device->IsCompatible ("1.0.0");
+        device->FirmwareUpdateIsPossible();
+
+        auto* editor = Editor::GetInstance();
+        for (const auto& id : editor->GetValueIds())
+            editor->GetValue (id.id, id.paramId, id.global);
+
+        if (auto* protocol = device->GetProtocol())
+        {
+            protocol->UpdateAllMidiMessages();
+            if (dynamic_cast<VexorProtocol*> (protocol) != nullptr)
+                VexorProtocol::BuildTemplateBlock();
+        }
+    }
+    Device::DeleteInstance();
+
+    // The catalogue reads the same main file on its own.
+    const auto scanFolder = env.folder.getChildFile ("scan");
+    scanFolder.createDirectory();
+    WriteFile (scanFolder.getChildFile ("Fuzzed.json"), mainText);
+    {
+        DevicesInfo catalogue (scanFolder);
+        for (const auto& info : catalogue.GetSupportedDevices())
+            catalogue.GetInfo (info.name);
+    }
+
+    mainFile.deleteFile();
+    layoutFile.deleteFile();
+    Environment::DrainMessages();
+    return 0;
+}
+
+//==============================================================================
+/** Template file of a sample device: the first byte chooses the device, the rest is the file.
+    Loaded into the editor; a successful load must leave every value in its range, and the
+    values must survive a save and a reload unchanged. */
+inline int RunTemplate (Environment& env, const std::uint8_t* data, std::size_t size)
+{
+    static const char* const samples[] = { "Quarry8.json", "Tessel16.json", "VexorGrid.json" };
+    Input in (data, size);
+    auto* device = Environment::LoadSample (samples[in.Byte() % 3]);
+    if (device == nullptr)
+        Violation ("sample definition does not load");
+    ResetEditor (*device);
+
+    const auto file = env.folder.getChildFile ("fuzzed" + device->GetTemplateExtension());
+    WriteFile (file, in.Rest());
+
+    auto* editor = Editor::GetInstance();
+    const Template templ (file, device->GetName(), false);
+    if (editor->SetEditorContent (templ, true).wasOk())
+    {
+        if (editor->ClampToFieldRanges() != 0)
+            Violation ("a loaded value is outside its field's range");
+
+        const auto saved = env.folder.getChildFile ("saved" + device->GetTemplateExtension());
+        const Template copy (saved, device->GetName(), false);
+        if (! copy.Save (editor->GetValueMap()))
+            Violation ("saving the loaded values failed");
+        auto reloaded = editor->GetValueMap();
+        for (auto& entry : reloaded)
+            entry.second = entry.second == 0 ? 1 : 0;
+        if (copy.Load (reloaded).failed() || reloaded != editor->GetValueMap())
+            Violation ("saved values read back differently");
+        saved.deleteFile();
+    }
+    file.deleteFile();
+    return 0;
+}
+
+//==============================================================================
+/** A definition built around the identity fields. The input holds, NUL-separated, the
+    manufacturer id, the family id, the firmware revision format and the family member id
+    patterns (line-separated; the update-only ones after a line "--"), then a first byte of
+    flags (bit 0: accept the update-only codes) and the identity replies (cut at F7). */
+inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t size)
+{
+    Input in (data, size);
+    const auto manufacturer = ToText (in.Until (0));
+    const auto family = ToText (in.Until (0));
+    const auto format = ToText (in.Until (0));
+    const auto patterns = juce::StringArray::fromLines (ToText (in.Until (0)));
+    const bool acceptUpdateOnly = (in.Byte() & 1) != 0;
+    const auto replies = SplitSysEx (in.Rest());
+
+    juce::Array<juce::var> alternatives;
+    bool updateOnly = false;
+    for (const auto& pattern : patterns)
+    {
+        if (pattern == "--")
+        {
+            updateOnly = true;
+            continue;
+        }
+        auto* alternative = new juce::DynamicObject();
+        alternative->setProperty ("altName", "fuzzed");
+        alternative->setProperty ("usbProductId", 1);
+        alternative->setProperty (updateOnly ? "updateOnlyFamilyMemberId" : "familyMemberId", pattern);
+        alternatives.add (juce::var (alternative));
+    }
+
+    auto* main = new juce::DynamicObject();
+    const juce::var definition (main);
+    main->setProperty ("name", "Fuzzed");
+    main->setProperty ("imagePath", "");
+    main->setProperty ("usbVendorId", 1);
+    main->setProperty ("manufacturerId", manufacturer);
+    main->setProperty ("familyId", family);
+    main->setProperty ("productId", "01");
+    main->setProperty ("firmwareFormat", format);
+    main->setProperty ("alternatives", alternatives);
+    main->setProperty ("protocol", "orvalen_v2");
+
+    const auto mainFile = kResourceDir().getChildFile ("Identity.json");
+    mainFile.replaceWithText (juce::JSON::toString (definition));
+    mainFile.withFileExtension ("ui").replaceWithText ("{}");
+
+    Device::DeleteInstance();
+    auto* device = Device::GetInstance();
+    if (device->SetDevice (mainFile.getFileName()).wasOk() && device->GetProtocol() != nullptr)
+    {
+        auto* protocol = device->GetProtocol();
+        env.pacing->feed = nullptr;
+        for (const auto& reply : replies)
+        {
+            protocol->ForgetDevice();
+            // What VerifyConnection does with each reply, without its waits.
+            if (acceptUpdateOnly)
+                protocol->MatchWithFamilyMemberId ("0000");
+            if (protocol->MatchWithDeviceIdentity (reply))
+            {
+                const auto code = protocol->GetFamilyMemberId();
+                if (code.length() > 4)
+                    Violation ("family member code longer than four digits");
+                device->IsCompatible (protocol->GetFirmwareRevision());
+            }
+            protocol->HandleResponse (reply);
+        }
+
+        // The matcher itself, with the patterns as texts as well.
+        for (const auto& pattern : patterns)
+            for (const auto& text : patterns)
+                IProtocol::Match (text, pattern, (pattern.length() & 1) != 0);
+    }
+    Device::DeleteInstance();
+    Environment::DrainMessages();
+    return 0;
+}
+
+//==============================================================================
+/** Replies of a per-value protocol (the sample definition `mainFile`). First byte: bit 0 bulk
+    read instead of one value, bit 1 an arbitrary (id, parameter) instead of a value of the
+    template; then the value index or the id and parameter bytes; the rest are the replies (cut
+    at F7), handed to the protocol at its first wait. Every wait ends with a reply matching
+    what the protocol awaits, so nothing waits out a timeout. */
+inline int RunOrvalenReplies (Environment& env, const juce::String& mainFile, const std::uint8_t* data, std::size_t size)
+{
+    auto* device = Environment::LoadSample (mainFile);
+    auto* protocol = device != nullptr ? dynamic_cast<OrvalenProtocol*> (device->GetProtocol()) : nullptr;
+    if (protocol == nullptr)
+        Violation ("sample definition without a per-value protocol");
+    ResetEditor (*device);
+    MidiCommunication::GetInstance();
+
+    Input in (data, size);
+    const int mode = in.Byte();
+    const int first = in.Byte();
+    const int second = in.Byte();
+    const auto replies = SplitSysEx (in.Rest());
+
+    bool delivered = false;
+    env.pacing->feed = [&]
+    {
+        if (! delivered)
+        {
+            delivered = true;
+            for (const auto& reply : replies)
+                protocol->HandleResponse (reply);
+        }
+        const auto closing = ReplyMatching (protocol->GetResponse().pattern);
+        if (! closing.empty())
+            protocol->HandleResponse (ToMessage (closing));
+    };
+
+    auto* editor = Editor::GetInstance();
+    if ((mode & 1) != 0)
+    {
+        // The bulk read alone: the template keeps only the values of the bulk parameters.
+        const auto& bulkIds = device->GetBulk().paramIds;
+        auto& values = editor->GetValueMap();
+        for (auto it = values.begin(); it != values.end();)
+            it = bulkIds.count (Editor::SplitKey (it->first).paramId) > 0 ? std::next (it) : values.erase (it);
+        protocol->RequestAll();
+    }
+    else if ((mode & 2) != 0)
+    {
+        protocol->Request (first, second);
+    }
+    else
+    {
+        const auto ids = editor->GetValueIds();
+        if (! ids.empty())
+        {
+            const auto& id = ids[(std::size_t) ((first | (second << 8)) % (int) ids.size())];
+            protocol->Request (id.id, id.paramId);
+        }
+    }
+
+    env.pacing->feed = nullptr;
+    return 0;
+}
+
+//==============================================================================
+/** Moved-control detection of a per-value protocol (the sample definition `mainFile`). First
+    byte: how many template values to change (0 to 7), each as a value index (two bytes) and a
+    signed 16-bit value, clamped to its field; the rest is the batch of incoming messages. */
+inline int RunMovedControl (Environment&, const juce::String& mainFile, const std::uint8_t* data, std::size_t size)
+{
+    auto* device = Environment::LoadSample (mainFile);
+    auto* protocol = device != nullptr ? device->GetProtocol() : nullptr;
+    if (protocol == nullptr)
+        Violation ("sample definition without a protocol");
+    ResetEditor (*device);
+
+    Input in (data, size);
+    auto* editor = Editor::GetInstance();
+    const auto ids = editor->GetValueIds();
+    const int changes = in.Byte() % 8;
+    for (int i = 0; i < changes; ++i)
+    {
+        const int index = in.Word();
+        const int value = (int) (std::int16_t) in.Word();
+        if (! ids.empty())
+        {
+            const auto& id = ids[(std::size_t) index % ids.size()];
+            editor->SetValue (id.id, id.paramId, id.global, value);
+        }
+    }
+    editor->ClampToFieldRanges();
+    protocol->UpdateAllMidiMessages();
+
+    const auto batch = SplitMidi (in.Rest());
+    protocol->ProcessMidiMessages (batch);
+
+    if (auto* v2 = dynamic_cast<OrvalenProtocolv2*> (protocol))
+    {
+        for (std::size_t i = 0; i < batch.size();)
+        {
+            std::size_t consumed = 0;
+            OrvalenProtocolv2::KeyOf (batch, i, consumed);
+            i += juce::jmax ((std::size_t) 1, consumed);
+        }
+        juce::ignoreUnused (v2);
+    }
+
+    if (auto* used = protocol->GetItemUsed())
+    {
+        bool known = false;
+        for (auto* item : device->GetItems())
+            known = known || item == used;
+        if (! known)
+            Violation ("the moved control names no item of the definition");
+    }
+    return 0;
+}
+
+//==============================================================================
+/** Vexor frames. The first byte chooses the check: a received frame decoded as the device
+    decodes it; an acknowledgement compared with the one awaited for a counter; or a payload
+    encoded into a frame and decoded again, which must give it back. */
+inline int RunVexorFrame (Environment&, const std::uint8_t* data, std::size_t size)
+{
+    Input in (data, size);
+    const int mode = in.Byte() % 3;
+
+    if (mode == 0)
+    {
+        const Bytes raw = in.Rest();
+        const auto message = ToMessage (raw);
+        SysexData::Ids ids;
+        ids.manufacturer[0] = 0x00;
+        ids.manufacturer[1] = 0x3a;
+        ids.manufacturer[2] = 0x7e;
+        ids.product = 0x03;
+        SysexData::IsVexorSysex (message, ids);
+
+        const SysexData frame (raw.data(), (int) raw.size());
+        if (frame.length > SysexData::kCapacity)
+            Violation ("frame longer than its buffer");
+        frame.GetCounter();
+        frame.GetCommand();
+        int n = frame.GetPayloadLength();
+        juce::uint8 decoded[SysexData::kMaxRawPayload] = {};
+        if (frame.length >= 11)
+            frame.DecodeData (decoded, n, SysexData::kHeaderLength, frame.length - 11, (int) sizeof (decoded));
+        return 0;
+    }
+
+    if (mode == 1)
+    {
+        const int counter = (int) (std::int8_t) in.Byte();
+        const auto expected = VexorProtocol::ExpectedAcknowledgement (counter);
+        for (const auto& reply : SplitSysEx (in.Rest()))
+        {
+            IProtocol::Match (IProtocol::toHexString (reply), expected, true);
+            if (auto* device = Environment::LoadSample ("VexorGrid.json"))
+                if (auto* protocol = device->GetProtocol())
+                    protocol->HandleResponse (reply);
+        }
+        return 0;
+    }
+
+    const bool encode = (in.Byte() & 1) != 0;
+    const int command = in.Byte() & 0x7f;
+    const int counter = (int) (std::int8_t) in.Byte();
+    const Bytes payload = in.Rest();
+    const auto n = (juce::uint8) juce::jmin ((std::size_t) 255, payload.size());
+
+    SysexData::Ids ids;
+    ids.product = 0x03;
+    const SysexData built (ids, (juce::uint8) command, payload.data(), n, encode, counter);
+    const int limit = encode ? SysexData::kMaxEncodedPayload : SysexData::kMaxRawPayload;
+    if ((built.length == 0) != ((int) n > limit))
+        Violation ("frame built although too long, or refused although it fits");
+    if (built.length == 0)
+        return 0;
+
+    const SysexData received (built.bytes, built.length);
+    if (received.length != built.length || received.GetPayloadLength() != n)
+        Violation ("copied frame differs");
+
+    if (encode)
+    {
+        int count = received.GetPayloadLength();
+        juce::uint8 decoded[SysexData::kMaxRawPayload] = {};
+        if (received.DecodeData (decoded, count, SysexData::kHeaderLength, received.length - 11, (int) sizeof (decoded)) != 0)
+            Violation ("an encoded frame does not decode");
+        for (int i = 0; i < (int) n; ++i)
+            if (decoded[i] != payload[(std::size_t) i])
+                Violation ("decoded payload differs");
+    }
+    return 0;
+}
+} // namespace tnv::fuzz

@@ -1,0 +1,96 @@
+#include "UnifiedTandrelApplication.h"
+
+#include "CLog.h"
+#include "UsbMidiDeviceManager.h"
+#include "model/Device.h"
+#include "model/DevicesInfo.h"
+#include "model/Editor.h"
+#include "model/MidiCommunication.h"
+#include "model/TemplateList.h"
+#include "model/VersionUtilities.h"
+#include "view/MainWindow.h"
+#include "view/ViewUtilitaries.h"
+
+namespace tnv
+{
+namespace
+{
+/** Delay before a tooltip shows. */
+constexpr int kTooltipDelayMs = 700;
+} // namespace
+
+UnifiedTandrelApplication::UnifiedTandrelApplication() = default;
+
+UnifiedTandrelApplication::~UnifiedTandrelApplication()
+{
+    mainWindow.reset();
+    tooltipWindow.reset();
+}
+
+const juce::String UnifiedTandrelApplication::getApplicationName()
+{
+    return WINDOW_TITLE;
+}
+
+const juce::String UnifiedTandrelApplication::getApplicationVersion()
+{
+    return juce::String (VersionUtilities::sGlobalVersion);
+}
+
+bool UnifiedTandrelApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void UnifiedTandrelApplication::initialise (const juce::String&)
+{
+    CSingleton<CLog>::getInstance();
+    TNV_LOG ("common", LogNotice, "Tandrel started.");
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, kTooltipDelayMs);
+    mainWindow = std::make_unique<MainWindow>();
+}
+
+void UnifiedTandrelApplication::shutdown()
+{
+    mainWindow.reset();
+    tooltipWindow.reset();
+
+    if (auto* midi = MidiCommunication::GetInstance())
+        midi->CloseDevice();
+
+    UsbMidiDeviceManager::DeleteInstance();
+    MidiCommunication::DeleteInstance();
+    DevicesInfo::DeleteInstance();
+    TemplateList::DeleteInstance();
+    Editor::DeleteInstance();
+    Device::DeleteInstance();
+
+    TNV_LOG ("common", LogNotice, "Tandrel closed.");
+
+    if (CSingleton<CLog>::hasInstance())
+    {
+        CSingleton<CLog>::getInstance()->StopWorkingThread();
+        CSingleton<CLog>::deleteInstance();
+    }
+}
+
+void UnifiedTandrelApplication::anotherInstanceStarted (const juce::String&)
+{
+}
+
+void UnifiedTandrelApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+juce::ApplicationCommandTarget* UnifiedTandrelApplication::getNextCommandTarget()
+{
+    return nullptr;
+}
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new UnifiedTandrelApplication();
+}
+} // namespace tnv

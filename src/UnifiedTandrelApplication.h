@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tnv
+{
+class MainWindow;
+
+/** The application object: starts the logger, the tooltip window and the main window, turns
+    every quit request into a quit, and deletes the process-wide objects in a fixed order at the
+    end. */
+class UnifiedTandrelApplication : public juce::JUCEApplication
+{
+public:
+    UnifiedTandrelApplication();
+    ~UnifiedTandrelApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+
+    /** The main window, or null outside initialise ... shutdown. */
+    MainWindow* GetMainWindow() const { return mainWindow.get(); }
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    JUCE_DECLARE_NON_COPYABLE (UnifiedTandrelApplication)
+};
+
+/** The framework's application factory. */
+juce::JUCEApplicationBase* juce_CreateApplication();
+} // namespace tnv

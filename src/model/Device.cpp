@@ -1,0 +1,518 @@
+#include "model/Device.h"
+
+#include "model/DataUtilitaries.h"
+#include "model/Editor.h"
+#include "model/IProtocol.h"
+#include "model/ProtocolFactory.h"
+
+#include "definition/Config.h"
+#include "definition/Errors.h"
+#include "CLog.h"
+
+#include <limits>
+
+namespace tnv
+{
+namespace
+{
+using DU = DataUtilitaries;
+
+const std::string kDefinitionNotFound   = "The device definition file was not found.";
+const std::string kDefinitionNotObject  = "The device definition file does not hold a device definition.";
+const std::string kDefinitionBadName    = "The device definition has an invalid name.";
+const std::string kDefinitionBadImage   = "The device definition has an invalid picture path.";
+const std::string kDefinitionBadFile    = "Invalid device definition file name.";
+
+/** True when the text may be used as a single file or folder name inside our data folders. */
+bool IsPlainName (const juce::String& text)
+{
+    return ! text.containsAnyOf ("/\\:") && ! text.contains ("..");
+}
+
+/** Reads a file into a JSON value. A missing file gives no value and no error. */
+juce::Result ParseFile (const juce::File& file, juce::var& result)
+{
+    result = juce::var();
+    if (! file.existsAsFile())
+        return juce::Result::ok();
+
+    const juce::Result parsed = juce::JSON::parse (file.loadFileAsString(), result);
+    if (parsed.failed())
+    {
+        result = juce::var();
+        TNV_LOG ("description", LogError, file.getFileName(), " parsing failed!");
+        TNV_LOG ("description", LogDebug, parsed.getErrorMessage());
+    }
+    return parsed;
+}
+
+/** JSON value equality: objects by their members whatever their order, arrays element by
+    element, everything else by value. */
+bool SameJson (const juce::var& a, const juce::var& b)
+{
+    auto* objectA = a.getDynamicObject();
+    auto* objectB = b.getDynamicObject();
+    if (objectA != nullptr || objectB != nullptr)
+    {
+        if (objectA == nullptr || objectB == nullptr)
+            return false;
+        const auto& propsA = objectA->getProperties();
+        const auto& propsB = objectB->getProperties();
+        if (propsA.size() != propsB.size())
+            return false;
+        for (int i = 0; i < propsA.size(); ++i)
+        {
+            const auto name = propsA.getName (i);
+            if (! propsB.contains (name) || ! SameJson (propsA.getValueAt (i), propsB[name]))
+                return false;
+        }
+        return true;
+    }
+
+    auto* arrayA = a.getArray();
+    auto* arrayB = b.getArray();
+    if (arrayA != nullptr || arrayB != nullptr)
+    {
+        if (arrayA == nullptr || arrayB == nullptr || arrayA->size() != arrayB->size())
+            return false;
+        for (int i = 0; i < arrayA->size(); ++i)
+            if (! SameJson (arrayA->getReference (i), arrayB->getReference (i)))
+                return false;
+        return true;
+    }
+
+    if (a.isString() != b.isString() || a.isVoid() != b.isVoid())
+        return false;
+    return a == b;
+}
+
+/** The decimal digit run at the start of a text (empty when it does not start with a digit). */
+juce::String LeadingDigits (const juce::String& text)
+{
+    return text.initialSectionContainingOnly ("0123456789");
+}
+
+/** Compares two decimal digit runs of any length; returns a - b, clamped to the int range
+    (never to INT_MIN, so that the result can always be negated). */
+int CompareDigitRuns (const juce::String& a, const juce::String& b)
+{
+    const juce::String x = a.trimCharactersAtStart ("0");
+    const juce::String y = b.trimCharactersAtStart ("0");
+    constexpr int kMax = std::numeric_limits<int>::max();
+
+    if (x.length() <= 18 && y.length() <= 18)
+    {
+        const juce::int64 diff = x.getLargeIntValue() - y.getLargeIntValue();
+        if (diff > kMax)  return kMax;
+        if (diff < -kMax) return -kMax;
+        return static_cast<int> (diff);
+    }
+
+    if (x.length() != y.length())
+        return x.length() > y.length() ? kMax : -kMax;
+    const int order = x.compare (y);
+    return order == 0 ? 0 : (order > 0 ? kMax : -kMax);
+}
+} // namespace
+
+Device* Device::instance = nullptr;
+
+Device* Device::GetInstance()
+{
+    if (instance == nullptr)
+        instance = new Device();
+    return instance;
+}
+
+void Device::DeleteInstance()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+Device::Device() = default;
+
+Device::~Device()
+{
+    protocol.reset();
+}
+
+//==============================================================================
+Device::FirmwareUpdaterInfos::FirmwareUpdaterInfos (const juce::var& record)
+{
+    valid = DU::IsObject (record);
+    name = DU::VarToString (DU::GetProperty (record, "name"));
+    updaterUsbVendorId = DU::VarToInt (DU::GetProperty (record, "updaterUsbVendorId"));
+
+    const juce::var productIds = DU::GetProperty (record, "updaterUsbProductId");
+    if (productIds.isArray())
+        for (const auto& id : DU::GetArray (productIds))
+            updaterUsbProductIds.push_back (DU::VarToInt (id));
+    else
+        updaterUsbProductIds.push_back (DU::VarToInt (productIds));
+
+    firmwareFilePattern = DU::VarToString (DU::GetProperty (record, "firmwareFilePattern"));
+    userRebootMessage = DU::VarToString (DU::GetProperty (record, "userRebootMessage"));
+    postUpdateMessage = DU::VarToString (DU::GetProperty (record, "postUpdateMessage"));
+    extraParameters = DU::GetProperty (record, "extraParameters");
+}
+
+bool Device::FirmwareUpdaterInfos::operator== (const FirmwareUpdaterInfos& other) const
+{
+    return valid == other.valid
+        && name == other.name
+        && updaterUsbVendorId == other.updaterUsbVendorId
+        && updaterUsbProductIds == other.updaterUsbProductIds
+        && firmwareFilePattern == other.firmwareFilePattern
+        && userRebootMessage == other.userRebootMessage
+        && postUpdateMessage == other.postUpdateMessage
+        && SameJson (extraParameters, other.extraParameters);
+}
+
+Device::Alternative::Alternative (const juce::var& record)
+    : valid (true)
+{
+    altName = DU::VarToString (DU::GetProperty (record, "altName"));
+    forceModeChoice = DU::VarToString (DU::GetProperty (record, "forceModeChoice"));
+    usbProductId = DU::VarToInt (DU::GetProperty (record, "usbProductId"));
+    familyMemberId = DU::VarToString (DU::GetProperty (record, "familyMemberId"));
+    updateOnlyFamilyMemberId = DU::VarToString (DU::GetProperty (record, "updateOnlyFamilyMemberId"));
+    sku = DU::VarToString (DU::GetProperty (record, "sku"));
+    hasFirmwareUpdater = DU::HasProperty (record, "firmwareUpdater");
+    if (hasFirmwareUpdater)
+        firmwareUpdater = FirmwareUpdaterInfos (DU::GetProperty (record, "firmwareUpdater"));
+}
+
+//==============================================================================
+juce::Result Device::SetDevice (const juce::String& mainFileName)
+{
+    if (mainFileName.isEmpty() || ! IsPlainName (mainFileName))
+    {
+        TNV_LOG ("description", LogError, "Refused device definition file name ", mainFileName);
+        return juce::Result::fail (kDefinitionBadFile);
+    }
+
+    const juce::File mainFile = kResourceDir().getChildFile (mainFileName);
+    if (! mainFile.existsAsFile())
+    {
+        TNV_LOG ("description", LogError, mainFile.getFileName(), " not found!");
+        return juce::Result::fail (kDefinitionNotFound);
+    }
+
+    juce::var main, layout;
+    const juce::Result mainParsed = ParseFile (mainFile, main);
+    if (mainParsed.failed())
+        return mainParsed;
+    const juce::Result layoutParsed = ParseFile (mainFile.withFileExtension ("ui"), layout);
+    if (layoutParsed.failed())
+        return layoutParsed;
+
+    if (! DU::IsObject (main))
+    {
+        TNV_LOG ("description", LogError, mainFile.getFileName(), " holds no device definition!");
+        return juce::Result::fail (kDefinitionNotObject);
+    }
+
+    // The name names the device's template folder and the picture path a file of the resource
+    // folder: neither may lead anywhere else.
+    const juce::String newName = DU::VarToString (DU::GetProperty (main, "name"));
+    if (newName.trim().isEmpty() || newName == "." || ! IsPlainName (newName))
+    {
+        TNV_LOG ("description", LogError, mainFile.getFileName(), " has an invalid name: ", newName);
+        return juce::Result::fail (kDefinitionBadName);
+    }
+    const juce::String newImagePath = DU::VarToString (DU::GetProperty (main, "imagePath"));
+    if (! IsPlainName (newImagePath))
+    {
+        TNV_LOG ("description", LogError, mainFile.getFileName(), " has an invalid picture path: ", newImagePath);
+        return juce::Result::fail (kDefinitionBadImage);
+    }
+
+    // Reset.
+    sync = false;
+    for (auto& flag : support)
+        flag = false;
+    connected = false;
+    Control::ResetUUIdGenerator();
+    Item::ResetUUIdGenerator();
+    globalFields.clear();
+    controls.clear();
+    items.clear();
+    itemTypes.clear();
+    fields.clear();
+    shapes.clear();
+    alternatives.clear();
+    bulk.paramIds.clear();
+    bulk.enabled = false;
+
+    fileName = mainFileName;
+    ReadMain (main);
+    ReadLayout (layout);
+
+    Editor::GetInstance()->CreateValueMap (items, globalFields);
+
+    protocolName = DU::VarToString (DU::GetProperty (main, "protocol"));
+    protocol = CreateProtocol (protocolName); // the previous object goes with the assignment
+
+    const juce::var bulkRecord = DU::GetProperty (main, "bulkOperation");
+    if (DU::HasProperty (main, "bulkOperation"))
+    {
+        bulk.enabled = true;
+        for (const auto& id : DU::GetArray (DU::GetProperty (bulkRecord, "bulkParamIds")))
+            bulk.paramIds.insert (DU::VarToInt (id));
+        bulk.itemId = DU::VarToInt (DU::GetProperty (bulkRecord, "bulkItemId"));
+    }
+
+    TNV_LOG ("description", LogInfo, "Device definition ", mainFileName, " loaded: ", name);
+    return juce::Result::ok();
+}
+
+void Device::ReadMain (const juce::var& main)
+{
+    name = DU::VarToString (DU::GetProperty (main, "name"));
+    imagePath = DU::VarToString (DU::GetProperty (main, "imagePath"));
+    usbVendorId = DU::VarToInt (DU::GetProperty (main, "usbVendorId"));
+    manufacturerId = DU::VarToString (DU::GetProperty (main, "manufacturerId"));
+    familyId = DU::VarToString (DU::GetProperty (main, "familyId"));
+    productId = DU::VarToString (DU::GetProperty (main, "productId"));
+    templateExtension = DU::VarToString (DU::GetProperty (main, "templateExtension"));
+    numMemories = DU::VarToInt (DU::GetProperty (main, "memories"));
+    badInquiryMessage = DU::VarToString (DU::GetProperty (main, "badInquiryMessage"));
+    firmwareFormat = DU::VarToString (DU::GetProperty (main, "firmwareFormat"));
+    minFirmware = DU::VarToString (DU::GetProperty (main, "minFirmware"));
+
+    for (const auto& record : DU::GetArray (DU::GetProperty (main, "alternatives")))
+        alternatives.emplace_back (record);
+
+    for (const auto& action : DU::GetArray (DU::GetProperty (main, "actions")))
+    {
+        if (! action.isString())
+            continue;
+        const juce::String text = action.toString();
+        if (text == "store")       support[STORE] = true;
+        else if (text == "recall") support[RECALL] = true;
+        else if (text == "sync")   support[SYNC] = true;
+    }
+
+    for (const auto& record : DU::GetArray (DU::GetProperty (main, "fields")))
+    {
+        Field field (record);
+        fields[field.GetId()] = field;
+    }
+
+    for (const auto& record : DU::GetArray (DU::GetProperty (main, "itemTypes")))
+    {
+        ItemType type (record);
+        std::vector<Field*> typeFields;
+        for (const auto& fieldId : DU::GetArray (DU::GetProperty (record, "fields")))
+            typeFields.push_back (LinkField (DU::VarToInt (fieldId)));
+        type.SetFields (typeFields);
+        itemTypes[type.GetId()] = type;
+    }
+
+    for (const auto& record : DU::GetArray (DU::GetProperty (main, "controls")))
+    {
+        Control built (record);
+        Control& control = controls[built.GetId()];
+        control = built;
+
+        std::vector<Item*> controlItems;
+        for (const auto& itemRecord : DU::GetArray (DU::GetProperty (record, "items")))
+        {
+            Item builtItem (itemRecord);
+            Item& item = items[builtItem.GetId()];
+            item = builtItem;
+            item.SetItemType (LinkItemType (DU::VarToString (DU::GetProperty (itemRecord, "type"))));
+            controlItems.push_back (&item);
+        }
+        control.SetItems (controlItems);
+    }
+
+    BuildGlobalFields (DU::GetProperty (main, "globalFields"));
+}
+
+void Device::ReadLayout (const juce::var& layout)
+{
+    shapes[Shape (Shape::ELLIPSE).GetId()] = Shape (Shape::ELLIPSE);
+    shapes[Shape (Shape::RECTANGLE).GetId()] = Shape (Shape::RECTANGLE);
+    shapes[Shape (Shape::ROUNDED_RECTANGLE).GetId()] = Shape (Shape::ROUNDED_RECTANGLE);
+
+    for (const auto& record : DU::GetArray (DU::GetProperty (layout, "shapes")))
+    {
+        Shape shape (record);
+        shapes[shape.GetId()] = shape;
+    }
+
+    for (const auto& record : DU::GetArray (DU::GetProperty (layout, "uicontrols")))
+    {
+        Control* control = LinkControl (DU::VarToString (DU::GetProperty (record, "id")));
+        control->SetUI (record);
+        control->SetShape (LinkShape (DU::VarToString (DU::GetProperty (record, "shape")).toUpperCase()));
+    }
+
+    for (const auto& record : DU::GetArray (DU::GetProperty (layout, "uiparameditors")))
+        LinkField (DU::VarToInt (DU::GetProperty (record, "id")))->SetUI (record);
+}
+
+void Device::BuildGlobalFields (const juce::var& entries)
+{
+    for (const auto& entry : DU::GetArray (entries))
+    {
+        if (DU::IsObject (entry))
+        {
+            GlobalFieldGroup group;
+            group.first = DU::VarToString (DU::GetProperty (entry, "group"));
+            for (const auto& fieldId : DU::GetArray (DU::GetProperty (entry, "fields")))
+                group.second.push_back (LinkField (DU::VarToInt (fieldId)));
+            globalFields.push_back (std::move (group));
+            continue;
+        }
+
+        if (globalFields.empty() || globalFields.back().first.isNotEmpty())
+            globalFields.emplace_back (juce::String(), std::vector<Field*>());
+        globalFields.back().second.push_back (LinkField (DU::VarToInt (entry)));
+    }
+}
+
+Field* Device::LinkField (int fieldId)
+{
+    auto found = fields.find (fieldId);
+    if (found == fields.end())
+        found = fields.emplace (fieldId, Field::CreateDefault (fieldId)).first;
+    return &found->second;
+}
+
+ItemType* Device::LinkItemType (const juce::String& typeId)
+{
+    auto found = itemTypes.find (typeId);
+    if (found == itemTypes.end())
+        found = itemTypes.emplace (typeId, ItemType::CreateDefault (typeId)).first;
+    return &found->second;
+}
+
+Control* Device::LinkControl (const juce::String& controlId)
+{
+    auto found = controls.find (controlId);
+    if (found == controls.end())
+    {
+        found = controls.emplace (controlId, Control()).first;
+        found->second.SetId (controlId);
+    }
+    return &found->second;
+}
+
+Shape* Device::LinkShape (const juce::String& shapeName)
+{
+    auto found = shapes.find (shapeName);
+    if (found == shapes.end())
+        found = shapes.emplace (shapeName, Shape()).first;
+    return &found->second;
+}
+
+//==============================================================================
+bool Device::Support (Actions action) const
+{
+    const int index = static_cast<int> (action);
+    return index >= 0 && index < 3 && support[index];
+}
+
+void Device::SetConnected (bool isConnected, int productId)
+{
+    connected = isConnected;
+    usbProductId = productId;
+}
+
+void Device::SetSync (bool isSync)
+{
+    TNV_LOG ("midi", LogNotice, name, isSync ? " synchronised." : " desynchronised.");
+    sync = isSync;
+}
+
+std::vector<Control*> Device::GetControls()
+{
+    std::vector<Control*> result;
+    result.reserve (controls.size());
+    for (auto& entry : controls)
+        result.push_back (&entry.second);
+    return result;
+}
+
+std::vector<Item*> Device::GetItems()
+{
+    std::vector<Item*> result;
+    result.reserve (items.size());
+    for (auto& entry : items)
+        result.push_back (&entry.second);
+    return result;
+}
+
+Field* Device::GetField (int fieldId)
+{
+    auto found = fields.find (fieldId);
+    return found != fields.end() ? &found->second : nullptr;
+}
+
+Item* Device::GetItem (int itemId)
+{
+    auto found = items.find (itemId);
+    return found != items.end() ? &found->second : nullptr;
+}
+
+juce::StringArray Device::GetAllFamilyMemberIds (bool includeUpdateOnly) const
+{
+    juce::StringArray result;
+    for (const auto& variant : alternatives)
+    {
+        if (! result.contains (variant.familyMemberId))
+            result.add (variant.familyMemberId);
+        if (includeUpdateOnly && ! result.contains (variant.updateOnlyFamilyMemberId))
+            result.add (variant.updateOnlyFamilyMemberId);
+    }
+    return result;
+}
+
+int Device::CompareFirmwareRevision (const juce::String& a, const juce::String& b)
+{
+    const juce::String digits ("0123456789");
+    auto cutToDigit = [&digits] (const juce::String& text)
+    {
+        const int at = text.indexOfAnyOf (digits);
+        return at < 0 ? juce::String() : text.substring (at);
+    };
+
+    juce::String restA = cutToDigit (a);
+    juce::String restB = cutToDigit (b);
+
+    for (;;)
+    {
+        if (restA.isEmpty() || restB.isEmpty())
+            return restA.isNotEmpty() ? 1 : (restB.isNotEmpty() ? -1 : 0);
+
+        const juce::String runA = LeadingDigits (restA);
+        const juce::String runB = LeadingDigits (restB);
+        const int difference = CompareDigitRuns (runA, runB);
+        if (difference != 0)
+            return difference;
+
+        restA = cutToDigit (restA.substring (runA.length()));
+        restB = cutToDigit (restB.substring (runB.length()));
+    }
+}
+
+bool Device::IsCompatible (const juce::String& revision) const
+{
+    if (revision.isEmpty())
+        return false;
+    if (minFirmware.isEmpty())
+        return true;
+    return CompareFirmwareRevision (revision, minFirmware) >= 0;
+}
+
+bool Device::FirmwareUpdateIsPossible() const
+{
+    for (const auto& variant : alternatives)
+        if (variant.hasFirmwareUpdater)
+            return true;
+    return false;
+}
+} // namespace tnv

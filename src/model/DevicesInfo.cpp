@@ -1,0 +1,174 @@
+#include "model/DevicesInfo.h"
+
+#include "definition/Config.h"
+
+#include <algorithm>
+
+namespace tnv
+{
+namespace
+{
+void addOnce (std::vector<std::uint16_t>& list, std::uint16_t value)
+{
+    if (std::find (list.begin(), list.end(), value) == list.end())
+        list.push_back (value);
+}
+
+std::uint16_t low16 (const juce::var& v)
+{
+    return static_cast<std::uint16_t> (static_cast<juce::int64> (v) & 0xFFFF);
+}
+
+bool isInteger (const juce::var& v)
+{
+    return v.isInt() || v.isInt64();
+}
+
+DevicesInfo::Info makeInfo (const juce::var& definition, int id, const juce::String& fileName)
+{
+    DevicesInfo::Info info;
+    info.name = definition.getProperty ("name", {}).toString();
+    info.id = id;
+    info.usbVendorId = low16 (definition.getProperty ("usbVendorId", 0));
+    info.fileName = fileName;
+
+    if (const auto* alternatives = definition.getProperty ("alternatives", {}).getArray())
+    {
+        for (const auto& alternative : *alternatives)
+        {
+            addOnce (info.usbProductIds, low16 (alternative.getProperty ("usbProductId", 0)));
+
+            const auto updaterIds = alternative.getProperty ("firmwareUpdater", {}).getProperty ("updaterUsbProductId", {});
+            if (isInteger (updaterIds))
+            {
+                addOnce (info.updaterUsbProductIds, low16 (updaterIds));
+            }
+            else if (const auto* array = updaterIds.getArray())
+            {
+                for (const auto& v : *array)
+                    if (isInteger (v))
+                        addOnce (info.updaterUsbProductIds, low16 (v));
+            }
+        }
+    }
+    return info;
+}
+} // namespace
+
+std::unique_ptr<DevicesInfo> DevicesInfo::instance;
+
+DevicesInfo::DevicesInfo() : DevicesInfo (kResourceDir()) {}
+
+DevicesInfo::DevicesInfo (const juce::File& resourceFolder)
+{
+    scan (resourceFolder);
+}
+
+DevicesInfo::~DevicesInfo()
+{
+    removeAllChangeListeners();
+}
+
+DevicesInfo* DevicesInfo::GetInstance()
+{
+    if (instance == nullptr)
+        instance = std::make_unique<DevicesInfo>();
+    return instance.get();
+}
+
+void DevicesInfo::DeleteInstance()
+{
+    auto doomed = std::move (instance);
+    doomed.reset();
+}
+
+bool DevicesInfo::HasInstance()
+{
+    return instance != nullptr;
+}
+
+void DevicesInfo::scan (const juce::File& folder)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.json");
+
+    // Folder listings come in no particular order on Linux; name order gives every machine the
+    // same device ids.
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto& file = files.getReference (i);
+        juce::var definition;
+        const auto parsed = juce::JSON::parse (file.loadFileAsString(), definition);
+        if (parsed.failed())
+        {
+            juce::Logger::writeToLog (file.getFileName() + ": " + parsed.getErrorMessage());
+            continue;
+        }
+        devices.push_back (makeInfo (definition, i + 1, file.getFileName()));
+    }
+}
+
+std::vector<std::pair<juce::String, int>> DevicesInfo::GetConnected() const
+{
+    std::vector<std::pair<juce::String, int>> result;
+    std::lock_guard<std::mutex> lock (connectionLock);
+    for (const auto& info : devices)
+        if (info.connected)
+            result.emplace_back (info.name, info.id);
+    return result;
+}
+
+std::vector<std::pair<juce::String, int>> DevicesInfo::GetDisconnected() const
+{
+    std::vector<std::pair<juce::String, int>> result;
+    std::lock_guard<std::mutex> lock (connectionLock);
+    for (const auto& info : devices)
+        if (! info.connected)
+            result.emplace_back (info.name, info.id);
+    return result;
+}
+
+DevicesInfo::Info* DevicesInfo::GetInfo (const juce::String& name)
+{
+    for (auto& info : devices)
+        if (info.name == name) // juce::String comparison is case-sensitive
+            return &info;
+    return nullptr;
+}
+
+DevicesInfo::ConnectionState DevicesInfo::GetConnectionState (const Info& info) const
+{
+    std::lock_guard<std::mutex> lock (connectionLock);
+    return { info.connected, info.connectedProductId };
+}
+
+void DevicesInfo::ConnectedDevice (unsigned short vid, unsigned short pid)
+{
+    setConnection (vid, pid, true);
+}
+
+void DevicesInfo::RemovedDevice (unsigned short vid, unsigned short pid)
+{
+    setConnection (vid, pid, false);
+}
+
+void DevicesInfo::setConnection (unsigned short vid, unsigned short pid, bool connected)
+{
+    for (auto& info : devices)
+    {
+        if (info.usbVendorId != vid
+            || std::find (info.usbProductIds.begin(), info.usbProductIds.end(), pid) == info.usbProductIds.end())
+            continue;
+
+        {
+            std::lock_guard<std::mutex> lock (connectionLock);
+            info.connected = connected;
+            info.connectedProductId = connected ? pid : 0xFFFF;
+        }
+        sendChangeMessage();
+        return;
+    }
+}
+} // namespace tnv

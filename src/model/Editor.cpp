@@ -1,0 +1,279 @@
+#include "model/Editor.h"
+
+#include "model/Field.h"
+#include "model/Item.h"
+#include "model/ItemType.h"
+#include "model/TemplateList.h"
+#include "CLog.h"
+
+#include <algorithm>
+
+namespace tnv
+{
+Editor* Editor::instance = nullptr;
+
+Editor* Editor::GetInstance()
+{
+    if (instance == nullptr)
+        instance = new Editor();
+
+    return instance;
+}
+
+void Editor::DeleteInstance()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+Editor::~Editor() = default;
+
+namespace
+{
+/** The lowest and highest value a field allows; false when the field gives no limits
+    (a list field without entries). */
+bool FieldLimits (const Field& field, std::pair<int, int>& limits)
+{
+    if (field.GetValueType() == Field::RANGE)
+    {
+        limits = std::minmax (field.GetMinValue(), field.GetMaxValue());
+        return true;
+    }
+
+    const auto& list = field.GetList();
+
+    if (list.empty())
+        return false;
+
+    limits = { list.front().second, list.front().second };
+
+    for (const auto& entry : list)
+    {
+        limits.first = std::min (limits.first, entry.second);
+        limits.second = std::max (limits.second, entry.second);
+    }
+
+    return true;
+}
+} // namespace
+
+void Editor::CreateValueMap (const ItemTable& items, const GlobalFieldGroups& globalGroups)
+{
+    values.clear();
+    ranges.clear();
+
+    const auto store = [this] (const juce::String& key, const Field& field)
+    {
+        values[key] = field.GetDefaultValue();
+
+        std::pair<int, int> limits;
+
+        if (FieldLimits (field, limits))
+            ranges[key] = limits;
+        else
+            ranges.erase (key);
+    };
+
+    for (const auto& [itemId, item] : items)
+    {
+        const auto* type = item.GetItemType();
+
+        if (type == nullptr)
+            continue;
+
+        for (const auto* field : type->GetFields())
+            if (field != nullptr)
+                store (BuildKey (item.GetId(), field->GetParamId(), false), *field);
+    }
+
+    for (const auto& group : globalGroups)
+        for (const auto* field : group.second)
+            if (field != nullptr)
+                store (BuildKey (field->GetGlobalParamId(), field->GetParamId(), true), *field);
+
+    if (modified)
+    {
+        modified = false;
+        sendChangeMessage();
+    }
+}
+
+int Editor::ClampToFieldRanges()
+{
+    int changed = 0;
+
+    for (auto& [key, value] : values)
+    {
+        const auto range = ranges.find (key);
+
+        if (range == ranges.end())
+            continue;
+
+        const auto clamped = std::clamp (value, range->second.first, range->second.second);
+
+        if (clamped != value)
+        {
+            TNV_LOG ("preset", LogWarning, "Value ", key, " = ", value, " is outside ", range->second.first, "..",
+                     range->second.second, ", set to ", clamped, ".");
+            value = clamped;
+            ++changed;
+        }
+    }
+
+    return changed;
+}
+
+juce::Result Editor::SetEditorContent (Template templ, bool silent)
+{
+    if (! templ.Exists())
+        templ = TemplateList::GetInstance()->GetTemplate (0);
+
+    const auto previousTitle = title;
+    title = templ.GetName();
+
+    const auto result = templ.Load (values);
+
+    if (result.failed())
+    {
+        // The values were left untouched: keep showing (and saving) what was there.
+        title = previousTitle;
+        return result;
+    }
+
+    ClampToFieldRanges();
+    modified = false;
+
+    if (! silent)
+        sendChangeMessage();
+
+    return result;
+}
+
+int Editor::GetValue (const Item* item, const Field* field) const
+{
+    if (field == nullptr)
+        return -1;
+
+    if (item != nullptr)
+        return GetValue (item->GetId(), field->GetParamId(), false);
+
+    return GetValue (field->GetGlobalParamId(), field->GetParamId(), true);
+}
+
+int Editor::GetValue (int id, int paramId, bool global) const
+{
+    const auto found = values.find (BuildKey (id, paramId, global));
+    return found != values.end() ? found->second : -1;
+}
+
+void Editor::SetValue (const Item* item, const Field* field, int value)
+{
+    if (field == nullptr)
+        return;
+
+    if (item != nullptr)
+        SetValue (item->GetId(), field->GetParamId(), false, value);
+    else
+        SetValue (field->GetGlobalParamId(), field->GetParamId(), true, value);
+}
+
+void Editor::SetValue (int id, int paramId, bool global, int value)
+{
+    const auto found = values.find (BuildKey (id, paramId, global));
+
+    if (found == values.end())
+        return;
+
+    if (found->second != value && ! modified)
+    {
+        modified = true;
+        sendChangeMessage();
+    }
+
+    found->second = value;
+}
+
+std::vector<Editor::ValueId> Editor::GetValueIds() const
+{
+    std::vector<ValueId> ids;
+    ids.reserve (values.size());
+
+    for (const auto& entry : values)
+        ids.push_back (SplitKey (entry.first));
+
+    return ids;
+}
+
+std::vector<Editor::ValueId> Editor::GetItemValuesIds (const Item* item) const
+{
+    std::vector<ValueId> ids;
+
+    if (item == nullptr)
+        return ids;
+
+    const auto prefix = juce::String (item->GetId()) + "_";
+
+    for (auto it = values.lower_bound (prefix); it != values.end() && it->first.startsWith (prefix); ++it)
+        ids.push_back (SplitKey (it->first));
+
+    return ids;
+}
+
+void Editor::ChangeTitle (const juce::String& newTitle)
+{
+    title = newTitle;
+    sendChangeMessage();
+}
+
+void Editor::SetModified (bool value, bool silent)
+{
+    if (modified == value)
+        return;
+
+    modified = value;
+
+    if (! silent)
+        sendChangeMessage();
+}
+
+juce::String Editor::BuildKey (int id, int paramId, bool global)
+{
+    auto key = juce::String (id) + "_" + juce::String (paramId);
+    return global ? "global_" + key : key;
+}
+
+Editor::ValueId Editor::SplitKey (const juce::String& key)
+{
+    ValueId result;
+    const auto first = key.indexOfChar ('_');
+
+    if (first < 0)
+    {
+        result.id = key.getIntValue();
+        return result;
+    }
+
+    const auto head = key.substring (0, first);
+    const auto rest = key.substring (first + 1);
+
+    if (head == "global")
+    {
+        result.global = true;
+        const auto second = rest.indexOfChar ('_');
+
+        if (second < 0)
+        {
+            result.id = rest.getIntValue();
+            return result;
+        }
+
+        result.id = rest.substring (0, second).getIntValue();
+        result.paramId = rest.substring (second + 1).getIntValue();
+        return result;
+    }
+
+    result.id = head.getIntValue();
+    result.paramId = rest.getIntValue();
+    return result;
+}
+} // namespace tnv

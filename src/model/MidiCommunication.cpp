@@ -1,0 +1,332 @@
+#include "model/MidiCommunication.h"
+
+#include "model/Device.h"
+#include "model/DevicesInfo.h"
+#include "model/IProtocol.h"
+#include "model/Pacing.h"
+
+#include "CLog.h"
+#include "UsbMidiDeviceManager.h"
+#include "definition/Errors.h"
+
+namespace tnv
+{
+namespace
+{
+    MidiCommunication*& instancePointer()
+    {
+        static MidiCommunication* instance = nullptr;
+        return instance;
+    }
+
+    std::mutex& protocolSourceLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    MidiCommunication::ProtocolSource& protocolSource()
+    {
+        static MidiCommunication::ProtocolSource source;
+        return source;
+    }
+
+    juce::String nameAt (const juce::StringArray& names, int index)
+    {
+        return juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String();
+    }
+} // namespace
+
+//==============================================================================
+MidiCommunication* MidiCommunication::GetInstance()
+{
+    auto*& instance = instancePointer();
+    if (instance == nullptr)
+        instance = new MidiCommunication();
+    return instance;
+}
+
+void MidiCommunication::DeleteInstance()
+{
+    auto*& instance = instancePointer();
+    delete instance;
+    instance = nullptr;
+}
+
+bool MidiCommunication::HasInstance()
+{
+    return instancePointer() != nullptr;
+}
+
+void MidiCommunication::SetProtocolSource (ProtocolSource source)
+{
+    const std::lock_guard<std::mutex> sl (protocolSourceLock());
+    protocolSource() = std::move (source);
+}
+
+IProtocol* MidiCommunication::currentProtocol()
+{
+    {
+        const std::lock_guard<std::mutex> sl (protocolSourceLock());
+        if (protocolSource())
+            return protocolSource()();
+    }
+    return Device::GetInstance()->GetProtocol();
+}
+
+MidiCommunication::MidiCommunication()
+{
+    auto* catalogue = DevicesInfo::GetInstance();
+    auto* usb = UsbMidiDeviceManager::GetInstance();
+    usb->AddListener (catalogue);
+
+    // The entries are never resized after the scan; copy the ids first all the same, since
+    // declaring reports present devices back into the catalogue.
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> declared;
+    for (const auto& info : catalogue->GetSupportedDevices())
+    {
+        auto ids = info.usbProductIds;
+        ids.insert (ids.end(), info.updaterUsbProductIds.begin(), info.updaterUsbProductIds.end());
+        declared.emplace_back (info.usbVendorId, std::move (ids));
+    }
+
+    for (const auto& [vid, pids] : declared)
+        for (auto pid : pids)
+            usb->AddDeviceSupport (vid, pid);
+}
+
+MidiCommunication::~MidiCommunication()
+{
+    stopTimer();
+    closePorts();
+}
+
+//==============================================================================
+void MidiCommunication::closePorts()
+{
+    midiInput.reset();
+    midiOutput.reset();
+}
+
+void MidiCommunication::openPair (int inputIndex, int outputIndex, juce::MidiInputCallback* callback)
+{
+    auto& backend = MidiPortBackend::Get();
+
+    // The port held before is let go first, so at most one input and one output are held
+    // and no two inputs ever feed the same callback.
+    midiInput.reset();
+    midiInput = backend.OpenInput (inputIndex, callback);
+
+    midiOutput.reset();
+    midiOutput = backend.OpenOutput (outputIndex);
+}
+
+juce::Result MidiCommunication::OpenDevice (bool acceptUpdateOnlyIds, bool openUnverified)
+{
+    auto* device = Device::GetInstance();
+    if (! device->IsConnected())
+        return juce::Result::fail (kDeviceNotConnected);
+
+    closePorts();
+    burnMode = false;
+
+    auto* protocol = currentProtocol();
+    if (protocol == nullptr)
+    {
+        // Nothing can check or talk to a device whose definition names no known protocol.
+        TNV_LOG ("midi", LogWarning, "No protocol for device ", device->GetName(), ": not opened");
+        return juce::Result::fail (kOpenDeviceFailed);
+    }
+
+    const auto pairs = UsbMidiDeviceManager::GetInstance()->GetDevicePortsIndex (
+        (unsigned short) device->GetUsbVendorId(), (unsigned short) device->GetUsbProductId());
+
+    auto& backend = MidiPortBackend::Get();
+    bool somePairOpened = false;
+
+    for (const auto& pair : pairs)
+    {
+        openPair (pair.inputIndex, pair.outputIndex, this);
+        if (! DeviceIsOpened())
+            continue;
+
+        TNV_LOG ("midi", LogInfo, "Ports (", nameAt (backend.GetInputNames(), pair.inputIndex), ",",
+                 nameAt (backend.GetOutputNames(), pair.outputIndex), ") opened");
+        midiInput->Start();
+        somePairOpened = true;
+
+        if (protocol->VerifyConnection (acceptUpdateOnlyIds)
+            && device->IsCompatible (protocol->GetFirmwareRevision()))
+            return juce::Result::ok();
+    }
+
+    if (openUnverified)
+    {
+        for (const auto& pair : pairs)
+        {
+            openPair (pair.inputIndex, pair.outputIndex, this);
+            if (DeviceIsOpened())
+            {
+                midiInput->Start();
+                TNV_LOG ("midi", LogInfo, "Ports (", nameAt (backend.GetInputNames(), pair.inputIndex), ",",
+                         nameAt (backend.GetOutputNames(), pair.outputIndex), ") opened without identity check");
+                return juce::Result::ok();
+            }
+        }
+    }
+
+    closePorts();
+    burnMode = false;
+
+    if (! somePairOpened)
+        return juce::Result::fail (kOpenDeviceFailed);
+
+    const auto& badInquiry = device->GetBadInquiryMessage();
+    return juce::Result::fail (badInquiry.isNotEmpty() ? badInquiry : juce::String (kBadConnection));
+}
+
+juce::Result MidiCommunication::OpenDeviceForBurn (int vid, std::vector<int> pids, juce::MidiInputCallback* callback)
+{
+    closePorts();
+    burnMode = false;
+
+    auto& backend = MidiPortBackend::Get();
+    const auto inputNames = backend.GetInputNames();
+    const auto outputNames = backend.GetOutputNames();
+
+    TNV_LOG ("midi", LogInfo, "OpenDeviceForBurn");
+    TNV_LOG ("midi", LogDebug, "Midi Input ports:", inputNames.joinIntoString (", "));
+    TNV_LOG ("midi", LogDebug, "Midi Output ports:", outputNames.joinIntoString (", "));
+
+    for (auto pid : pids)
+    {
+        const auto pairs = UsbMidiDeviceManager::GetInstance()->GetDevicePortsIndex ((unsigned short) vid, (unsigned short) pid);
+        for (const auto& pair : pairs)
+        {
+            openPair (pair.inputIndex, pair.outputIndex, callback);
+            const auto names = nameAt (inputNames, pair.inputIndex) + "," + nameAt (outputNames, pair.outputIndex);
+            TNV_LOG ("midi", LogDebug, "Trying to open ports (", names, ")");
+
+            if (DeviceIsOpened())
+            {
+                TNV_LOG ("midi", LogInfo, "Ports (", names, ") opened");
+                burnMode = true;
+                midiInput->Start();
+                return juce::Result::ok();
+            }
+
+            TNV_LOG ("midi", LogDebug, "Ports opening failed.");
+        }
+    }
+
+    return juce::Result::fail (kOpenDeviceFailed);
+}
+
+void MidiCommunication::CloseDevice()
+{
+    closePorts();
+    burnMode = false;
+}
+
+bool MidiCommunication::DeviceIsOpened() const
+{
+    return midiInput != nullptr && midiOutput != nullptr;
+}
+
+//==============================================================================
+void MidiCommunication::SendMidiMessage (const juce::MidiMessage& message)
+{
+    if (! DeviceIsOpened())
+        return;
+
+    midiOutput->SendNow (message);
+    if (! burnMode)
+        sendMessageNotification (message, false);
+    Pacing::Get().PauseAfterSend();
+}
+
+void MidiCommunication::SendMidiMessage (const unsigned char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+    {
+        TNV_LOG ("midi", LogWarning, "Dropped an empty MIDI message");
+        return;
+    }
+    if (! DeviceIsOpened())
+        return;
+
+    SendMidiMessage (juce::MidiMessage (data, size, 0.0));
+}
+
+void MidiCommunication::SendMidiMessage (const juce::String& hexText)
+{
+    const int length = hexText.length();
+    if (length == 0 || length % 2 != 0)
+    {
+        TNV_LOG ("midi", LogWarning, "Dropped a hex message of odd or zero length: \"", hexText, "\"");
+        return;
+    }
+    if (! DeviceIsOpened())
+        return;
+
+    std::vector<unsigned char> bytes ((size_t) (length / 2));
+    for (int i = 0; i < length; i += 2)
+        bytes[(size_t) (i / 2)] = (unsigned char) (hexText.substring (i, i + 2).getHexValue32() & 0xff);
+
+    SendMidiMessage (bytes.data(), (int) bytes.size());
+}
+
+void MidiCommunication::sendMessageNotification (const juce::MidiMessage& message, bool incoming)
+{
+    for (auto* listener : messageListeners)
+        listener->postMessage (new MidiComMessage (message, incoming));
+}
+
+void MidiCommunication::AddMessageListener (juce::MessageListener* listener)
+{
+    if (listener != nullptr)
+        messageListeners.push_back (listener);
+}
+
+//==============================================================================
+bool MidiCommunication::IsMachineControl (const juce::MidiMessage& message)
+{
+    const int size = message.getRawDataSize();
+    if (size <= 5)
+        return false;
+
+    const auto* data = message.getRawData();
+    return data[0] == 0xf0 && data[1] == 0x7f && data[3] == 0x06;
+}
+
+void MidiCommunication::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    if (! burnMode)
+        sendMessageNotification (message, true);
+
+    auto* protocol = currentProtocol();
+    if (protocol == nullptr)
+        return;
+
+    const int size = message.getRawDataSize();
+    if (size > 0 && message.getRawData()[0] == 0xf0 && ! IsMachineControl (message))
+    {
+        protocol->HandleResponse (message);
+        return;
+    }
+
+    const juce::ScopedWriteLock sl (pendingLock);
+    pendingMessages.push_back (message);
+    startTimer (kBatchDelayMs);
+}
+
+void MidiCommunication::timerCallback()
+{
+    const juce::ScopedWriteLock sl (pendingLock);
+    stopTimer();
+    if (auto* protocol = currentProtocol())
+        protocol->ProcessMidiMessages (pendingMessages);
+    pendingMessages.clear();
+}
+
+} // namespace tnv

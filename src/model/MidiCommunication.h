@@ -1,0 +1,123 @@
+#pragma once
+
+#include "model/MidiPortBackend.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tnv
+{
+class IProtocol;
+
+/** Owner of the one MIDI input and the one MIDI output port through which the program talks
+    to the selected device.
+
+    Opens the current device's port pair (checking its identity and firmware) or a boot
+    loader's pair for a firmware update, sends messages, and dispatches every incoming message:
+    a copy of every message sent or received is posted to the message listeners, System
+    Exclusive replies go at once to the protocol's reply handler, and all other messages are
+    gathered into batches handed to the protocol 20 ms after the last message of a burst.
+
+    Process-wide singleton; its constructor connects the device catalogue to the USB MIDI
+    device manager and declares every USB id of every supported device. */
+class MidiCommunication : public juce::MidiInputCallback,
+                         private juce::Timer
+{
+public:
+    /** A copy of one MIDI message sent (incoming false) or received (incoming true), posted to
+        each message listener. */
+    class MidiComMessage : public juce::Message
+    {
+    public:
+        MidiComMessage (const juce::MidiMessage& message, bool isIncoming)
+            : midiMessage (message), incoming (isIncoming) {}
+
+        juce::MidiMessage midiMessage;
+        bool incoming;
+    };
+
+    /** Delay between the last message of a burst and the hand-over of its batch. */
+    static constexpr int kBatchDelayMs = 20;
+
+    static MidiCommunication* GetInstance();
+    static void DeleteInstance();
+    /** True when the instance exists (does not create it). */
+    static bool HasInstance();
+
+    ~MidiCommunication() override;
+
+    /** Opens the current device's ports: tries each port pair of the connected device with the
+        identity check and the firmware check; with openUnverified, falls back to the first
+        pair that opens. Message thread. */
+    juce::Result OpenDevice (bool acceptUpdateOnlyIds, bool openUnverified);
+
+    /** Opens the first boot-loader port pair that opens, with `callback` as input callback,
+        and enters burn mode (no copies to the listeners). */
+    juce::Result OpenDeviceForBurn (int vid, std::vector<int> pids, juce::MidiInputCallback* callback);
+
+    /** Deletes the input port (stopping it), then the output port, and leaves burn mode. */
+    void CloseDevice();
+
+    /** True when both ports are open. */
+    bool DeviceIsOpened() const;
+
+    /** Sends the message at once, posts a copy to the listeners (except in burn mode) and then
+        pauses 2 ms on the calling thread. Nothing unless both ports are open. */
+    void SendMidiMessage (const juce::MidiMessage& message);
+    /** Sends exactly these bytes as one message; nothing for a size of 0 or less. */
+    void SendMidiMessage (const unsigned char* data, int size);
+    /** Sends hexadecimal text, two characters per byte; nothing for an empty text or a text of
+        odd length (logged). */
+    void SendMidiMessage (const juce::String& hexText);
+
+    /** Posts one MidiComMessage with that direction to every listener. */
+    void sendMessageNotification (const juce::MidiMessage& message, bool incoming);
+
+    /** Appends a listener (no duplicate check, no removal). Message thread, ports closed. */
+    void AddMessageListener (juce::MessageListener* listener);
+
+    /** True while the ports are open for a firmware update. */
+    bool IsInBurnMode() const { return burnMode.load(); }
+
+    /** Incoming dispatch, on the MIDI input thread. */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    /** True for a MIDI Machine Control message: F0 7F xx 06 ..., more than 5 bytes. */
+    static bool IsMachineControl (const juce::MidiMessage& message);
+
+    /** Where the protocol object is found: the device model's unless another source is set
+        (tests and benchmarks drive the dispatch with a protocol of their own). An empty function
+        restores the device model's. */
+    using ProtocolSource = std::function<IProtocol*()>;
+    static void SetProtocolSource (ProtocolSource source);
+
+private:
+    MidiCommunication();
+
+    /** Batch hand-over, on the message thread. */
+    void timerCallback() override;
+
+    /** Opens one pair; each new port replaces the one held before. */
+    void openPair (int inputIndex, int outputIndex, juce::MidiInputCallback* callback);
+    void closePorts();
+    /** The device model's protocol object, or null. */
+    static IProtocol* currentProtocol();
+
+    std::unique_ptr<MidiOutputPort> midiOutput;
+    std::unique_ptr<MidiInputPort> midiInput;
+    std::vector<juce::MidiMessage> pendingMessages;
+    juce::ReadWriteLock pendingLock;
+    std::vector<juce::MessageListener*> messageListeners;
+    std::atomic<bool> burnMode { false };
+
+    JUCE_DECLARE_NON_COPYABLE (MidiCommunication)
+};
+
+} // namespace tnv

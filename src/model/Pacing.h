@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+namespace tnv
+{
+/** The pacing of MIDI traffic: the pause after each outgoing message, the short pumps of the
+    message loop between the messages of a transfer, and the waits for replies.
+
+    The real pacing is the default. Benchmarks and tests may install another one (for example
+    one without the pause after sending) with Install(); waits keep their meaning in every
+    pacing: they return as soon as the event is signalled, or false after the time given. */
+class Pacing
+{
+public:
+    /** Pause after each outgoing MIDI message, in milliseconds. */
+    static constexpr int kPauseAfterSendMs = 2;
+
+    virtual ~Pacing() = default;
+
+    /** Called on the sending thread after each outgoing message: sleeps kPauseAfterSendMs. */
+    virtual void PauseAfterSend();
+
+    /** Runs the message loop for about `milliseconds` when called on the message thread, so the
+        user interface stays alive during a transfer; elsewhere it only sleeps that long. */
+    virtual void PumpMessageLoop (int milliseconds);
+
+    /** Waits at most `milliseconds` for the event; true when it was signalled. */
+    virtual bool WaitForEvent (juce::WaitableEvent& event, int milliseconds);
+
+    /** The pacing in use (the real one unless another was installed). */
+    static Pacing& Get();
+
+    /** Replaces the pacing in use; null restores the real one. Call while no transfer runs. */
+    static void Install (std::unique_ptr<Pacing> pacing);
+};
+
+/** A pacing without the pause after sending and without pumping: waits are unchanged. */
+class NoPausePacing : public Pacing
+{
+public:
+    void PauseAfterSend() override {}
+    void PumpMessageLoop (int) override {}
+};
+
+} // namespace tnv

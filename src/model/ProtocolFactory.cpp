@@ -1,0 +1,20 @@
+#include "model/ProtocolFactory.h"
+
+#include "model/IProtocol.h"
+#include "model/OrvalenProtocolv1.h"
+#include "model/OrvalenProtocolv2.h"
+#include "model/VexorProtocol.h"
+
+namespace tnv
+{
+std::unique_ptr<IProtocol> CreateProtocol (const juce::String& protocolName)
+{
+    if (protocolName == "orvalen_v1")
+        return std::make_unique<OrvalenProtocolv1>();
+    if (protocolName == "orvalen_v2")
+        return std::make_unique<OrvalenProtocolv2>();
+    if (protocolName == "vexor")
+        return std::make_unique<VexorProtocol>();
+    return nullptr;
+}
+} // namespace tnv

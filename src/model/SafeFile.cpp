@@ -1,0 +1,166 @@
+#include "model/SafeFile.h"
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <cstdio>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace tnv
+{
+namespace
+{
+#if ! JUCE_WINDOWS
+/** Writes the data into a new hidden file beside target and flushes it to disk; returns the
+    temporary file, or none on failure (nothing is left behind then). */
+juce::File WriteTemporarySibling (const juce::File& target, const void* data, size_t size)
+{
+    const auto folder = target.getParentDirectory();
+
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto temp = folder.getChildFile ("." + target.getFileName() + ".tmp-"
+                                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+
+        auto* bytes = static_cast<const char*> (data);
+        size_t written = 0;
+        bool ok = true;
+
+        while (written < size)
+        {
+            const auto n = ::write (fd, bytes + written, size - written);
+
+            if (n < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                break;
+            }
+
+            written += static_cast<size_t> (n);
+        }
+
+        if (ok && ::fsync (fd) != 0)
+            ok = false;
+        if (::close (fd) != 0)
+            ok = false;
+
+        if (! ok)
+        {
+            ::unlink (temp.getFullPathName().toRawUTF8());
+            return {};
+        }
+
+        return temp;
+    }
+
+    return {};
+}
+
+/** Gives source the name target without ever replacing target; with hard links the check and
+    the naming are one step, on file systems without them the check comes just before. */
+bool LinkNoReplace (const juce::File& source, const juce::File& target)
+{
+    const auto* from = source.getFullPathName().toRawUTF8();
+    const auto* to = target.getFullPathName().toRawUTF8();
+
+    if (::link (from, to) == 0)
+    {
+        ::unlink (from);
+        return true;
+    }
+
+    if (errno == EEXIST)
+        return false;
+
+    struct stat info;
+    if (::lstat (to, &info) == 0 || errno != ENOENT)
+        return false;
+
+    return std::rename (from, to) == 0;
+}
+#endif
+} // namespace
+
+bool SafeFile::ReplaceContent (const juce::File& target, const void* data, size_t size)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    if (target.getParentDirectory().createDirectory().failed())
+        return false;
+
+#if JUCE_WINDOWS
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+    if (! temp.getFile().replaceWithData (data, size))
+        return false;
+
+    return temp.overwriteTargetFileWithTemporary();
+#else
+    const auto temp = WriteTemporarySibling (target, data, size);
+
+    if (temp == juce::File())
+        return false;
+
+    if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        ::unlink (temp.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    return true;
+#endif
+}
+
+bool SafeFile::CopyNoReplace (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile() || target == juce::File() || target.exists())
+        return false;
+
+    juce::MemoryBlock content;
+
+    if (! source.loadFileAsData (content))
+        return false;
+
+#if JUCE_WINDOWS
+    return ! target.exists() && target.replaceWithData (content.getData(), content.getSize());
+#else
+    const auto temp = WriteTemporarySibling (target, content.getData(), content.getSize());
+
+    if (temp == juce::File())
+        return false;
+
+    if (! LinkNoReplace (temp, target))
+    {
+        ::unlink (temp.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    return true;
+#endif
+}
+
+bool SafeFile::MoveNoReplace (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile() || target == juce::File() || target.exists())
+        return false;
+
+#if JUCE_WINDOWS
+    return source.moveFileTo (target);
+#else
+    return LinkNoReplace (source, target);
+#endif
+}
+} // namespace tnv

@@ -1,0 +1,356 @@
+#include "model/Template.h"
+
+#include "model/SafeFile.h"
+#include "definition/Errors.h"
+#include "CLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tnv
+{
+namespace
+{
+/** Failure text of Rename on a factory template. */
+const std::string kFactoryTemplateReadOnly = "Factory templates cannot be changed.";
+/** Failure text of a move the file system refused. */
+const std::string kTemplateRenameFailed = "The template could not be renamed.";
+
+void AppendJsonString (std::string& out, const std::string& text)
+{
+    out += '"';
+
+    for (const char ch : text)
+    {
+        const auto c = static_cast<unsigned char> (ch);
+
+        switch (c)
+        {
+            case '"':  out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20)
+                {
+                    static const char* const hex = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0x0f];
+                }
+                else
+                {
+                    out += ch;   // UTF-8 bytes of non-ASCII text are written unchanged
+                }
+        }
+    }
+
+    out += '"';
+}
+
+int Saturate (long double v)
+{
+    if (v <= static_cast<long double> (std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (v >= static_cast<long double> (std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int> (v);
+}
+
+/** The leading decimal integer of a text (blanks first, then an optional sign), saturating. */
+int LeadingInteger (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    long long magnitude = 0;
+    const long long limit = static_cast<long long> (std::numeric_limits<int>::max()) + 1;
+
+    while (*p >= '0' && *p <= '9')
+    {
+        magnitude = std::min (limit, magnitude * 10 + (*p - '0'));
+        ++p;
+    }
+
+    const auto v = negative ? -magnitude : magnitude;
+    return static_cast<int> (std::clamp<long long> (v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+/** Deepest nesting of arrays and objects in a JSON text, counted outside strings; stops
+    counting once the limit is passed. The framework's parser recurses once per level, so a
+    text nested deeper than any template could be is refused before it is parsed. */
+int NestingDepth (const juce::String& text, int limit)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+        {
+            deepest = std::max (deepest, ++depth);
+            if (deepest > limit)
+                break;
+        }
+        else if (c == '}' || c == ']')
+            --depth;
+    }
+
+    return deepest;
+}
+
+/** "device" as text: texts and numbers give their text, anything else the empty text. */
+juce::String DeviceMember (const juce::var& root)
+{
+    const auto* object = root.getDynamicObject();
+
+    if (object == nullptr)
+        return {};
+
+    const auto& device = object->getProperty ("device");
+
+    if (device.isString() || device.isInt() || device.isInt64() || device.isDouble() || device.isBool())
+        return device.toString();
+
+    return {};
+}
+} // namespace
+
+Template::Template (const juce::File& f, const juce::String& device, bool isFactory)
+    : file (f), deviceName (device), factory (isFactory)
+{
+}
+
+bool Template::operator== (const Template& other) const
+{
+    return file.getFullPathName() == other.file.getFullPathName();
+}
+
+juce::String Template::GetName() const
+{
+    return file.getFileNameWithoutExtension();
+}
+
+bool Template::Exists() const
+{
+    return file != juce::File() && file.existsAsFile();
+}
+
+std::string Template::BuildFileText (const juce::String& device, const ValueMap& values)
+{
+    std::string out;
+    out.reserve (32 + static_cast<size_t> (device.getNumBytesAsUTF8()) + values.size() * 24);
+
+    out += "{\r\n\t\"device\": ";
+    AppendJsonString (out, device.toStdString());
+    out += ",\r\n";
+
+    bool first = true;
+
+    for (const auto& [key, value] : values)
+    {
+        if (! first)
+            out += ",\r\n";
+        first = false;
+
+        out += '\t';
+        AppendJsonString (out, key.toStdString());
+        out += ": ";
+        out += std::to_string (value);
+    }
+
+    out += "\r\n}";
+    return out;
+}
+
+bool Template::Save (const ValueMap& values) const
+{
+    if (file == juce::File() || factory)
+    {
+        TNV_LOG ("preset", LogError, "Template ", GetName(), ": not saved (no file or factory template).");
+        return false;
+    }
+
+    const auto text = BuildFileText (deviceName, values);
+
+    if (! SafeFile::ReplaceContent (file, text.data(), text.size()))
+    {
+        TNV_LOG ("preset", LogError, "Template ", GetName(), ": writing ", file.getFullPathName(), " failed.");
+        return false;
+    }
+
+    return true;
+}
+
+int Template::ToInt (const juce::var& value)
+{
+    if (value.isBool())
+        return static_cast<bool> (value) ? 1 : 0;
+    if (value.isInt())
+        return static_cast<int> (value);
+    if (value.isInt64())
+        return Saturate (static_cast<long double> (static_cast<juce::int64> (value)));
+    if (value.isDouble())
+    {
+        const auto d = static_cast<double> (value);
+        return std::isnan (d) ? 0 : Saturate (std::trunc (static_cast<long double> (d)));
+    }
+    if (value.isString())
+        return LeadingInteger (value.toString());
+
+    return 0;
+}
+
+juce::Result Template::Load (ValueMap& values) const
+{
+    const auto name = GetName();
+
+    if (! Exists())
+    {
+        TNV_LOG ("preset", LogError, "Template ", name, ": ", kTemplateNotFound);
+        return juce::Result::fail (kTemplateNotFound);
+    }
+
+    constexpr int maxNesting = 64;
+    const auto text = file.loadFileAsString();
+    juce::var root;
+
+    if (NestingDepth (text, maxNesting) > maxNesting || juce::JSON::parse (text, root).failed()
+        || ! (root.isObject() || root.isArray()))
+    {
+        TNV_LOG ("preset", LogError, "Template ", name, ": ", kTemplateParseFail);
+        return juce::Result::fail (kTemplateParseFail);
+    }
+
+    if (DeviceMember (root) != deviceName)
+    {
+        TNV_LOG ("preset", LogError, "Template ", name, ": ", kWrongDeviceTemplate);
+        return juce::Result::fail (kWrongDeviceTemplate);
+    }
+
+    auto* object = root.getDynamicObject();
+
+    for (auto& [key, value] : values)
+    {
+        const juce::var* member = nullptr;
+
+        if (object != nullptr && key.isNotEmpty())
+            member = object->getProperties().getVarPointer (juce::Identifier (key));
+
+        value = (member != nullptr) ? ToInt (*member) : 0;
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result Template::CheckName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return juce::Result::fail (kBadTemplateName);
+
+    if (name.containsChar ('/') || name.containsChar ('\\') || name.containsChar (':') || name.contains (".."))
+        return juce::Result::fail (kBadTemplateName);
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029)
+            return juce::Result::fail (kBadTemplateName);
+    }
+
+    const auto isBlankOrDot = [] (juce::juce_wchar c) { return c == '.' || juce::CharacterFunctions::isWhitespace (c); };
+
+    if (isBlankOrDot (name[0]) || isBlankOrDot (name.getLastCharacter()))
+        return juce::Result::fail (kBadTemplateName);
+
+    return juce::Result::ok();
+}
+
+juce::Result Template::Rename (const juce::String& newName)
+{
+    if (factory)
+        return juce::Result::fail (kFactoryTemplateReadOnly);
+
+    if (! Exists())
+        return juce::Result::fail (kTemplateNotFound);
+
+    const auto check = CheckName (newName);
+
+    if (check.failed())
+        return check;
+
+    const auto target = file.getSiblingFile (newName + file.getFileExtension());
+
+    if (target.exists())
+        return juce::Result::fail (kTemplateNameTaken);
+
+    if (! SafeFile::MoveNoReplace (file, target))
+    {
+        TNV_LOG ("preset", LogError, "Template ", GetName(), ": renaming to ", newName, " failed.");
+        return juce::Result::fail (target.exists() ? kTemplateNameTaken : kTemplateRenameFailed);
+    }
+
+    file = target;
+    return juce::Result::ok();
+}
+
+Template Template::Copy (const juce::String& newName) const
+{
+    if (CheckName (newName).failed() || ! Exists())
+        return {};
+
+    const auto folder = factory ? file.getParentDirectory().getParentDirectory() : file.getParentDirectory();
+    const auto target = folder.getChildFile (newName + file.getFileExtension());
+
+    if (! SafeFile::CopyNoReplace (file, target))
+    {
+        TNV_LOG ("preset", LogError, "Template ", GetName(), ": copying to ", target.getFullPathName(), " failed.");
+        return {};
+    }
+
+    return Template (target, deviceName, false);
+}
+
+bool Template::Delete() const
+{
+    if (factory)
+        return false;
+
+    if (file == juce::File())
+        return true;
+
+    if (file.isDirectory())
+        return false;
+
+    file.deleteFile();
+    return ! file.exists() && ! file.isSymbolicLink();
+}
+} // namespace tnv

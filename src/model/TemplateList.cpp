@@ -1,0 +1,221 @@
+#include "model/TemplateList.h"
+
+#include "model/DataUtilitaries.h"
+#include "model/Device.h"
+#include "model/SafeFile.h"
+#include "definition/Config.h"
+#include "definition/Errors.h"
+#include "CLog.h"
+
+#include <algorithm>
+
+namespace tnv
+{
+namespace
+{
+/** Failure text of an import whose copy the file system refused. */
+const std::string kImportFailed = "The template could not be imported.";
+
+juce::Array<Template> ListTemplates (const juce::File& folder, const juce::String& extension,
+                                     const juce::String& deviceName, bool factory)
+{
+    juce::Array<Template> result;
+
+    if (folder == juce::File() || ! folder.isDirectory())
+        return result;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName().endsWith (extension))
+            result.add (Template (file, deviceName, factory));
+
+    return result;
+}
+
+/** "Default" first, then code-point order of the names. */
+bool FactoryOrder (const Template& a, const Template& b)
+{
+    const auto nameA = a.GetName();
+    const auto nameB = b.GetName();
+
+    if (nameA == "Default")
+        return nameB != "Default";
+    if (nameB == "Default")
+        return false;
+
+    return nameA.compare (nameB) < 0;
+}
+} // namespace
+
+TemplateList* TemplateList::instance = nullptr;
+
+TemplateList* TemplateList::GetInstance()
+{
+    if (instance == nullptr)
+        instance = new TemplateList();
+
+    return instance;
+}
+
+void TemplateList::DeleteInstance()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+void TemplateList::Update()
+{
+    const auto* device = Device::GetInstance();
+    extension = device->GetTemplateExtension();
+    deviceName = device->GetName();
+
+    // The device name becomes a folder name: a name that could leave the template folder
+    // gives no library at all rather than one somewhere else.
+    if (Template::CheckName (deviceName).wasOk())
+    {
+        userFolder = kTemplateDir().getChildFile (deviceName);
+        factoryFolder = userFolder.getChildFile ("Factory");
+    }
+    else
+    {
+        if (deviceName.isNotEmpty())
+            TNV_LOG ("preset", LogError, "Device name ", deviceName, " cannot name a template folder.");
+        userFolder = juce::File();
+        factoryFolder = juce::File();
+    }
+
+    factoryTemplates = ListTemplates (factoryFolder, extension, deviceName, true);
+    userTemplates = ListTemplates (userFolder, extension, deviceName, false);
+
+    std::stable_sort (factoryTemplates.begin(), factoryTemplates.end(), FactoryOrder);
+}
+
+juce::Result TemplateList::Import (juce::Array<juce::File> files)
+{
+    auto result = juce::Result::ok();
+    const auto noteFailure = [&result] (const std::string& text)
+    {
+        if (result.wasOk())
+            result = juce::Result::fail (text);
+    };
+
+    for (const auto& source : files)
+    {
+        if (! source.existsAsFile())
+        {
+            noteFailure (kTemplateNotFound);
+            continue;
+        }
+
+        auto name = source.getFileNameWithoutExtension();
+        const auto check = Template::CheckName (name);
+
+        if (check.failed())
+        {
+            TNV_LOG ("preset", LogError, "Import of ", source.getFullPathName(), " refused: bad template name.");
+            noteFailure (check.getErrorMessage().toStdString());
+            continue;
+        }
+
+        if (userFolder == juce::File() || userFolder.createDirectory().failed())
+        {
+            noteFailure (kImportFailed);
+            continue;
+        }
+
+        bool copied = false;
+
+        for (;;)
+        {
+            auto target = userFolder.getChildFile (name + extension);
+
+            while (target.exists() || target.isSymbolicLink())
+            {
+                DataUtilitaries::IncrementFilename (name);
+                target = userFolder.getChildFile (name + extension);
+            }
+
+            if (SafeFile::CopyNoReplace (source, target))
+            {
+                copied = true;
+                break;
+            }
+
+            // Something took the name meanwhile: try the next one; any other failure ends it.
+            if (! target.exists())
+                break;
+        }
+
+        if (! copied)
+        {
+            TNV_LOG ("preset", LogError, "Import of ", source.getFullPathName(), " failed.");
+            noteFailure (kImportFailed);
+        }
+    }
+
+    Update();
+    return result;
+}
+
+bool TemplateList::UserTemplateAlreadyExists (juce::String name) const
+{
+    for (const auto& templ : userTemplates)
+        if (templ.GetName() == name)
+            return true;
+
+    if (userFolder == juce::File() || Template::CheckName (name).failed())
+        return false;
+
+    const auto file = userFolder.getChildFile (name + extension);
+    return file.exists() || file.isSymbolicLink();
+}
+
+juce::String TemplateList::GetFreeName (juce::String name) const
+{
+    while (UserTemplateAlreadyExists (name))
+        DataUtilitaries::IncrementFilename (name);
+
+    return name;
+}
+
+Template TemplateList::GetDefaultTemplate() const
+{
+    return factoryTemplates.isEmpty() ? Template() : factoryTemplates.getReference (0);
+}
+
+Template TemplateList::GetTemplate (int id) const
+{
+    if (id >= 0 && id < GetNumFactory())
+        return factoryTemplates.getReference (id);
+
+    if (id >= GetNumFactory() && id < GetNumTemplates())
+        return userTemplates.getReference (id - GetNumFactory());
+
+    return {};
+}
+
+Template TemplateList::GetUserTemplate (const juce::String& name) const
+{
+    if (userFolder == juce::File() || Template::CheckName (name).failed())
+        return {};
+
+    return Template (userFolder.getChildFile (name + extension), Device::GetInstance()->GetName(), false);
+}
+
+int TemplateList::GetIndex (const Template& templ) const
+{
+    for (int i = 0; i < factoryTemplates.size(); ++i)
+        if (factoryTemplates.getReference (i) == templ)
+            return i;
+
+    for (int i = 0; i < userTemplates.size(); ++i)
+        if (userTemplates.getReference (i) == templ)
+            return GetNumFactory() + i;
+
+    return -1;
+}
+
+bool TemplateList::HasRightExtension (const juce::File& file) const
+{
+    return file.getFileExtension() == extension;
+}
+} // namespace tnv

@@ -1,0 +1,463 @@
+#include "support/SimMidiRig.h"
+
+#include "model/Device.h"
+#include "model/DevicesInfo.h"
+#include "model/MidiCommunication.h"
+
+#include "definition/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using tnv::IProtocol;
+using tnv::MidiCommunication;
+using tnv::sim::SimulatedDevice;
+using tnv::test::SimDefinition;
+using tnv::test::SimMidiRig;
+
+namespace
+{
+juce::MidiMessage Bytes (std::initializer_list<int> bytes)
+{
+    std::vector<juce::uint8> data;
+    for (int b : bytes)
+        data.push_back ((juce::uint8) b);
+    return juce::MidiMessage (data.data(), (int) data.size());
+}
+
+juce::StringArray HexOf (const std::vector<juce::MidiMessage>& messages)
+{
+    juce::StringArray texts;
+    for (const auto& m : messages)
+        texts.add (IProtocol::toHexString (m));
+    return texts;
+}
+
+/** Answers every message it is given with the same message (a boot loader's echo). */
+struct EchoBehaviour : tnv::sim::SimulatedBehaviour
+{
+    bool HandleMessage (SimulatedDevice& device, const juce::MidiMessage& message, int portPair) override
+    {
+        device.SendToHost (message, portPair);
+        return true;
+    }
+};
+
+/** Calls `action` for each message the host sends, then lets the built-in responder answer. */
+struct HookBehaviour : tnv::sim::SimulatedBehaviour
+{
+    explicit HookBehaviour (std::function<void (SimulatedDevice&, const juce::MidiMessage&)> fn) : action (std::move (fn)) {}
+
+    bool HandleMessage (SimulatedDevice& device, const juce::MidiMessage& message, int) override
+    {
+        action (device, message);
+        return false;
+    }
+
+    std::function<void (SimulatedDevice&, const juce::MidiMessage&)> action;
+};
+
+bool IsIdentityRequest (const juce::MidiMessage& m)
+{
+    return IProtocol::toHexString (m) == IProtocol::DEVICE_INQUIRY;
+}
+
+//==============================================================================
+struct OpenCase
+{
+    OpenCase (const char* caseLabel,
+              std::function<void (SimDefinition&)> definitionChange,
+              std::function<void (SimulatedDevice&)> deviceChange,
+              bool acceptUpdateOnly = false, bool unverified = false, juce::String error = {},
+              bool isPlugged = true, bool isConnected = true, bool hasProtocol = true)
+        : label (caseLabel), adjustDefinition (std::move (definitionChange)), adjustDevice (std::move (deviceChange)),
+          acceptUpdateOnlyIds (acceptUpdateOnly), openUnverified (unverified), expectedError (std::move (error)),
+          plugged (isPlugged), connected (isConnected), withProtocol (hasProtocol) {}
+
+    const char* label;
+    std::function<void (SimDefinition&)> adjustDefinition;
+    std::function<void (SimulatedDevice&)> adjustDevice;
+    bool acceptUpdateOnlyIds = false;
+    bool openUnverified = false;
+    juce::String expectedError; ///< empty: the open succeeds
+    bool plugged = true;
+    bool connected = true;
+    bool withProtocol = true;
+};
+
+void PrintTo (const OpenCase& c, std::ostream* os) { *os << c.label; }
+
+const auto noChange = [] (auto&) {};
+
+class MidiCommunicationOpen : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P (MidiCommunicationOpen, OpensVerifiesOrFailsWithItsText)
+{
+    const auto& c = GetParam();
+    SimDefinition definition;
+    c.adjustDefinition (definition);
+
+    SimMidiRig rig ({ definition });
+    std::shared_ptr<SimulatedDevice> device;
+    if (c.plugged)
+    {
+        device = rig.Plug (definition);
+        c.adjustDevice (*device);
+    }
+    rig.useFakeProtocol = c.withProtocol;
+    rig.Start (definition);
+    tnv::Device::GetInstance()->SetConnected (c.connected, definition.usbProductId);
+
+    auto* midi = MidiCommunication::GetInstance();
+    const auto result = midi->OpenDevice (c.acceptUpdateOnlyIds, c.openUnverified);
+
+    if (c.expectedError.isEmpty())
+    {
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_TRUE (midi->DeviceIsOpened());
+    }
+    else
+    {
+        EXPECT_EQ (result.getErrorMessage(), c.expectedError);
+        EXPECT_FALSE (midi->DeviceIsOpened());
+    }
+
+    if (! c.withProtocol && device != nullptr)
+    {
+        EXPECT_TRUE (device->GetReceived().empty()) << "a device without protocol was talked to";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    MidiCommunication, MidiCommunicationOpen,
+    ::testing::Values (
+        OpenCase { "answering device", noChange, noChange },
+        OpenCase { "one-byte manufacturer id", [] (SimDefinition& d) { d.manufacturerId = "47"; }, noChange },
+        OpenCase { "firmware exactly at the minimum", [] (SimDefinition& d) { d.minFirmware = "2.1"; }, noChange },
+        OpenCase { "answers only the fourth request", noChange, [] (SimulatedDevice& d) { d.SetIgnoredIdentityRequests (3); } },
+        OpenCase { "reply later than its own 50 ms", noChange, [] (SimulatedDevice& d) { d.SetReplyDelayMs (70); } },
+        OpenCase { "update-only member code when allowed", noChange,
+                   [] (SimulatedDevice& d) { d.SetFamilyMember (0x7f, 0x05); }, true },
+        OpenCase { "silent device opened unverified", noChange, [] (SimulatedDevice& d) { d.SetSilent (true); }, true, true },
+        OpenCase { "silent device", noChange, [] (SimulatedDevice& d) { d.SetSilent (true); }, false, false, kBadConnection },
+        OpenCase { "silent device with its own text", [] (SimDefinition& d) { d.badInquiryMessage = "Please update your pad."; },
+                   [] (SimulatedDevice& d) { d.SetSilent (true); }, false, false, "Please update your pad." },
+        OpenCase { "answers only the fifth request", noChange, [] (SimulatedDevice& d) { d.SetIgnoredIdentityRequests (4); },
+                   false, false, kBadConnection },
+        OpenCase { "reply far too late", noChange, [] (SimulatedDevice& d) { d.SetReplyDelayMs (3000); }, false, false, kBadConnection },
+        OpenCase { "firmware below the minimum", [] (SimDefinition& d) { d.minFirmware = "2.1"; },
+                   [] (SimulatedDevice& d) { d.SetFirmware (2, 0, 9, 0); }, true, false, kBadConnection },
+        OpenCase { "unknown family member code", noChange, [] (SimulatedDevice& d) { d.SetFamilyMember (0x00, 0x09); },
+                   true, false, kBadConnection },
+        OpenCase { "other manufacturer", noChange,
+                   [] (SimulatedDevice& d) { auto id = d.GetIdentity(); id.manufacturerId = { 0x00, 0x3a, 0x7f }; d.SetIdentity (id); },
+                   false, false, kBadConnection },
+        OpenCase { "update-only member code for a transfer", noChange,
+                   [] (SimulatedDevice& d) { d.SetFamilyMember (0x7f, 0x05); }, false, false, kBadConnection },
+        OpenCase { "ports in use", noChange, [] (SimulatedDevice& d) { d.SetPortsOpenable (false); }, true, true, kOpenDeviceFailed },
+        OpenCase { "connected but without MIDI ports", noChange, noChange, false, false, kOpenDeviceFailed, false },
+        OpenCase { "not connected", noChange, noChange, false, false, kDeviceNotConnected, true, false },
+        OpenCase { "definition without protocol", noChange, noChange, true, true, kOpenDeviceFailed, true, true, false }),
+    [] (const ::testing::TestParamInfo<OpenCase>& info) {
+        return juce::String (info.param.label).replaceCharacters (" -", "__").toStdString();
+    });
+
+//==============================================================================
+TEST (MidiCommunication, SecondPairVerifiesAndStaysOpenAlone)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition, 2);
+    auto pairs = std::make_shared<tnv::test::SimPairRecorder>();
+    device->AddBehaviour (pairs);
+    device->SetPortPairSilent (0, true);
+    rig.Start (definition);
+
+    auto* midi = MidiCommunication::GetInstance();
+    ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+
+    int requestsOnPair[2] = { 0, 0 };
+    for (const auto& [pair, message] : pairs->Arrivals())
+        if (IsIdentityRequest (message))
+            ++requestsOnPair[pair];
+    EXPECT_EQ (requestsOnPair[0], 4);
+    EXPECT_EQ (requestsOnPair[1], 1);
+
+    // Outgoing messages use the second pair only.
+    midi->SendMidiMessage (juce::String ("b00102"));
+    ASSERT_TRUE (device->WaitForReceived (6, 5000));
+    EXPECT_EQ (pairs->Arrivals().back().first, 1);
+
+    // The first pair's input was closed: what it sends never arrives, what the second sends does.
+    device->SetPortPairSilent (0, false);
+    device->SendToHost (juce::String ("f0003a7e01f7"), 0, 0);
+    device->SendToHost (juce::String ("f0003a7e02f7"), 1, 0);
+    ASSERT_TRUE (device->WaitUntilIdle (5000));
+    EXPECT_EQ (HexOf (rig.protocol.GetResponses()), juce::StringArray ("f0003a7e02f7"));
+}
+
+TEST (MidiCommunication, ClosedPortsSendNothing)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    rig.Start (definition);
+    auto* midi = MidiCommunication::GetInstance();
+
+    midi->SendMidiMessage (juce::String ("b00102"));
+    midi->SendMidiMessage (Bytes ({ 0x90, 0x3c, 0x40 }));
+    ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+    midi->CloseDevice();
+    midi->SendMidiMessage (juce::String ("b00103"));
+
+    ASSERT_TRUE (device->WaitUntilIdle (5000));
+    EXPECT_EQ (HexOf (device->GetReceived()), juce::StringArray (IProtocol::DEVICE_INQUIRY));
+    EXPECT_FALSE (midi->DeviceIsOpened());
+}
+
+//==============================================================================
+struct HexCase
+{
+    const char* text;
+    const char* sentAs; ///< null: nothing is sent
+};
+
+TEST (MidiCommunication, SendsHexTextAndPostsCopies)
+{
+    const HexCase cases[] = {
+        { "f07e7f0601f7", "f07e7f0601f7" },
+        { "B0017F", "b0017f" },
+        { "f07", nullptr },
+        { "", nullptr },
+        { "x1", "01" },
+    };
+
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    rig.Start (definition);
+    auto* midi = MidiCommunication::GetInstance();
+    ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        ASSERT_TRUE (device->WaitUntilIdle (5000));
+        device->ClearReceived();
+        rig.recorder.DrainAndClear();
+
+        midi->SendMidiMessage (juce::String (c.text));
+        midi->SendMidiMessage (juce::String ("f8")); // marker: everything before it has arrived
+
+        juce::StringArray expected;
+        if (c.sentAs != nullptr)
+            expected.add (c.sentAs);
+        expected.add ("f8");
+
+        ASSERT_TRUE (device->WaitForReceived ((size_t) expected.size(), 5000));
+        EXPECT_EQ (HexOf (device->GetReceived()), expected);
+
+        // The copies of outgoing messages (the device may answer the identity request too).
+        std::vector<juce::MidiMessage> copies;
+        ASSERT_TRUE (SimMidiRig::PumpUntil ([&] {
+            copies.clear();
+            for (const auto& copy : rig.recorder.copies)
+                if (! copy.incoming)
+                    copies.push_back (copy.message);
+            return copies.size() >= (size_t) expected.size();
+        }));
+        EXPECT_EQ (HexOf (copies), expected);
+    }
+}
+
+TEST (MidiCommunication, BatchesABurstOfControllerMessages)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    rig.Start (definition);
+    ASSERT_TRUE (MidiCommunication::GetInstance()->OpenDevice (false, false).wasOk());
+    device->ClearReceived();
+
+    // 30 controller messages, 5 ms apart. The batch timer fires on the message thread, which
+    // does not run until the whole burst has arrived.
+    for (int i = 0; i < 30; ++i)
+        device->SendToHost (Bytes ({ 0xb0, 0x10, i }), 0, i * 5);
+    ASSERT_TRUE (device->WaitUntilIdle (5000));
+    ASSERT_EQ (device->GetDeliveredCount(), 30);
+
+    ASSERT_TRUE (SimMidiRig::PumpUntil ([&] { return ! rig.protocol.GetBatches().empty(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * MidiCommunication::kBatchDelayMs);
+
+    auto batches = rig.protocol.GetBatches();
+    ASSERT_EQ (batches.size(), 1u);
+    ASSERT_EQ (batches[0].size(), 30u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (batches[0][(size_t) i].getControllerValue(), i);
+
+    // The next burst makes a batch of its own.
+    for (int i = 0; i < 3; ++i)
+        device->SendToHost (Bytes ({ 0xb0, 0x11, i }), 0, 0);
+    ASSERT_TRUE (device->WaitUntilIdle (5000));
+    ASSERT_TRUE (SimMidiRig::PumpUntil ([&] { return rig.protocol.GetBatches().size() >= 2; }));
+    batches = rig.protocol.GetBatches();
+    EXPECT_EQ (batches[1].size(), 3u);
+}
+
+TEST (MidiCommunication, RoutesMachineControlIdentityAndReplies)
+{
+    enum Route { Batch, Reply, Identity };
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    rig.Start (definition);
+    ASSERT_TRUE (MidiCommunication::GetInstance()->OpenDevice (false, false).wasOk());
+
+    const auto identity = device->BuildIdentityReply();
+    const struct
+    {
+        juce::MidiMessage message;
+        Route route;
+    } cases[] = {
+        { Bytes ({ 0xf0, 0x7f, 0x7f, 0x06, 0x02, 0xf7 }), Batch },  // MIDI Machine Control
+        { Bytes ({ 0xb0, 0x07, 0x64 }), Batch },
+        { Bytes ({ 0x90, 0x3c, 0x40 }), Batch },
+        { identity, Identity },
+        { Bytes ({ 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x3a, 0x7e, 0x08, 0x02, 0x00, 0x09, 0x01, 0x00, 0x00, 0x00, 0xf7 }), Reply },
+        { Bytes ({ 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x3a, 0x7e, 0x08, 0x02, 0x00, 0x01, 0x01, 0xf7 }), Reply }, // 14 bytes
+        { Bytes ({ 0xf0, 0x7f, 0x06, 0xf7 }), Reply },             // too short for Machine Control
+        { Bytes ({ 0xf0, 0x7f, 0x7f, 0x06, 0xf7 }), Reply },       // 5 bytes: still too short
+        { Bytes ({ 0xf0, 0x00, 0x3a, 0x7e, 0x01, 0x02, 0xf7 }), Reply },
+    };
+
+    ASSERT_TRUE (device->WaitUntilIdle (5000));
+    rig.recorder.DrainAndClear();
+    juce::StringArray batch, replies;
+    for (const auto& c : cases)
+    {
+        device->SendToHost (c.message, 0, 0);
+        if (c.route == Batch)
+            batch.add (IProtocol::toHexString (c.message));
+        else if (c.route == Reply)
+            replies.add (IProtocol::toHexString (c.message));
+    }
+    ASSERT_TRUE (device->WaitUntilIdle (5000));
+    ASSERT_TRUE (SimMidiRig::PumpUntil ([&] { return ! rig.protocol.GetBatches().empty()
+                                                     && rig.recorder.copies.size() >= std::size (cases); }));
+
+    EXPECT_EQ (HexOf (rig.protocol.GetResponses()), replies);
+    EXPECT_EQ (HexOf (rig.protocol.GetBatches().front()), batch);
+    for (const auto& copy : rig.recorder.copies)
+        EXPECT_TRUE (copy.incoming);
+    EXPECT_EQ (rig.recorder.copies.size(), std::size (cases));
+}
+
+TEST (MidiCommunication, BurnModeUsesTheRunnerAndPostsNoCopies)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    rig.Start (definition);
+    auto* midi = MidiCommunication::GetInstance();
+
+    // No boot loader present yet.
+    tnv::test::SimCallbackRecorder runner;
+    EXPECT_EQ (midi->OpenDeviceForBurn (definition.usbVendorId, { definition.updaterProductId }, &runner).getErrorMessage(),
+               juce::String (kOpenDeviceFailed));
+
+    rig.service->Replug (device, (std::uint16_t) definition.updaterProductId);
+    ASSERT_TRUE (rig.service->WaitForUsbEvents (5000));
+    device->AddBehaviour (std::make_shared<EchoBehaviour>());
+
+    ASSERT_TRUE (midi->OpenDeviceForBurn (definition.usbVendorId, { 0x0999, definition.updaterProductId }, &runner).wasOk());
+    EXPECT_TRUE (midi->IsInBurnMode());
+
+    rig.recorder.DrainAndClear();
+    midi->SendMidiMessage (juce::String ("f0000102f7"));
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (runner.Count() < 1 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (runner.Count(), 1u);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (rig.recorder.copies.empty());
+    EXPECT_TRUE (rig.protocol.GetResponses().empty());
+
+    midi->CloseDevice();
+    EXPECT_FALSE (midi->IsInBurnMode());
+    EXPECT_FALSE (midi->DeviceIsOpened());
+}
+
+TEST (MidiCommunication, UnpluggedDeviceCannotBeOpenedAgain)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    rig.Start (definition);
+    auto* midi = MidiCommunication::GetInstance();
+    ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+
+    rig.service->Unplug (device);
+    ASSERT_TRUE (rig.service->WaitForUsbEvents (5000));
+    auto* catalogue = tnv::DevicesInfo::GetInstance();
+    EXPECT_FALSE (catalogue->GetConnectionState (*catalogue->GetInfo (definition.name)).connected);
+
+    midi->SendMidiMessage (juce::String ("b00102")); // goes nowhere, harmlessly
+    EXPECT_EQ (midi->OpenDevice (false, false).getErrorMessage(), juce::String (kOpenDeviceFailed));
+}
+
+//==============================================================================
+TEST (MidiCommunication, ProtocolReplyDuringIdentityCheckDoesNotEndIt)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    // The first identity request gets only a stray protocol reply; the second is answered.
+    device->SetIgnoredIdentityRequests (1);
+    device->AddBehaviour (std::make_shared<HookBehaviour> ([] (SimulatedDevice& d, const juce::MidiMessage& m) {
+        if (IsIdentityRequest (m) && d.GetIdentityRequestCount() == 1)
+            d.SendToHost (juce::String ("f0003a7e1105f7"));
+    }));
+    rig.Start (definition);
+
+    EXPECT_TRUE (MidiCommunication::GetInstance()->OpenDevice (false, false).wasOk());
+    EXPECT_EQ (device->GetIdentityRequestCount(), 2);
+    EXPECT_EQ (HexOf (rig.protocol.GetResponses()), juce::StringArray ("f0003a7e1105f7"));
+}
+
+TEST (MidiCommunication, IdentityReplyDuringRequestDoesNotEndIt)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    device->AddBehaviour (std::make_shared<HookBehaviour> ([] (SimulatedDevice& d, const juce::MidiMessage& m) {
+        if (IProtocol::toHexString (m) == "f0003a7e10f7")
+        {
+            d.SendToHost (d.BuildIdentityReply(), 0, 0);
+            d.SendToHost (juce::String ("f0003a7e112af7"), 0, 10);
+        }
+    }));
+    rig.Start (definition);
+    ASSERT_TRUE (MidiCommunication::GetInstance()->OpenDevice (false, false).wasOk());
+
+    // A generous window: what matters is that the identity reply's wake does not end the wait.
+    EXPECT_EQ (rig.protocol.RequestValue ("f0003a7e10f7", "f0003a7e11", 5000), 0x2a);
+}
+
+TEST (MidiCommunication, UnansweredRequestReportsNoValue)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    device->AddBehaviour (std::make_shared<HookBehaviour> ([] (SimulatedDevice& d, const juce::MidiMessage& m) {
+        if (IProtocol::toHexString (m) == "f0003a7e10f7")
+            d.SendToHost (d.BuildIdentityReply(), 0, 0);
+    }));
+    rig.Start (definition);
+    ASSERT_TRUE (MidiCommunication::GetInstance()->OpenDevice (false, false).wasOk());
+
+    EXPECT_EQ (rig.protocol.RequestValue ("f0003a7e10f7", "f0003a7e11"), -1);
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "model/SafeFile.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tnv::test
+{
+namespace
+{
+std::string Read (const juce::File& f) { return f.loadFileAsString().toStdString(); }
+
+juce::StringArray Listing (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+        names.add (f.getRelativePathFrom (folder));
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST (SafeFile, ReplaceContentCreatesFoldersAndReplacesWhole)
+{
+    TempFolder temp;
+    const auto target = temp.folder.getChildFile ("a/b/T.txt");
+
+    ASSERT_TRUE (SafeFile::ReplaceContent (target, "long old content", 16));
+    ASSERT_TRUE (SafeFile::ReplaceContent (target, "new", 3));
+    EXPECT_EQ (Read (target), "new");
+    ASSERT_TRUE (SafeFile::ReplaceContent (target, "", 0));
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (target.getSize(), 0);
+    EXPECT_EQ (Listing (temp.folder), juce::StringArray ("a", "a/b", "a/b/T.txt"));
+
+    temp.folder.getChildFile ("Dir").createDirectory();
+    EXPECT_FALSE (SafeFile::ReplaceContent (temp.folder.getChildFile ("Dir"), "x", 1));
+    EXPECT_FALSE (SafeFile::ReplaceContent (juce::File(), "x", 1));
+}
+
+/** Copy and move never write at a taken target, whatever is there, not even through a
+    symbolic link that points nowhere yet. */
+TEST (SafeFile, NoReplaceOperationsRefuseEveryTakenTarget)
+{
+    TempFolder temp;
+    const auto source = temp.folder.getChildFile ("Source.txt");
+    source.replaceWithText ("source");
+    const auto outside = temp.folder.getChildFile ("outside/Target.txt");
+    temp.folder.getChildFile ("outside").createDirectory();
+
+    const auto lib = temp.folder.getChildFile ("lib");
+    lib.createDirectory();
+    lib.getChildFile ("File.txt").replaceWithText ("keep");
+    lib.getChildFile ("Dir.txt").createDirectory();
+    ASSERT_TRUE (outside.createSymbolicLink (lib.getChildFile ("Dangling.txt"), false));
+
+    const auto listingBefore = Listing (temp.folder);
+
+    for (const auto* name : { "File.txt", "Dir.txt", "Dangling.txt" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (SafeFile::CopyNoReplace (source, lib.getChildFile (name)));
+        EXPECT_FALSE (SafeFile::MoveNoReplace (source, lib.getChildFile (name)));
+    }
+
+    EXPECT_FALSE (SafeFile::CopyNoReplace (lib.getChildFile ("Absent.txt"), lib.getChildFile ("New.txt")));
+    EXPECT_FALSE (SafeFile::MoveNoReplace (lib.getChildFile ("Dir.txt"), lib.getChildFile ("New.txt")));
+
+    EXPECT_EQ (Listing (temp.folder), listingBefore);
+    EXPECT_FALSE (outside.exists());
+    EXPECT_EQ (Read (lib.getChildFile ("File.txt")), "keep");
+    EXPECT_EQ (Read (source), "source");
+}
+
+TEST (SafeFile, CopyAndMoveToAFreeName)
+{
+    TempFolder temp;
+    const auto source = temp.folder.getChildFile ("Source.txt");
+    source.replaceWithText ("source");
+
+    ASSERT_TRUE (SafeFile::CopyNoReplace (source, temp.folder.getChildFile ("Copy.txt")));
+    ASSERT_TRUE (SafeFile::MoveNoReplace (source, temp.folder.getChildFile ("Moved.txt")));
+    EXPECT_EQ (Listing (temp.folder), juce::StringArray ("Copy.txt", "Moved.txt"));
+    EXPECT_EQ (Read (temp.folder.getChildFile ("Copy.txt")), "source");
+    EXPECT_EQ (Read (temp.folder.getChildFile ("Moved.txt")), "source");
+}
+} // namespace tnv::test

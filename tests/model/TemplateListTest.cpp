@@ -1,0 +1,218 @@
+#include "model/TemplateList.h"
+#include "model/Device.h"
+#include "model/TemplateTestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tnv::test
+{
+class TemplateListTest : public TemplateTestDevice
+{
+protected:
+    TemplateList& list = *TemplateList::GetInstance();
+
+    juce::File Factory (const juce::String& name) { return WriteBytes (FactoryFolder().getChildFile (name), "f " + name.toStdString()); }
+    juce::File User (const juce::String& name) { return WriteBytes (UserFolder().getChildFile (name), "u " + name.toStdString()); }
+
+    juce::StringArray Names (int from, int to)
+    {
+        juce::StringArray names;
+        for (int id = from; id < to; ++id)
+            names.add (list.GetTemplate (id).GetName());
+        return names;
+    }
+
+    juce::StringArray UserFolderFiles()
+    {
+        juce::StringArray names;
+        for (const auto& f : UserFolder().findChildFiles (juce::File::findFiles, false, "*"))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+};
+
+TEST_F (TemplateListTest, FactoryTemplatesSortDefaultFirstThenCodePoints)
+{
+    for (const auto* name : { "Zeta.tst", "alpha.tst", "Default.tst", "Beta.tst", "9.tst", "10.tst", ".hidden.tst",
+                              "Other.TST", "Other.json", "Default.tst.bak" })
+        Factory (name);
+    FactoryFolder().getChildFile ("Folder.tst").createDirectory();
+    FactoryFolder().getChildFile ("Sub").getChildFile ("Deep.tst").create();
+
+    list.Update();
+
+    ASSERT_EQ (list.GetNumFactory(), 7);
+    EXPECT_EQ (Names (0, 7), juce::StringArray ("Default", ".hidden", "10", "9", "Beta", "Zeta", "alpha"));
+    EXPECT_EQ (list.GetDefaultTemplate().GetName(), "Default");
+    for (int id = 0; id < 7; ++id)
+    {
+        EXPECT_TRUE (list.GetTemplate (id).IsFactory());
+        EXPECT_EQ (list.GetTemplate (id).GetDeviceName(), kDeviceName);
+    }
+}
+
+TEST_F (TemplateListTest, IdsNumberFactoryThenUser)
+{
+    Factory ("Default.tst");
+    Factory ("B.tst");
+    User ("Mine.tst");
+    list.Update();
+
+    ASSERT_EQ (list.GetNumFactory(), 2);
+    ASSERT_EQ (list.GetNumUser(), 1);
+    ASSERT_EQ (list.GetNumTemplates(), 3);
+
+    const auto mine = list.GetTemplate (2);
+    EXPECT_EQ (mine.GetName(), "Mine");
+    EXPECT_FALSE (mine.IsFactory());
+    EXPECT_EQ (list.GetIndex (mine), 2);
+    EXPECT_EQ (list.GetIndex (list.GetTemplate (1)), 1);
+    EXPECT_EQ (list.GetIndex (list.GetUserTemplate ("Absent")), -1);
+    EXPECT_EQ (list.GetIndex (Template()), -1);
+
+    for (const int id : { -1, 3, -100, 1000 })
+    {
+        const auto none = list.GetTemplate (id);
+        EXPECT_EQ (none.GetFile(), juce::File()) << id;
+        EXPECT_TRUE (none.GetDeviceName().isEmpty());
+        EXPECT_FALSE (none.IsFactory());
+    }
+}
+
+TEST_F (TemplateListTest, MissingFoldersGiveEmptyLists)
+{
+    list.Update();
+    EXPECT_EQ (list.GetNumTemplates(), 0);
+    EXPECT_EQ (list.GetDefaultTemplate(), Template());
+    EXPECT_EQ (list.GetUserFolder(), UserFolder());
+    EXPECT_EQ (list.GetFactoryFolder(), FactoryFolder());
+    EXPECT_EQ (list.GetExtension(), ".tst");
+}
+
+TEST_F (TemplateListTest, UserTemplateNamesAreCheckedAgainstListAndDisk)
+{
+    User ("Listed.tst");
+    list.Update();
+    User ("Appeared Later.tst");          // not in the list yet
+    UserFolder().getChildFile ("A Folder.tst").createDirectory();
+
+    EXPECT_TRUE (list.UserTemplateAlreadyExists ("Listed"));
+    EXPECT_TRUE (list.UserTemplateAlreadyExists ("Appeared Later"));
+    EXPECT_TRUE (list.UserTemplateAlreadyExists ("A Folder"));
+    EXPECT_FALSE (list.UserTemplateAlreadyExists ("listed"));   // case-sensitive
+    EXPECT_FALSE (list.UserTemplateAlreadyExists ("Free"));
+
+    User ("New Template.tst");
+    User ("New Template_1.tst");
+    EXPECT_EQ (list.GetFreeName ("New Template"), "New Template_2");
+    EXPECT_EQ (list.GetFreeName ("Free"), "Free");
+}
+
+TEST_F (TemplateListTest, UserTemplateForANameStaysInTheUserFolder)
+{
+    list.Update();
+    const auto t = list.GetUserTemplate ("My Set");
+    EXPECT_EQ (t.GetFile(), UserFolder().getChildFile ("My Set.tst"));
+    EXPECT_EQ (t.GetDeviceName(), kDeviceName);
+    EXPECT_FALSE (t.IsFactory());
+
+    for (const auto* bad : { "../Other Pad/X", "Factory/X", "/tmp/X", "", " X", "X." })
+    {
+        const auto refused = list.GetUserTemplate (bad);
+        EXPECT_EQ (refused, Template()) << bad;
+        EXPECT_FALSE (refused.Save ({ { "1_1", 1 } })) << bad;
+    }
+
+    EXPECT_FALSE (FactoryFolder().exists());
+    EXPECT_FALSE (kTemplateDir().getChildFile ("Other Pad").exists());
+}
+
+TEST_F (TemplateListTest, ImportCopiesUnderFreeNamesWithTheDeviceExtension)
+{
+    const auto outside = temp.folder.getChildFile ("outside");
+    const auto a = WriteBytes (outside.getChildFile ("A.tst"), "imported A");
+    const auto b = WriteBytes (outside.getChildFile ("B.json"), "imported B");
+    User ("A.tst");
+    User ("A_1.tst");
+    list.Update();
+
+    EXPECT_TRUE (list.Import ({ a, b }).wasOk());
+
+    EXPECT_EQ (UserFolderFiles(), juce::StringArray ("A.tst", "A_1.tst", "A_2.tst", "B.tst"));
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("A.tst")), "u A.tst");
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("A_1.tst")), "u A_1.tst");
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("A_2.tst")), "imported A");
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("B.tst")), "imported B");
+    EXPECT_EQ (list.GetNumUser(), 4);     // the list was updated
+}
+
+TEST_F (TemplateListTest, ImportSkipsUnusableFilesAndSaysWhy)
+{
+    const auto outside = temp.folder.getChildFile ("outside");
+    const auto good = WriteBytes (outside.getChildFile ("Good.tst"), "good");
+    const auto hidden = WriteBytes (outside.getChildFile (".Hidden.tst"), "hidden");
+    const auto blank = WriteBytes (outside.getChildFile ("Trailing .tst"), "blank");
+    outside.getChildFile ("Folder.tst").createDirectory();
+    list.Update();
+
+    const auto result = list.Import ({ hidden, outside.getChildFile ("Absent.tst"), good, blank, outside.getChildFile ("Folder.tst") });
+    EXPECT_EQ (result.getErrorMessage().toStdString(), kBadTemplateName);
+    EXPECT_EQ (UserFolderFiles(), juce::StringArray ("Good.tst"));
+}
+
+TEST_F (TemplateListTest, ExtensionMatchesExactly)
+{
+    list.Update();
+    EXPECT_TRUE (list.HasRightExtension (juce::File ("/x/A.tst")));
+    EXPECT_FALSE (list.HasRightExtension (juce::File ("/x/A.TST")));
+    EXPECT_FALSE (list.HasRightExtension (juce::File ("/x/A.tst.bak")));
+    EXPECT_FALSE (list.HasRightExtension (juce::File ("/x/A")));
+}
+
+TEST_F (TemplateListTest, DeviceNameThatCannotBeAFolderGivesNoLibrary)
+{
+    // An empty name or "." would make the template folder itself the device's library.
+    WriteBytes (kTemplateDir().getChildFile ("Factory/Default.tst"), "f");
+    WriteBytes (kTemplateDir().getChildFile ("Stray.tst"), "u");
+    const auto source = WriteBytes (temp.folder.getChildFile ("X.tst"), "x");
+
+    for (const auto* name : { "", ".", " Pad" })
+    {
+        SCOPED_TRACE (name);
+        // The device model may refuse such a name itself; if it loads it, the list must not use it.
+        if (LoadDefinition (name).failed())
+            continue;
+        list.Update();
+
+        EXPECT_EQ (list.GetUserFolder(), juce::File());
+        EXPECT_EQ (list.GetNumTemplates(), 0);
+        EXPECT_EQ (list.GetUserTemplate ("X"), Template());
+        EXPECT_FALSE (list.UserTemplateAlreadyExists ("X"));
+        EXPECT_FALSE (list.Import ({ source }).wasOk());
+        EXPECT_FALSE (kTemplateDir().getChildFile ("X.tst").exists());
+    }
+}
+
+TEST_F (TemplateListTest, SaveAsCopyRenameDeleteRoundTripThroughTheList)
+{
+    Factory ("Default.tst");
+    list.Update();
+
+    auto copy = list.GetDefaultTemplate().Copy (list.GetFreeName ("New Template"));
+    ASSERT_NE (copy, Template());
+    list.Update();
+    EXPECT_EQ (list.GetIndex (copy), 1);
+
+    ASSERT_TRUE (copy.Rename ("Renamed").wasOk());
+    list.Update();
+    EXPECT_EQ (Names (1, 2), juce::StringArray ("Renamed"));
+
+    EXPECT_TRUE (copy.Delete());
+    list.Update();
+    EXPECT_EQ (list.GetNumUser(), 0);
+    EXPECT_EQ (list.GetNumFactory(), 1);
+}
+} // namespace tnv::test

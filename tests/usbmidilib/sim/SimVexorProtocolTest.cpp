@@ -1,0 +1,101 @@
+#include "support/SimProtocolRig.h"
+
+#include "linux/sim/SimVexorBehaviour.h"
+#include "model/MidiCommunication.h"
+#include "model/Pacing.h"
+#include "model/VexorProtocol.h"
+#include "definition/Errors.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using tnv::test::SimProtocolRig;
+
+std::vector<int> expectedCounters (int frames)
+{
+    std::vector<int> counters;
+    for (int i = 0; i < frames; ++i)
+        counters.push_back (i % 128);
+    return counters;
+}
+
+TEST (SimVexorProtocol, DeviceReassemblesTheBlockByteExact)
+{
+    SimProtocolRig rig ("VexorGrid.json");
+    ASSERT_TRUE (rig.loadResult.wasOk()) << rig.loadResult.getErrorMessage();
+    ASSERT_TRUE (rig.Open().wasOk());
+    auto* device = rig.BehaviourAs<tnv::sim::SimVexorBehaviour>();
+    ASSERT_NE (device, nullptr);
+
+    // Some non-default values so the block is not mostly zero.
+    auto* editor = tnv::Editor::GetInstance();
+    int k = 0;
+    for (const auto& id : editor->GetValueIds())
+        editor->SetValue (id.id, id.paramId, id.global, (k++ * 5) % 16);
+
+    tnv::SysexData::static_request_counter = 99;
+    ASSERT_TRUE (rig.Protocol()->SetAll().wasOk());
+    ASSERT_TRUE (SimProtocolRig::PumpUntil ([&] { return device->GetCompletedBlocks() == 1; }));
+
+    EXPECT_EQ (device->GetLastBlock(), tnv::VexorProtocol::BuildTemplateBlock());
+    EXPECT_EQ (device->GetRefusedFrames(), 0);
+    EXPECT_EQ (device->GetCounters(), expectedCounters (188)) << "0 for the start frame, then 1 upwards, 127 wraps to 0";
+
+    std::vector<int> commands { 0x07 };
+    commands.insert (commands.end(), 186, 0x08);
+    commands.push_back (0x09);
+    EXPECT_EQ (device->GetCommands(), commands);
+    EXPECT_DOUBLE_EQ (*rig.Protocol()->GetProgress(), 1.0);
+    EXPECT_EQ (rig.ProtocolAs<tnv::VexorProtocol>()->GetExpectedResponse(),
+               tnv::VexorProtocol::ExpectedAcknowledgement (187 % 128));
+}
+
+TEST (SimVexorProtocol, ClosedPortsInterruptTheTransfer)
+{
+    SimProtocolRig rig ("VexorGrid.json");
+    ASSERT_TRUE (rig.Open().wasOk());
+    auto* device = rig.BehaviourAs<tnv::sim::SimVexorBehaviour>();
+    rig.midi->CloseDevice();
+
+    const auto result = rig.Protocol()->SetAll();
+    EXPECT_EQ (result.getErrorMessage(), juce::String (kTransferInterrupted));
+    ASSERT_TRUE (rig.device->WaitUntilIdle (1000));
+    EXPECT_EQ (device->GetFrameCount(), 0);
+}
+
+/** Closes the device's ports from the message loop pump that follows a given chunk. */
+class ClosingPacing : public tnv::Pacing
+{
+public:
+    explicit ClosingPacing (int closeOnPump) : closeOn (closeOnPump) {}
+
+    void PumpMessageLoop (int milliseconds) override
+    {
+        if (++pumps == closeOn)
+            tnv::MidiCommunication::GetInstance()->CloseDevice();
+        Pacing::PumpMessageLoop (milliseconds);
+    }
+
+private:
+    int closeOn;
+    int pumps = 0;
+};
+
+TEST (SimVexorProtocol, PortsClosedBeforeTheLastChunkNeverReportSuccess)
+{
+    SimProtocolRig rig ("VexorGrid.json");
+    ASSERT_TRUE (rig.Open().wasOk());
+    auto* device = rig.BehaviourAs<tnv::sim::SimVexorBehaviour>();
+
+    // The pump after chunk 185 (the 186th) is the last one before chunk 186, the last chunk.
+    tnv::Pacing::Install (std::make_unique<ClosingPacing> (186));
+    const auto result = rig.Protocol()->SetAll();
+    tnv::Pacing::Install (nullptr);
+
+    EXPECT_EQ (result.getErrorMessage(), juce::String (kTransferInterrupted));
+    ASSERT_TRUE (rig.device->WaitUntilIdle (1000));
+    EXPECT_EQ (device->GetFrameCount(), 187);
+    EXPECT_EQ (device->GetCompletedBlocks(), 0);
+}
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** Platform-neutral face of the component that watches USB arrivals and removals of declared
+    (vendor id, product id) pairs and finds the MIDI ports that belong to a USB device.
+
+    There is one process-wide instance. On Linux the default instance is the Linux manager
+    (usbmidilib/linux); tests and the simulated MIDI service install their own with SetInstance()
+    or SetFactory().
+
+    The interface's own bodies of the five operations forward to the process-wide instance; when
+    the instance is this very object (an implementation that leaves one of them out) they do
+    nothing, so a missing override can never recurse.
+*/
+class UsbMidiDeviceManager
+{
+public:
+    /** One MIDI port pair of a USB device: indexes into juce::MidiInput::getAvailableDevices()
+        and juce::MidiOutput::getAvailableDevices(), -1 for none. */
+    struct midiInstancePorts
+    {
+        int inputIndex = -1;
+        int outputIndex = -1;
+
+        bool operator== (const midiInstancePorts& o) const noexcept { return inputIndex == o.inputIndex && outputIndex == o.outputIndex; }
+        bool operator!= (const midiInstancePorts& o) const noexcept { return ! operator== (o); }
+    };
+
+    /** Receives arrivals and removals of declared pairs (on the manager's own thread, or on the
+        thread calling AddDeviceSupport for devices already present). */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void ConnectedDevice (unsigned short vid, unsigned short pid) = 0;
+        virtual void RemovedDevice (unsigned short vid, unsigned short pid) = 0;
+    };
+
+    UsbMidiDeviceManager() = default;
+    UsbMidiDeviceManager (const UsbMidiDeviceManager&) = delete;
+    UsbMidiDeviceManager& operator= (const UsbMidiDeviceManager&) = delete;
+
+    /** Empties the listener list without deleting the listeners. */
+    virtual ~UsbMidiDeviceManager();
+
+    /** From now on (vid, pid) is watched; devices with that pair already present are reported at
+        once to every listener with ConnectedDevice, synchronously on the calling thread. */
+    virtual void AddDeviceSupport (unsigned short vid, unsigned short pid);
+
+    /** The pair is no longer watched. */
+    virtual void RemoveDeviceSupport (unsigned short vid, unsigned short pid);
+
+    /** The MIDI port pairs of the present devices with that pair: inputs first, each with the
+        output associated with it (-1 where none); empty when there is none. */
+    virtual std::vector<midiInstancePorts> GetDevicePortsIndex (unsigned short vid, unsigned short pid);
+
+    /** Appends a listener (a null listener is ignored). */
+    virtual void AddListener (Listener* listener);
+
+    /** Removes every entry equal to the listener (a null listener is ignored). */
+    virtual void RemoveListener (Listener* listener);
+
+    //==============================================================================
+    /** The process-wide instance, created on first use (by the installed factory, else the
+        platform's manager). Not locked: first use is on the message thread. */
+    static UsbMidiDeviceManager* GetInstance();
+
+    /** Deletes the instance (which stops its thread) and clears the pointer; nothing when there
+        is none. */
+    static void DeleteInstance();
+
+    /** True when an instance exists (does not create one). */
+    static bool HasInstance();
+
+    /** Replaces the process-wide instance (the previous one is deleted first); null just deletes. */
+    static void SetInstance (std::unique_ptr<UsbMidiDeviceManager> instance);
+
+    /** Installs the factory used by GetInstance() to create the instance; an empty function
+        restores the platform's manager. Does not touch an existing instance. */
+    using Factory = std::function<std::unique_ptr<UsbMidiDeviceManager>()>;
+    static void SetFactory (Factory factory);
+
+protected:
+    /** Registered listeners, non-owning, in registration order. Implementations guard it with
+        their own lock. */
+    std::vector<Listener*> listeners;
+};

@@ -1,0 +1,123 @@
+#include "linux/LinuxDeviceManager.h"
+
+#include "linux/AlsaMidiPortDirectory.h"
+#include "linux/LibusbBackend.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+
+LinuxDeviceManager::LinuxDeviceManager()
+    : LinuxDeviceManager (std::make_unique<LibusbBackend>(), std::make_unique<AlsaMidiPortDirectory>())
+{
+}
+
+LinuxDeviceManager::LinuxDeviceManager (std::unique_ptr<IUsbBackend> backend, std::unique_ptr<IMidiPortDirectory> ports)
+    : portDirectory (std::move (ports)),
+      watcher (std::move (backend), *this)
+{
+    if (watcher.Start())
+        TNV_LOG ("midi", LogNotice, "USB watcher started: ", static_cast<int> (watcher.CountPresentDevices()), " USB devices present",
+                 watcher.HasHotplugEvents() ? "." : "; no hot-plug events, the device list is compared every second.");
+    else
+        TNV_LOG ("midi", LogNotice, "USB is not available: no USB MIDI device will be detected.");
+}
+
+LinuxDeviceManager::~LinuxDeviceManager()
+{
+    watcher.Stop();
+    std::lock_guard<std::recursive_mutex> lock (listenersMutex);
+    listeners.clear();
+}
+
+void LinuxDeviceManager::AddDeviceSupport (unsigned short vid, unsigned short pid)
+{
+    const int present = watcher.Declare (vid, pid);
+    for (int i = 0; i < present; ++i)
+        notify (true, vid, pid);
+}
+
+void LinuxDeviceManager::RemoveDeviceSupport (unsigned short vid, unsigned short pid)
+{
+    watcher.Undeclare (vid, pid);
+}
+
+std::vector<UsbMidiDeviceManager::midiInstancePorts>
+LinuxDeviceManager::MatchPorts (const std::vector<IMidiPortDirectory::Port>& inputs,
+                                const std::vector<IMidiPortDirectory::Port>& outputs,
+                                unsigned short vid, unsigned short pid)
+{
+    const auto matches = [vid, pid] (const IMidiPortDirectory::Port& p)
+    {
+        return p.isUsb && p.vendorId == vid && p.productId == pid;
+    };
+
+    std::vector<midiInstancePorts> pairs;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (matches (inputs[i]))
+            pairs.push_back ({ static_cast<int> (i), -1 });
+
+    for (size_t j = 0; j < outputs.size(); ++j)
+    {
+        if (! matches (outputs[j]))
+            continue;
+        auto free = std::find_if (pairs.begin(), pairs.end(), [] (const midiInstancePorts& p) { return p.outputIndex < 0; });
+        if (free != pairs.end())
+            free->outputIndex = static_cast<int> (j);
+    }
+    return pairs;
+}
+
+std::vector<UsbMidiDeviceManager::midiInstancePorts> LinuxDeviceManager::GetDevicePortsIndex (unsigned short vid, unsigned short pid)
+{
+    if (portDirectory == nullptr)
+        return {};
+    std::lock_guard<std::mutex> lock (portsMutex);
+    return MatchPorts (portDirectory->ListInputs(), portDirectory->ListOutputs(), vid, pid);
+}
+
+void LinuxDeviceManager::AddListener (Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock (listenersMutex);
+    listeners.push_back (listener);
+}
+
+void LinuxDeviceManager::RemoveListener (Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock (listenersMutex);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void LinuxDeviceManager::DeviceArrived (unsigned short vid, unsigned short pid)
+{
+    notify (true, vid, pid);
+}
+
+void LinuxDeviceManager::DeviceLeft (unsigned short vid, unsigned short pid)
+{
+    notify (false, vid, pid);
+}
+
+void LinuxDeviceManager::notify (bool arrived, unsigned short vid, unsigned short pid)
+{
+    std::lock_guard<std::recursive_mutex> lock (listenersMutex);
+    // By index: a listener may add or remove listeners from its callback.
+    for (size_t i = 0; i < listeners.size(); ++i)
+    {
+        auto* listener = listeners[i];
+        if (arrived)
+            listener->ConnectedDevice (vid, pid);
+        else
+            listener->RemovedDevice (vid, pid);
+    }
+}
+
+std::unique_ptr<UsbMidiDeviceManager> CreatePlatformUsbMidiDeviceManager()
+{
+    AlsaMidiPortDirectory::SilenceAlsaErrors();
+    return std::make_unique<LinuxDeviceManager>();
+}
