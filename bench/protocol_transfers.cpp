@@ -21,13 +21,47 @@ using tnv::test::SimProtocolRig;
 constexpr int kRuns = 5;
 constexpr double kSendPauseMs = tnv::Pacing::kPauseAfterSendMs;
 
+/** The floor of one transfer: how many send pauses, 1 ms pumps and 2 ms pumps it requires. */
+struct Floor
+{
+    int pauses = 0;
+    int pumps1 = 0;
+    int pumps2 = 0;
+
+    double Nominal() const { return pauses * kSendPauseMs + pumps1 * 1.0 + pumps2 * 2.0; }
+    double With (double pause, double pump1, double pump2) const { return pauses * pause + pumps1 * pump1 + pumps2 * pump2; }
+};
+
 struct Figure
 {
     const char* device;
     const char* transfer;
-    int messages;
-    double floorMs;
+    Floor floor;
     std::vector<double> elapsedMs;
+};
+
+/** What the pacing in use actually takes per pause and per pump on this machine, now. */
+struct Calibration
+{
+    double pause = 0, pump1 = 0, pump2 = 0;
+
+    static Calibration Measure()
+    {
+        auto& pacing = tnv::Pacing::Get();
+        const auto average = [] (const std::function<void()>& f)
+        {
+            constexpr int n = 200;
+            const double start = juce::Time::getMillisecondCounterHiRes();
+            for (int i = 0; i < n; ++i)
+                f();
+            return (juce::Time::getMillisecondCounterHiRes() - start) / n;
+        };
+        Calibration c;
+        c.pause = average ([&] { pacing.PauseAfterSend(); });
+        c.pump1 = average ([&] { pacing.PumpMessageLoop (1); });
+        c.pump2 = average ([&] { pacing.PumpMessageLoop (2); });
+        return c;
+    }
 };
 
 double median (std::vector<double> v)
@@ -75,10 +109,8 @@ void perValueDevice (const char* file, std::vector<Figure>& figures)
 
     // Write: a send pause and a 2 ms pump per value. Read: a send pause and a 1 ms pump per
     // bulk request and per single request (the replies themselves cost nothing in the floor).
-    Figure write { rig.model->GetName().toRawUTF8(), "write all", (int) values.size(),
-                   (double) values.size() * (kSendPauseMs + 2.0), {} };
-    Figure read { rig.model->GetName().toRawUTF8(), "read all", bulkRequests + singles,
-                  (double) (bulkRequests + singles) * (kSendPauseMs + 1.0), {} };
+    Figure write { file, "write all", { (int) values.size(), 0, (int) values.size() }, {} };
+    Figure read { file, "read all", { bulkRequests + singles, bulkRequests + singles, 0 }, {} };
 
     auto* protocol = rig.Protocol();
     for (int run = 0; run < kRuns; ++run)
@@ -86,7 +118,6 @@ void perValueDevice (const char* file, std::vector<Figure>& figures)
         write.elapsedMs.push_back (timeOnce ([protocol] { return protocol->SetAll(); }));
         read.elapsedMs.push_back (timeOnce ([protocol] { return protocol->RequestAll(); }));
     }
-    write.device = read.device = file;
     figures.push_back (write);
     figures.push_back (read);
 }
@@ -103,7 +134,7 @@ void vexorDevice (const char* file, std::vector<Figure>& figures)
 
     const int chunks = (int) ((tnv::VexorProtocol::BuildTemplateBlock().size() + 15) / 16);
     // The start frame and every chunk: a send pause each; a 1 ms pump after each chunk.
-    Figure send { file, "block send", chunks + 1, (double) (chunks + 1) * kSendPauseMs + chunks * 1.0, {} };
+    Figure send { file, "block send", { chunks + 1, chunks, 0 }, {} };
 
     auto* protocol = rig.Protocol();
     for (int run = 0; run < kRuns; ++run)
@@ -120,27 +151,40 @@ int main()
     setenv ("TANDREL_LOG_DIR", scratch.getChildFile ("log").getFullPathName().toRawUTF8(), 1);
 
     std::vector<Figure> figures;
+    Calibration before, after;
     {
         juce::ScopedJuceInitialiser_GUI gui;
+        before = Calibration::Measure();
         perValueDevice ("Tessel16.json", figures);
         perValueDevice ("Quarry8.json", figures);
         vexorDevice ("VexorGrid.json", figures);
+        after = Calibration::Measure();
     }
 
-    std::printf ("\n%-16s %-11s %8s %12s %12s %12s %8s\n", "device", "transfer", "messages", "floor ms",
-                 "median ms", "best ms", "ratio");
+    const Calibration measured { (before.pause + after.pause) / 2, (before.pump1 + after.pump1) / 2,
+                                 (before.pump2 + after.pump2) / 2 };
+    std::printf ("\npacing on this machine: pause after send %.3f ms (nominal %.0f), pump 1 ms %.3f, pump 2 ms %.3f\n",
+                 measured.pause, kSendPauseMs, measured.pump1, measured.pump2);
+
+    std::printf ("\n%-16s %-11s %8s %10s %10s %10s %10s %8s %10s\n", "device", "transfer", "messages", "floor ms",
+                 "median ms", "best ms", "paced ms", "ratio", "vs paced");
     bool withinGoal = true;
     for (const auto& f : figures)
     {
         const double med = median (f.elapsedMs);
         const double best = *std::min_element (f.elapsedMs.begin(), f.elapsedMs.end());
-        const double ratio = med / f.floorMs;
+        const double floorMs = f.floor.Nominal();
+        const double paced = f.floor.With (measured.pause, measured.pump1, measured.pump2);
+        const double ratio = med / floorMs;
         withinGoal = withinGoal && ratio <= 1.05;
-        std::printf ("%-16s %-11s %8d %12.1f %12.1f %12.1f %8.3f\n", f.device, f.transfer, f.messages, f.floorMs,
-                     med, best, ratio);
+        std::printf ("%-16s %-11s %8d %10.1f %10.1f %10.1f %10.1f %8.3f %10.3f\n", f.device, f.transfer, f.floor.pauses,
+                     floorMs, med, best, paced, ratio, med / paced);
     }
-    std::printf ("\nratio = median elapsed / floor over %d runs; goal <= 1.05: %s\n", kRuns,
-                 withinGoal ? "met" : "NOT met");
+    std::printf ("\nfloor: the nominal pauses (%.0f ms after each message) and pumps (2 ms after each set, 1 ms after\n"
+                 "each read or chunk) the protocols require; paced: the same pauses and pumps at the durations the\n"
+                 "pacing measured above; ratio = median of %d runs / floor (goal <= 1.05: %s); vs paced = median /\n"
+                 "paced, the protocols' own share beyond the pacing's accuracy.\n",
+                 kSendPauseMs, kRuns, withinGoal ? "met" : "NOT met");
 
     scratch.deleteRecursively();
     return 0;

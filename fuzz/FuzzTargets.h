@@ -95,9 +95,11 @@ private:
     std::size_t pos = 0;
 };
 
+/** Text read from bytes the way the program reads text files (UTF-8 when valid, else Latin-1;
+    byte order marks honoured), so that no text holds broken UTF-8. */
 inline juce::String ToText (const Bytes& bytes)
 {
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size());
+    return juce::String::createStringFromData (bytes.data(), (int) bytes.size());
 }
 
 inline bool WriteFile (const juce::File& file, const Bytes& bytes)

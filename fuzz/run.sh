@@ -29,7 +29,9 @@ mkdir -p "$BUILD"
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTANDREL_FUZZ=ON -DTANDREL_BUILD_TESTS=OFF > "$BUILD/configure.log" 2>&1 \
     || { cat "$BUILD/configure.log"; echo "fuzz: configure failed"; exit 2; }
-cmake --build "$BUILD" -j"$JOBS" --target "${TARGETS[@]}" || { echo "fuzz: build failed"; exit 2; }
+if [ -n "${TANDREL_FUZZ_TARGETS:-}" ]; then BUILD_TARGETS=("${TARGETS[@]}"); else BUILD_TARGETS=(fuzz_all); fi
+cmake --build "$BUILD" -j"$JOBS" --target "${BUILD_TARGETS[@]}" > "$BUILD/build.log" 2>&1 \
+    || { tail -50 "$BUILD/build.log"; echo "fuzz: build failed"; exit 2; }
 
 # No log configuration in the logger folder: the targets log nothing.
 LOGDIR="$(mktemp -d)"
@@ -46,6 +48,7 @@ for target in "${TARGETS[@]}"; do
     work="$BUILD/fuzz-corpus/$target"
     findings="$BUILD/fuzz-findings/$target"
     log="$BUILD/fuzz-logs/$target.log"
+    rm -rf "$findings"
     mkdir -p "$work" "$findings" "$(dirname "$log")"
     corpora=("$work")
     [ -d "$seeds" ] && corpora+=("$seeds")

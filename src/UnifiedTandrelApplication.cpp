@@ -11,6 +11,8 @@
 #include "view/MainWindow.h"
 #include "view/ViewUtilitaries.h"
 
+#include "linux/sim/SimulatedMidiService.h"
+
 namespace tnv
 {
 namespace
@@ -46,6 +48,10 @@ void UnifiedTandrelApplication::initialise (const juce::String&)
 {
     CSingleton<CLog>::getInstance();
     TNV_LOG ("common", LogNotice, "Tandrel started.");
+
+    // Without USB hardware, TANDREL_SIMULATED_DEVICES plugs in simulated devices; this has to
+    // happen before the main window's content creates the catalogue and the MIDI communication.
+    sim::InstallFromEnvironment();
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, kTooltipDelayMs);
     mainWindow = std::make_unique<MainWindow>();

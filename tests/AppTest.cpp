@@ -225,7 +225,12 @@ std::vector<std::string> environmentWith (const std::vector<std::pair<std::strin
     return result;
 }
 
-TEST (ProgramTest, StartsOnTheSampleDataShowsItsWindowAndQuitsOnCloseRequest)
+/** The devices plugged in for the run: none, or one simulated device of every sample definition. */
+class ProgramTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (ProgramTest, StartsOnTheSampleDataShowsItsWindowAndQuitsOnCloseRequest)
 {
     auto display = openDisplay();
     REQUIRE_DISPLAY (display.get());
@@ -249,7 +254,8 @@ TEST (ProgramTest, StartsOnTheSampleDataShowsItsWindowAndQuitsOnCloseRequest)
     Program program;
     ASSERT_TRUE (program.start (TANDREL_PROGRAM_PATH,
                                 environmentWith ({ { "TANDREL_DATA_DIR", data.getFullPathName().toStdString() },
-                                                   { "TANDREL_LOG_DIR", logFolder.getFullPathName().toStdString() } }),
+                                                   { "TANDREL_LOG_DIR", logFolder.getFullPathName().toStdString() },
+                                                   { "TANDREL_SIMULATED_DEVICES", GetParam() } }),
                                 output.getFullPathName().toStdString()));
 
     // Wait for the mapped window and for its first painting.
@@ -289,4 +295,7 @@ TEST (ProgramTest, StartsOnTheSampleDataShowsItsWindowAndQuitsOnCloseRequest)
     EXPECT_TRUE (log.contains ("Tandrel closed.")) << log;
     EXPECT_LT (log.indexOf ("Tandrel started."), log.indexOf ("Tandrel closed."));
 }
+
+INSTANTIATE_TEST_SUITE_P (Devices, ProgramTest, ::testing::Values ("", "*"),
+                          [] (const auto& info) { return std::string (*info.param == 0 ? "NoDevice" : "EverySampleDevicePluggedIn"); });
 } // namespace

@@ -1,4 +1,5 @@
 #include "model/Device.h"
+#include "model/JsonReader.h"
 
 #include "model/DataUtilitaries.h"
 #include "model/Editor.h"
@@ -36,7 +37,7 @@ juce::Result ParseFile (const juce::File& file, juce::var& result)
     if (! file.existsAsFile())
         return juce::Result::ok();
 
-    const juce::Result parsed = juce::JSON::parse (file.loadFileAsString(), result);
+    const juce::Result parsed = JsonReader::Parse (file.loadFileAsString(), result);
     if (parsed.failed())
     {
         result = juce::var();

@@ -1,4 +1,5 @@
 #include "model/Template.h"
+#include "model/JsonReader.h"
 
 #include "model/SafeFile.h"
 #include "definition/Errors.h"
@@ -88,42 +89,6 @@ int LeadingInteger (const juce::String& text)
 
     const auto v = negative ? -magnitude : magnitude;
     return static_cast<int> (std::clamp<long long> (v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-/** Deepest nesting of arrays and objects in a JSON text, counted outside strings; stops
-    counting once the limit is passed. The framework's parser recurses once per level, so a
-    text nested deeper than any template could be is refused before it is parsed. */
-int NestingDepth (const juce::String& text, int limit)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-        {
-            deepest = std::max (deepest, ++depth);
-            if (deepest > limit)
-                break;
-        }
-        else if (c == '}' || c == ']')
-            --depth;
-    }
-
-    return deepest;
 }
 
 /** "device" as text: texts and numbers give their text, anything else the empty text. */
@@ -238,11 +203,9 @@ juce::Result Template::Load (ValueMap& values) const
         return juce::Result::fail (kTemplateNotFound);
     }
 
-    constexpr int maxNesting = 64;
-    const auto text = file.loadFileAsString();
     juce::var root;
 
-    if (NestingDepth (text, maxNesting) > maxNesting || juce::JSON::parse (text, root).failed()
+    if (JsonReader::Parse (file.loadFileAsString(), root).failed()
         || ! (root.isObject() || root.isArray()))
     {
         TNV_LOG ("preset", LogError, "Template ", name, ": ", kTemplateParseFail);

@@ -423,6 +423,8 @@ TEST_F (DeviceTest, FailedLoadsLeaveTheModelUnchanged)
         { "main missing",         [] { Resource ("pad.json").deleteFile(); }, "pad.json" },
         { "other file missing",   [] {}, "nothing.json" },
         { "main empty",           [] { Write ("pad.json", ""); }, "pad.json" },
+        { "main nested too deep", [] { Write ("pad.json", juce::String::repeatedString ("[", 200000)); }, "pad.json" },
+        { "layout nested too deep", [] { WriteSample ("Other"); Write ("pad.ui", "{\"shapes\": " + juce::String::repeatedString ("[", 200000)); }, "pad.json" },
         { "main is an array",     [] { Write ("pad.json", "[{\"name\": \"Other\"}]"); }, "pad.json" },
         { "file name with path",  [] { WriteSample ("Other"); }, "../Resources/pad.json" },
         { "name empty",           [] { WriteSample (""); }, "pad.json" },
