@@ -227,6 +227,9 @@ class Environment
 public:
     Environment() : previousDataDir (kTNVDataDir())
     {
+        // Whatever an earlier user left behind would hold real ports and the real USB manager.
+        ReleaseMidi();
+
         folder = juce::File::createTempFile ("tandrel-fuzz");
         folder.createDirectory();
         SourceData().copyDirectoryTo (folder);
@@ -241,11 +244,7 @@ public:
     ~Environment()
     {
         Pacing::Install (nullptr);
-        if (MidiCommunication::HasInstance())
-            MidiCommunication::GetInstance()->CloseDevice();
-        UsbMidiDeviceManager::DeleteInstance();
-        MidiCommunication::DeleteInstance();
-        DevicesInfo::DeleteInstance();
+        ReleaseMidi();
         sim::SimulatedMidiService::Uninstall();
         service.reset();
         DrainMessages();
@@ -258,6 +257,16 @@ public:
     Environment (const Environment&) = delete;
     Environment& operator= (const Environment&) = delete;
 
+    /** Closes and deletes the MIDI communication, the USB manager and the catalogue. */
+    static void ReleaseMidi()
+    {
+        if (MidiCommunication::HasInstance())
+            MidiCommunication::GetInstance()->CloseDevice();
+        UsbMidiDeviceManager::DeleteInstance();
+        MidiCommunication::DeleteInstance();
+        DevicesInfo::DeleteInstance();
+    }
+
     /** The source tree's sample data folder. */
     static juce::File SourceData() { return juce::File (TANDREL_SOURCE_DIR).getChildFile ("data"); }
 
@@ -267,6 +276,16 @@ public:
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
             if (mm->isThisTheMessageThread())
                 mm->runDispatchLoopUntil (1);
+    }
+
+    /** DrainMessages on every 64th call: inputs that delete model objects leave a message of
+        theirs behind, which must not pile up over millions of inputs, and draining takes a
+        millisecond. */
+    static void DrainMessagesNowAndThen()
+    {
+        static int calls = 0;
+        if (++calls % 64 == 0)
+            DrainMessages();
     }
 
     /** Loads a definition of the sample data unless it is already the loaded one; null when
@@ -370,7 +389,7 @@ inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_
 
     mainFile.deleteFile();
     layoutFile.deleteFile();
-    Environment::DrainMessages();
+    Environment::DrainMessagesNowAndThen();
     return 0;
 }
 
@@ -487,7 +506,7 @@ inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t 
                 IProtocol::Match (text, pattern, (pattern.length() & 1) != 0);
     }
     Device::DeleteInstance();
-    Environment::DrainMessages();
+    Environment::DrainMessagesNowAndThen();
     return 0;
 }
 
@@ -518,8 +537,10 @@ inline int RunOrvalenReplies (Environment& env, const juce::String& mainFile, co
         if (! delivered)
         {
             delivered = true;
+            // As the MIDI input dispatches them: MIDI Machine Control goes to the batches.
             for (const auto& reply : replies)
-                protocol->HandleResponse (reply);
+                if (! MidiCommunication::IsMachineControl (reply))
+                    protocol->HandleResponse (reply);
         }
         const auto closing = ReplyMatching (protocol->GetResponse().pattern);
         if (! closing.empty())
@@ -583,7 +604,12 @@ inline int RunMovedControl (Environment&, const juce::String& mainFile, const st
     editor->ClampToFieldRanges();
     protocol->UpdateAllMidiMessages();
 
-    const auto batch = SplitMidi (in.Rest());
+    // The MIDI input hands System Exclusive replies to the protocol at once: batches hold
+    // short messages and MIDI Machine Control only.
+    std::vector<juce::MidiMessage> batch;
+    for (auto& message : SplitMidi (in.Rest()))
+        if (! message.isSysEx() || MidiCommunication::IsMachineControl (message))
+            batch.push_back (std::move (message));
     protocol->ProcessMidiMessages (batch);
 
     if (auto* v2 = dynamic_cast<OrvalenProtocolv2*> (protocol))

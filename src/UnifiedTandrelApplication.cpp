@@ -23,11 +23,9 @@ constexpr int kTooltipDelayMs = 700;
 
 UnifiedTandrelApplication::UnifiedTandrelApplication() = default;
 
-UnifiedTandrelApplication::~UnifiedTandrelApplication()
-{
-    mainWindow.reset();
-    tooltipWindow.reset();
-}
+// The members go in reverse order: the tooltip window, then the main window (both empty after
+// a normal shutdown).
+UnifiedTandrelApplication::~UnifiedTandrelApplication() = default;
 
 const juce::String UnifiedTandrelApplication::getApplicationName()
 {
@@ -62,8 +60,8 @@ void UnifiedTandrelApplication::shutdown()
     mainWindow.reset();
     tooltipWindow.reset();
 
-    if (auto* midi = MidiCommunication::GetInstance())
-        midi->CloseDevice();
+    if (MidiCommunication::HasInstance())
+        MidiCommunication::GetInstance()->CloseDevice();
 
     UsbMidiDeviceManager::DeleteInstance();
     MidiCommunication::DeleteInstance();
@@ -71,6 +69,9 @@ void UnifiedTandrelApplication::shutdown()
     TemplateList::DeleteInstance();
     Editor::DeleteInstance();
     Device::DeleteInstance();
+
+    // The simulated devices' threads, when the program ran on simulated hardware.
+    sim::SimulatedMidiService::Uninstall();
 
     TNV_LOG ("common", LogNotice, "Tandrel closed.");
 

@@ -33,6 +33,7 @@ constexpr auto kStartTimeout = std::chrono::seconds (60);
 constexpr auto kStopTimeout = std::chrono::seconds (60);
 constexpr auto kCloseRepeat = std::chrono::seconds (2);
 constexpr auto kPollInterval = std::chrono::milliseconds (50);
+constexpr auto kConnectTimeout = std::chrono::seconds (10);
 
 /** Without an X server the test cannot run: in CI that is a failure, elsewhere a skip. */
 #define REQUIRE_DISPLAY(display)                                                             \
@@ -49,12 +50,22 @@ struct DisplayCloser
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
+/** Connects to the display of DISPLAY. A bare X server resets itself whenever its last client
+    goes and refuses connections meanwhile, so a refused connection is tried again for a while. */
 DisplayPtr openDisplay()
 {
     const char* name = std::getenv ("DISPLAY");
     if (name == nullptr || *name == 0)
         return nullptr;
-    return DisplayPtr (XOpenDisplay (name));
+    const auto end = std::chrono::steady_clock::now() + kConnectTimeout;
+    for (;;)
+    {
+        if (auto* d = XOpenDisplay (name))
+            return DisplayPtr (d);
+        if (std::chrono::steady_clock::now() >= end)
+            return nullptr;
+        std::this_thread::sleep_for (kPollInterval);
+    }
 }
 
 /** The child process, killed if the test leaves early. */
@@ -225,77 +236,151 @@ std::vector<std::string> environmentWith (const std::vector<std::pair<std::strin
     return result;
 }
 
+/** One run of the program: its own log folder and output file, on a shared copy of the data. */
+struct ProgramRun
+{
+    ProgramRun (const juce::File& folder, const juce::File& dataFolder) : logFolder (folder), data (dataFolder) {}
+
+    /** Starts the program with a logger configuration that records "common". */
+    ::testing::AssertionResult start (const std::string& simulatedDevices)
+    {
+        if (! logFolder.createDirectory()
+            || ! logFolder.getChildFile ("log.conf").replaceWithText ("Tandrel program test\n" + logFile().getFullPathName()
+                                                                      + "\n0\ncommon notice\n"))
+            return ::testing::AssertionFailure() << "cannot write the logger configuration";
+        if (! program.start (TANDREL_PROGRAM_PATH,
+                             environmentWith ({ { "TANDREL_DATA_DIR", data.getFullPathName().toStdString() },
+                                                { "TANDREL_LOG_DIR", logFolder.getFullPathName().toStdString() },
+                                                { "TANDREL_SIMULATED_DEVICES", simulatedDevices } }),
+                             output().getFullPathName().toStdString()))
+            return ::testing::AssertionFailure() << "cannot start " << TANDREL_PROGRAM_PATH;
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Waits for the program's mapped window and for its first painting. */
+    ::testing::AssertionResult waitForWindow (Display* display)
+    {
+        size_t colours = 0;
+        const auto end = std::chrono::steady_clock::now() + kStartTimeout;
+        while (std::chrono::steady_clock::now() < end && program.isRunning())
+        {
+            if (window == None)
+                window = findWindow (display, program.pid, "Tandrel");
+            if (window != None && (colours = distinctColours (display, window)) > 1)
+                return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for (kPollInterval);
+        }
+        if (! program.isRunning())
+            return ::testing::AssertionFailure() << "the program stopped by itself:\n" << output().loadFileAsString();
+        if (window == None)
+            return ::testing::AssertionFailure() << "no window titled Tandrel";
+        return ::testing::AssertionFailure() << "the window shows nothing";
+    }
+
+    /** Asks the window to close and waits for the program's exit; the exit code, -1 on time-out.
+
+        The framework reads X events when the connection becomes readable; an event that an
+        earlier round trip of the program already queued inside Xlib waits for the next one. On a
+        desktop the next mouse move delivers it; here the request is simply repeated until the
+        program has gone (a second quit request while quitting changes nothing). */
+    int closeAndWait (Display* display)
+    {
+        int exitCode = -1;
+        const auto end = std::chrono::steady_clock::now() + kStopTimeout;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            requestClose (display, window);
+            if (program.waitForExit (kCloseRepeat, exitCode))
+                return exitCode;
+        }
+        return -1;
+    }
+
+    juce::File logFile() const { return logFolder.getChildFile ("tandrel.log"); }
+    juce::File output() const { return logFolder.getChildFile ("output.txt"); }
+
+    juce::File logFolder, data;
+    Program program;
+    Window window = None;
+};
+
+/** An X display with the window manager's atoms, and a private copy of the sample data. */
+class ProgramTestBase
+{
+protected:
+    /** Needs the display opened first. One connection is kept for the whole test: a bare X
+        server resets itself whenever its last client goes, and refuses connections meanwhile. */
+    ::testing::AssertionResult prepare()
+    {
+        // A bare X server only has these atoms once some client created them, and the program
+        // looks them up without creating them.
+        XInternAtom (display.get(), "WM_PROTOCOLS", False);
+        XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+        XSync (display.get(), False);
+
+        if (! juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").copyDirectoryTo (data()))
+            return ::testing::AssertionFailure() << "cannot copy the sample data";
+        return ::testing::AssertionSuccess();
+    }
+
+    juce::File data() const { return temp.folder.getChildFile ("data"); }
+
+    static void expectStartAndStopLogged (const ProgramRun& run)
+    {
+        const auto log = run.logFile().loadFileAsString();
+        EXPECT_TRUE (log.contains ("Tandrel started.")) << log;
+        EXPECT_TRUE (log.contains ("Tandrel closed.")) << log;
+        EXPECT_LT (log.indexOf ("Tandrel started."), log.indexOf ("Tandrel closed."));
+    }
+
+    tnv::test::TempFolder temp;
+    DisplayPtr display;
+};
+
 /** The devices plugged in for the run: none, or one simulated device of every sample definition. */
-class ProgramTest : public ::testing::TestWithParam<const char*>
+class ProgramTest : public ::testing::TestWithParam<const char*>, protected ProgramTestBase
 {
 };
 
 TEST_P (ProgramTest, StartsOnTheSampleDataShowsItsWindowAndQuitsOnCloseRequest)
 {
-    auto display = openDisplay();
+    display = openDisplay();
     REQUIRE_DISPLAY (display.get());
+    ASSERT_TRUE (prepare());
 
-    // The window manager's atoms: a bare X server only has them once some client created them,
-    // and the program looks them up without creating them.
-    XInternAtom (display.get(), "WM_PROTOCOLS", False);
-    XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
-    XSync (display.get(), False);
-
-    tnv::test::TempFolder temp;
-    const auto data = temp.folder.getChildFile ("data");
-    ASSERT_TRUE (juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").copyDirectoryTo (data));
-    const auto logFolder = temp.folder.getChildFile ("log");
-    ASSERT_TRUE (logFolder.createDirectory());
-    const auto logFile = logFolder.getChildFile ("tandrel.log");
-    ASSERT_TRUE (logFolder.getChildFile ("log.conf").replaceWithText ("Tandrel program test\n" + logFile.getFullPathName()
-                                                                      + "\n0\ncommon notice\n"));
-    const auto output = temp.folder.getChildFile ("output.txt");
-
-    Program program;
-    ASSERT_TRUE (program.start (TANDREL_PROGRAM_PATH,
-                                environmentWith ({ { "TANDREL_DATA_DIR", data.getFullPathName().toStdString() },
-                                                   { "TANDREL_LOG_DIR", logFolder.getFullPathName().toStdString() },
-                                                   { "TANDREL_SIMULATED_DEVICES", GetParam() } }),
-                                output.getFullPathName().toStdString()));
-
-    // Wait for the mapped window and for its first painting.
-    Window window = None;
-    size_t colours = 0;
-    const auto startEnd = std::chrono::steady_clock::now() + kStartTimeout;
-    while (std::chrono::steady_clock::now() < startEnd && program.isRunning())
-    {
-        if (window == None)
-            window = findWindow (display.get(), program.pid, "Tandrel");
-        if (window != None && (colours = distinctColours (display.get(), window)) > 1)
-            break;
-        std::this_thread::sleep_for (kPollInterval);
-    }
-    ASSERT_TRUE (program.isRunning()) << "the program stopped by itself:\n" << output.loadFileAsString();
-    ASSERT_NE (window, None) << "no window titled Tandrel";
-    EXPECT_GT (colours, 1u) << "the window shows nothing";
-
-    // The framework reads X events when the connection becomes readable; an event that an
-    // earlier round trip of the program already queued inside Xlib waits for the next one. On a
-    // desktop the next mouse move delivers it; here the request is simply repeated until the
-    // program has gone (a second quit request while quitting changes nothing).
-    int exitCode = -1;
-    bool exited = false;
-    const auto stopEnd = std::chrono::steady_clock::now() + kStopTimeout;
-    while (! exited && std::chrono::steady_clock::now() < stopEnd)
-    {
-        requestClose (display.get(), window);
-        exited = program.waitForExit (kCloseRepeat, exitCode);
-    }
-    ASSERT_TRUE (exited) << "no exit after the close request:\n" << output.loadFileAsString();
-    EXPECT_EQ (exitCode, 0) << output.loadFileAsString();
-
-    // The logger writes the start and the stop in "common".
-    const auto log = logFile.loadFileAsString();
-    EXPECT_TRUE (log.contains ("Tandrel started.")) << log;
-    EXPECT_TRUE (log.contains ("Tandrel closed.")) << log;
-    EXPECT_LT (log.indexOf ("Tandrel started."), log.indexOf ("Tandrel closed."));
+    ProgramRun run (temp.folder.getChildFile ("log"), data());
+    ASSERT_TRUE (run.start (GetParam()));
+    ASSERT_TRUE (run.waitForWindow (display.get()));
+    EXPECT_EQ (run.closeAndWait (display.get()), 0) << run.output().loadFileAsString();
+    expectStartAndStopLogged (run);
 }
 
 INSTANTIATE_TEST_SUITE_P (Devices, ProgramTest, ::testing::Values ("", "*"),
                           [] (const auto& info) { return std::string (*info.param == 0 ? "NoDevice" : "EverySampleDevicePluggedIn"); });
+
+class ProgramTwiceTest : public ::testing::Test, protected ProgramTestBase
+{
+};
+
+TEST_F (ProgramTwiceTest, TwoStartsAreTwoIndependentProcesses)
+{
+    display = openDisplay();
+    REQUIRE_DISPLAY (display.get());
+    ASSERT_TRUE (prepare());
+
+    ProgramRun first (temp.folder.getChildFile ("log1"), data());
+    ProgramRun second (temp.folder.getChildFile ("log2"), data());
+    ASSERT_TRUE (first.start (""));
+    ASSERT_TRUE (first.waitForWindow (display.get()));
+    ASSERT_TRUE (second.start (""));
+    ASSERT_TRUE (second.waitForWindow (display.get()));
+    EXPECT_NE (first.window, second.window);
+
+    // Closing the second leaves the first running.
+    EXPECT_EQ (second.closeAndWait (display.get()), 0) << second.output().loadFileAsString();
+    EXPECT_TRUE (first.program.isRunning());
+    EXPECT_EQ (first.closeAndWait (display.get()), 0) << first.output().loadFileAsString();
+    expectStartAndStopLogged (first);
+    expectStartAndStopLogged (second);
+}
 } // namespace

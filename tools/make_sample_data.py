@@ -404,11 +404,11 @@ def vexor_grid():
             520 + n * 45, 100, 28, 170, "RECTANGLE")
 
     # Set 3: eight performance pads (512-519) with five items each.
-    layers = [("Hit", "pad"), ("Press", "padPressure"), ("Slide X", "touchpad"),
-              ("Slide Y", "touchpad"), ("Release", "switch")]
+    layers = [("Hit", "pad"), ("Press", "padPressure"), ("SlideX", "touchpad"),
+              ("SlideY", "touchpad"), ("Rel", "switch")]
     for i in range(8):
         r, c = divmod(i, 4)
-        items = [item(i + 512 + 1024 * s, "%s %d" % (layers[s][0][:5], i + 1), layers[s][1]) for s in range(5)]
+        items = [item(i + 512 + 1024 * s, "%s %d" % (layers[s][0], i + 1), layers[s][1]) for s in range(5)]
         add("X%d" % (i + 1), items, 470 + c * 72, 310 + r * 110, 60, 96, "OCTAGON")
 
     # Set 4: the touch pad (768) with six items.

@@ -278,6 +278,7 @@ void MidiCommunication::SendMidiMessage (const juce::String& hexText)
 
 void MidiCommunication::sendMessageNotification (const juce::MidiMessage& message, bool incoming)
 {
+    const std::lock_guard<std::mutex> sl (notificationLock);
     for (auto* listener : messageListeners)
         listener->postMessage (new MidiComMessage (message, incoming));
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tnv
@@ -116,6 +117,10 @@ private:
     juce::ReadWriteLock pendingLock;
     std::vector<juce::MessageListener*> messageListeners;
     std::atomic<bool> burnMode { false };
+    /** Copies are posted from the MIDI input thread and from the sending threads; posting to
+        one listener from two threads at once is not safe in the framework, so posts are
+        serialised. */
+    std::mutex notificationLock;
 
     JUCE_DECLARE_NON_COPYABLE (MidiCommunication)
 };

@@ -31,6 +31,8 @@ struct SampleDevice
     size_t items;
 };
 
+void PrintTo (const SampleDevice& s, std::ostream* os) { *os << s.file; }
+
 const SampleDevice kSamples[] = {
     { "Tessel16.json",  "Tessel 16",  "orvalen_v1", ".tsl", 0, false, false, true,  2, 22 },
     { "Quarry8.json",   "Quarry 8",   "orvalen_v2", ".qry", 8, true,  true,  true,  2, 37 },
@@ -221,9 +223,16 @@ TEST (SampleDataFolderTest, VexorGridHoldsTheBlocksFixedItemIds)
 
     const auto definition = juce::JSON::parse (sourceData().getChildFile ("Resources/VexorGrid.json"));
     std::set<int> found;
+    std::set<juce::String> names;
     for (const auto& control : *definition["controls"].getArray())
         for (const auto& item : *control["items"].getArray())
+        {
             EXPECT_TRUE (found.insert ((int) item["id"]).second) << "repeated item id " << (int) item["id"];
+            // The block keeps eight characters per name; longer or repeated names would blur.
+            const auto name = item["name"].toString();
+            EXPECT_LE (name.length(), 8) << name;
+            EXPECT_TRUE (names.insert (name).second) << "repeated name " << name;
+        }
     EXPECT_EQ (found, expected);
 }
 } // namespace

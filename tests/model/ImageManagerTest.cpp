@@ -9,12 +9,15 @@ using tnv::ImageManager;
 
 struct StoredImageCase
 {
+    const char* name;
     ImageManager::StoredImage image;
     int width;
     int height;
     bool alpha;
     int frames;
 };
+
+void PrintTo (const StoredImageCase& c, std::ostream* os) { *os << c.name; }
 
 class ImageManagerSizes : public ::testing::TestWithParam<StoredImageCase>
 {
@@ -33,17 +36,18 @@ TEST_P (ImageManagerSizes, DecodesAtItsSizeWithItsFrameCount)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllStoredImages, ImageManagerSizes, ::testing::Values (
-    StoredImageCase { ImageManager::MIDI_ICON,          128, 128,  true,  1 },
-    StoredImageCase { ImageManager::LOGO_ORVALEN_WHITE,  62,  27,  true,  1 },
-    StoredImageCase { ImageManager::ABOUT,              640, 400,  false, 1 },
-    StoredImageCase { ImageManager::ARROW_DOWN_NORMAL,   11,  18,  true,  1 },
-    StoredImageCase { ImageManager::ARROW_UP_NORMAL,     11,  18,  true,  1 },
-    StoredImageCase { ImageManager::ARROWS_SYNC,         16,  16,  true,  1 },
-    StoredImageCase { ImageManager::ARROW_DOWN_BLACK,    11,  15,  true,  1 },
-    StoredImageCase { ImageManager::ARROW_DOWN_LIT,      11,  15,  true,  1 },
-    StoredImageCase { ImageManager::ARROW_UP_BLACK,      11,  15,  true,  1 },
-    StoredImageCase { ImageManager::ARROW_UP_LIT,        11,  15,  true,  1 },
-    StoredImageCase { ImageManager::DIAL2,               64, 8192, true,  128 }));
+    StoredImageCase { "MidiIcon", ImageManager::MIDI_ICON,          128, 128,  true,  1 },
+    StoredImageCase { "LogoOrvalenWhite", ImageManager::LOGO_ORVALEN_WHITE,  62,  27,  true,  1 },
+    StoredImageCase { "About", ImageManager::ABOUT,              640, 400,  false, 1 },
+    StoredImageCase { "ArrowDownNormal", ImageManager::ARROW_DOWN_NORMAL,   11,  18,  true,  1 },
+    StoredImageCase { "ArrowUpNormal", ImageManager::ARROW_UP_NORMAL,     11,  18,  true,  1 },
+    StoredImageCase { "ArrowsSync", ImageManager::ARROWS_SYNC,         16,  16,  true,  1 },
+    StoredImageCase { "ArrowDownBlack", ImageManager::ARROW_DOWN_BLACK,    11,  15,  true,  1 },
+    StoredImageCase { "ArrowDownLit", ImageManager::ARROW_DOWN_LIT,      11,  15,  true,  1 },
+    StoredImageCase { "ArrowUpBlack", ImageManager::ARROW_UP_BLACK,      11,  15,  true,  1 },
+    StoredImageCase { "ArrowUpLit", ImageManager::ARROW_UP_LIT,        11,  15,  true,  1 },
+    StoredImageCase { "Dial2", ImageManager::DIAL2,               64, 8192, true,  128 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ImageManagerTest, ValuesOutsideTheTableGiveANullImageAndOneFrame)
 {

@@ -178,8 +178,10 @@ TEST (CLog, ConsoleLinesOfConfigurationReading)
             presetLevel = log.getCategoryLevel ("preset");
             commonLevel = log.getCategoryLevel ("common");
             EXPECT_TRUE (log.getOutputFileName().empty()) << c.what;
+            log.buildLog ("midi", LogAssert, "probe");
         }
         const auto out = capture.text();
+        EXPECT_EQ (out.find ("[LOG]") != std::string::npos, c.midiLevel != -1) << c.what << "\n" << out;
         EXPECT_EQ (out.rfind ("#### Log engine initialization.\n", 0), 0u) << c.what;
         for (const auto& expected : c.expectedLines)
             EXPECT_NE (out.find (expected), std::string::npos) << c.what << ": missing \"" << expected << "\" in\n" << out;

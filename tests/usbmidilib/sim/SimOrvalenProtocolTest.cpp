@@ -240,6 +240,50 @@ INSTANTIATE_TEST_SUITE_P (SampleDevices, SimOrvalenTransfer,
                                              DeviceCase { "Quarry8.json", "orvalen_v2" }),
                           [] (const auto& info) { return juce::String (info.param.protocol).toStdString(); });
 
+TEST (SimOrvalenV2Values, FieldsAreAddressedByItemOrGlobalParameterId)
+{
+    SimProtocolRig rig ("Quarry8.json");
+    ASSERT_TRUE (rig.Open().wasOk());
+    auto* editor = Editor::GetInstance();
+    editor->SetValue (2, 3, false, 17);
+    editor->SetValue (5, 64, true, 4);
+
+    struct Case { const char* name; tnv::Item* item; int fieldId; const char* sent; };
+    const std::vector<Case> cases {
+        { "item field", rig.model->GetItem (2), 103, "f0003a7e7f020200030211f7" },
+        { "global field, null item", nullptr, 900, "f0003a7e7f020200400504f7" },
+    };
+    for (const auto& c : cases)
+    {
+        rig.device->ClearReceived();
+        ASSERT_TRUE (rig.Protocol()->Set (c.item, rig.model->GetField (c.fieldId)).wasOk()) << c.name;
+        ASSERT_TRUE (rig.device->WaitForReceived (1, 2000)) << c.name;
+        EXPECT_EQ (tnv::IProtocol::toHexString (rig.device->GetReceived().front()), c.sent) << c.name;
+    }
+}
+
+TEST (SimOrvalenV2Values, BulkParametersAreNeverRequestedSingly)
+{
+    SimProtocolRig rig ("Quarry8.json");
+    ASSERT_TRUE (rig.Open().wasOk());
+    auto* device = rig.BehaviourAs<tnv::sim::SimOrvalenBehaviour>();
+
+    const auto written = fillEditor (2);
+    ASSERT_TRUE (rig.Protocol()->SetAll().wasOk());
+    ASSERT_TRUE (SimProtocolRig::PumpUntil ([&] { return device->GetSetCount() >= (int) written.size(); }));
+
+    // Item 2's parameter 1 is left out of the bulk reply: it keeps its editor value.
+    device->SetSilentValue (2, 1, true);
+    clearEditor();
+    Editor::GetInstance()->SetValue (2, 1, false, 77);
+    ASSERT_TRUE (rig.Protocol()->RequestAll().wasOk());
+
+    auto expected = written;
+    expected["2_1"] = 77;
+    EXPECT_EQ (editorValues(), expected);
+    EXPECT_EQ (device->GetRequestCount(), countNonBulk());
+}
+
 TEST (SimOrvalenEmptyTemplate, TransfersWithoutValuesCompleteTheirProgress)
 {
     SimProtocolRig rig ("Quarry8.json");

@@ -3,8 +3,13 @@
 
 #include "linux/sim/SimulatedMidiService.h"
 #include "linux/sim/SimulatedUsbMidiDeviceManager.h"
+#include "model/Device.h"
+#include "model/DevicesInfo.h"
 #include "model/IProtocol.h"
+#include "model/MidiCommunication.h"
 #include "model/MidiPortBackend.h"
+
+#include "definition/Config.h"
 
 #include "UsbMidiDeviceManager.h"
 
@@ -293,6 +298,58 @@ TEST (SimulatedMidiService, PlugsInTheDevicesNamedInTheList)
         names.sort (false);
         EXPECT_EQ (names, c.plugged);
         SimulatedMidiService::Uninstall();
+    }
+}
+
+//==============================================================================
+/** The sample definitions, each plugged in as a simulated device, pass the program's own
+    identity and firmware check with their real protocol objects. */
+TEST (SimulatedMidiService, SampleDevicesPassTheirIdentityCheck)
+{
+    tnv::test::TempFolder temp;
+    const auto resources = temp.folder.getChildFile ("Resources");
+    resources.createDirectory();
+    const juce::File samples (juce::String (TANDREL_SOURCE_DIR) + "/data/Resources");
+    for (const auto& entry : juce::RangedDirectoryIterator (samples, false, "*.json;*.ui", juce::File::findFiles))
+        ASSERT_TRUE (entry.getFile().copyFileTo (resources.getChildFile (entry.getFile().getFileName())));
+
+    const auto previousDataDir = tnv::kTNVDataDir();
+    tnv::SetTNVDataDir (temp.folder);
+    struct Cleanup
+    {
+        juce::File dataDir;
+        ~Cleanup()
+        {
+            if (tnv::MidiCommunication::HasInstance())
+                tnv::MidiCommunication::GetInstance()->CloseDevice();
+            UsbMidiDeviceManager::DeleteInstance();
+            tnv::MidiCommunication::DeleteInstance();
+            tnv::DevicesInfo::DeleteInstance();
+            SimulatedMidiService::Uninstall();
+            tnv::Device::DeleteInstance();
+            tnv::SetTNVDataDir (dataDir);
+        }
+    } cleanup { previousDataDir };
+
+    ASSERT_TRUE (tnv::sim::InstallSimulatedDevices ("*", resources));
+    auto* midi = tnv::MidiCommunication::GetInstance();
+    auto* catalogue = tnv::DevicesInfo::GetInstance();
+    ASSERT_FALSE (catalogue->GetSupportedDevices().empty());
+
+    for (const auto& info : catalogue->GetSupportedDevices())
+    {
+        SCOPED_TRACE (info.name);
+        auto* device = tnv::Device::GetInstance();
+        ASSERT_TRUE (device->SetDevice (info.fileName).wasOk());
+        ASSERT_NE (device->GetProtocol(), nullptr);
+        const auto state = catalogue->GetConnectionState (info);
+        ASSERT_TRUE (state.connected);
+        device->SetConnected (state.connected, state.productId);
+
+        const auto opened = midi->OpenDevice (false, false);
+        EXPECT_TRUE (opened.wasOk()) << opened.getErrorMessage();
+        EXPECT_TRUE (device->IsCompatible (device->GetProtocol()->GetFirmwareRevision()));
+        midi->CloseDevice();
     }
 }
 
