@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
-# runs each for a bounded time on a working copy of its committed seed corpus, then prints a
+# runs each for a bounded time on its committed seed corpus and the inputs earlier runs kept
+# (<build>/fuzz-corpus/<target>/), then prints a
 # summary: executions per target and every crash, leak, undefined behaviour or timeout found.
 # Exits non-zero on any finding (or when a target fails to build or run).
 #
@@ -8,8 +9,8 @@
 #
 # Environment: TANDREL_FUZZ_BUILD_DIR (default build-fuzz), TANDREL_FUZZ_JOBS (build jobs,
 # default nproc), TANDREL_FUZZ_TARGETS (space-separated names, default every fuzz_*.cpp).
-# Findings are kept in <build>/fuzz-findings/<target>/ ; copy one into
-# tests/fuzz_regressions/inputs/ and add it to the regression test's table once it is mended.
+# The last run's findings are kept in <build>/fuzz-findings/<target>/; each becomes a fixture in
+# tests/fuzz_regressions/inputs/<target>/ (listed in the test's AwaitingMend table until mended).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,7 +38,7 @@ cmake --build "$BUILD" -j"$JOBS" --target "${BUILD_TARGETS[@]}" > "$BUILD/build.
 LOGDIR="$(mktemp -d)"
 trap 'rm -rf "$LOGDIR"' EXIT
 export TANDREL_LOG_DIR="$LOGDIR"
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:allocator_may_return_null=1"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 status=0

@@ -197,4 +197,8 @@ void CLogBuffers::stopLocked()
             PrintLine (std::string ("exception in join log working thread : ") + e.what());
         }
     }
+
+    // No flusher runs now. A record whose copy finished after the flusher's last pass (or one
+    // written while no flusher ran) is still printed before the stop is reported.
+    flushPass();
 }

@@ -39,8 +39,8 @@ public:
         stop request one more complete pass runs. */
     void RunWorkingThread();
 
-    /** Asks the flusher to end after one last full pass, joins it and prints "LOG FLUSH DONE".
-        A second call only prints "LOG FLUSH DONE". */
+    /** Asks the flusher to end after one last full pass, joins it, prints what is still left in
+        the rings and then "LOG FLUSH DONE". A second call joins nothing. */
     void StopWorkingThread();
 
 protected:

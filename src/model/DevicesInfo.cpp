@@ -1,4 +1,5 @@
 #include "model/DevicesInfo.h"
+#include "model/JsonReader.h"
 
 #include "definition/Config.h"
 
@@ -100,7 +101,7 @@ void DevicesInfo::scan (const juce::File& folder)
     {
         const auto& file = files.getReference (i);
         juce::var definition;
-        const auto parsed = juce::JSON::parse (file.loadFileAsString(), definition);
+        const auto parsed = JsonReader::Parse (file.loadFileAsString(), definition);
         if (parsed.failed())
         {
             juce::Logger::writeToLog (file.getFileName() + ": " + parsed.getErrorMessage());

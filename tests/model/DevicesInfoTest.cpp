@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using tnv::DevicesInfo;
@@ -37,6 +38,30 @@ struct ChangeCounter : juce::ChangeListener
     }
     std::atomic<int> count { 0 };
     bool onMessageThread = true;
+};
+
+/** A catalogue that notes the thread of every USB callback. */
+struct ThreadNotingCatalogue : DevicesInfo
+{
+    using DevicesInfo::DevicesInfo;
+
+    void ConnectedDevice (unsigned short vid, unsigned short pid) override { note(); DevicesInfo::ConnectedDevice (vid, pid); }
+    void RemovedDevice (unsigned short vid, unsigned short pid) override { note(); DevicesInfo::RemovedDevice (vid, pid); }
+
+    std::vector<std::thread::id> threads() const
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return seen;
+    }
+
+private:
+    void note()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        seen.push_back (std::this_thread::get_id());
+    }
+    mutable std::mutex mutex;
+    std::vector<std::thread::id> seen;
 };
 
 juce::String definition (const juce::String& name, int vendor, const juce::String& alternatives = "[]")
@@ -233,7 +258,7 @@ TEST (DevicesInfo, ConnectionStateFromAUsbManager)
 
     Resources res { { "1.json", definition ("Alpha", 100, "[{\"usbProductId\":1},{\"usbProductId\":2}]") },
                     { "2.json", definition ("Beta", 100, "[{\"usbProductId\":5,\"firmwareUpdater\":{\"updaterUsbProductId\":6}}]") } };
-    DevicesInfo catalogue (res.temp.folder);
+    ThreadNotingCatalogue catalogue (res.temp.folder);
     ChangeCounter counter;
     catalogue.addChangeListener (&counter);
 
@@ -264,6 +289,13 @@ TEST (DevicesInfo, ConnectionStateFromAUsbManager)
     EXPECT_EQ (catalogue.GetConnectionState (*catalogue.GetInfo ("Beta")).productId, 5);
     EXPECT_TRUE (runMessagesUntil ([&] { return counter.count >= 1; }));
     EXPECT_TRUE (counter.onMessageThread);
+
+    // The present device came on this (the declaring) thread, the later events on the USB thread.
+    const auto threads = catalogue.threads();
+    ASSERT_GE (threads.size(), 4u); // present unit, boot loader, arrival, removal
+    EXPECT_EQ (threads[0], std::this_thread::get_id());
+    for (size_t i = 1; i < threads.size(); ++i)
+        EXPECT_EQ (threads[i], manager->GetEventThreadId()) << "callback " << i;
 
     manager.reset(); // the USB manager goes before the catalogue
     catalogue.removeChangeListener (&counter);

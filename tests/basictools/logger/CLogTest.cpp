@@ -514,3 +514,40 @@ TEST (CLog, SingletonIsCreatedOnceAcrossThreads)
     EXPECT_FALSE (CSingleton<CLog>::hasInstance());
     EXPECT_NE (capture.text().find ("#### Log engine destruction."), std::string::npos);
 }
+
+TEST (CLogBuffers, StopPrintsWhatTheLastPassMissed)
+{
+    // Records copied in after the flusher's last pass (here: no flusher ever ran) are printed
+    // by the stop itself, before "LOG FLUSH DONE", each exactly once.
+    CoutCapture capture;
+    {
+        CLogBuffers buffers;
+        buffers.WriteDataInBuffer ("first\n", 6);
+        std::thread ([&buffers] { buffers.WriteDataInBuffer ("other thread\n", 13); }).join();
+        buffers.StopWorkingThread();
+        buffers.StopWorkingThread();
+    }
+    EXPECT_EQ (capture.text(), "first\nother thread\nLOG FLUSH DONE\nLOG FLUSH DONE\nLOG FLUSH DONE\n");
+}
+
+TEST (CLogBuffers, RingsWrapAroundTheirEnd)
+{
+    // 7 records of 1500 bytes from one thread pass the ring's end (10000 bytes); stops between
+    // them print each record once, whole and in order.
+    CoutCapture capture;
+    std::string expected;
+    {
+        CLogBuffers buffers;
+        for (int i = 0; i < 7; ++i)
+        {
+            std::string record (1499, static_cast<char> ('a' + i));
+            record += '\n';
+            buffers.WriteDataInBuffer (record.data(), static_cast<int> (record.size()));
+            buffers.StopWorkingThread();
+            if (i > 0) // the record after a stop restarts the flusher first
+                expected += "WORKING THREAD NOT RUNNING - RESTART IT.\nLOG - START THREAD\n";
+            expected += record + "LOG FLUSH DONE\n";
+        }
+    }
+    EXPECT_EQ (capture.text(), expected + "LOG FLUSH DONE\n");
+}

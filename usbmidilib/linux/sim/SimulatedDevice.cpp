@@ -1,4 +1,5 @@
 #include "linux/sim/SimulatedDevice.h"
+#include "model/JsonReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -125,7 +126,7 @@ std::unique_ptr<SimulatedDevice> SimulatedDevice::FromDefinition (const juce::va
 std::unique_ptr<SimulatedDevice> SimulatedDevice::FromDefinitionFile (const juce::File& file, int variantIndex)
 {
     juce::var parsed;
-    if (! juce::JSON::parse (file.loadFileAsString(), parsed).wasOk())
+    if (! JsonReader::Parse (file.loadFileAsString(), parsed).wasOk())
         return nullptr;
     return FromDefinition (parsed, variantIndex);
 }

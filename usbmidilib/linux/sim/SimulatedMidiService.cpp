@@ -1,4 +1,5 @@
 #include "linux/sim/SimulatedMidiService.h"
+#include "model/JsonReader.h"
 
 #include "linux/sim/SimOrvalenBehaviour.h"
 #include "linux/sim/SimulatedUsbMidiDeviceManager.h"
@@ -307,7 +308,7 @@ bool InstallSimulatedDevices (const juce::String& commaSeparatedNames, const juc
     for (const auto& entry : juce::RangedDirectoryIterator (resourceFolder, false, "*.json", juce::File::findFiles))
     {
         juce::var definition;
-        if (! juce::JSON::parse (entry.getFile().loadFileAsString(), definition).wasOk())
+        if (! JsonReader::Parse (entry.getFile().loadFileAsString(), definition).wasOk())
             continue;
 
         const auto name = definition["name"].toString();
