@@ -1,6 +1,14 @@
 #include "model/Pacing.h"
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
+
+namespace juce
+{
+// The framework's per-platform dispatcher of one pending message (false when none was pending).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace tnv
 {
@@ -27,7 +35,7 @@ namespace
 
 void Pacing::PauseAfterSend()
 {
-    juce::Thread::sleep (kPauseAfterSendMs);
+    SleepUntil (Clock::now() + std::chrono::milliseconds (kPauseAfterSendMs));
 }
 
 void Pacing::PumpMessageLoop (int milliseconds)
@@ -35,11 +43,33 @@ void Pacing::PumpMessageLoop (int milliseconds)
     if (milliseconds <= 0)
         return;
 
+    const auto deadline = Clock::now() + std::chrono::milliseconds (milliseconds);
+
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-        mm->runDispatchLoopUntil (milliseconds);
-    else
-        juce::Thread::sleep (milliseconds);
+    if (mm == nullptr || ! mm->isThisTheMessageThread())
+    {
+        SleepUntil (deadline);
+        return;
+    }
+
+    // The framework's own dispatch loop counts whole milliseconds and sleeps a millisecond
+    // whenever the queue is empty, which stretches every pump; here pending messages are
+    // dispatched one by one and the idle time is slept in short steps up to the deadline.
+    for (auto now = Clock::now(); now < deadline; now = Clock::now())
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            SleepUntil (std::min (deadline, now + kIdleStep));
+}
+
+void Pacing::SleepUntil (Clock::time_point deadline)
+{
+    // Sleeping overshoots by tens of microseconds or more on a busy machine: sleep until just
+    // before the deadline, then yield the rest.
+    const auto now = Clock::now();
+    if (deadline - now > kSpinMargin)
+        std::this_thread::sleep_for (deadline - now - kSpinMargin);
+
+    while (Clock::now() < deadline)
+        std::this_thread::yield();
 }
 
 bool Pacing::WaitForEvent (juce::WaitableEvent& event, int milliseconds)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <memory>
 
 namespace tnv
@@ -36,6 +37,16 @@ public:
 
     /** Replaces the pacing in use; null restores the real one. Call while no transfer runs. */
     static void Install (std::unique_ptr<Pacing> pacing);
+
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    /** Sleeps until the deadline, to within a few microseconds. */
+    static void SleepUntil (Clock::time_point deadline);
+
+private:
+    static constexpr auto kSpinMargin = std::chrono::microseconds (150);
+    static constexpr auto kIdleStep = std::chrono::microseconds (250);
 };
 
 /** A pacing without the pause after sending and without pumping: waits are unchanged. */
