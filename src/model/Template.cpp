@@ -1,4 +1,5 @@
 #include "model/Template.h"
+#include "model/DataUtilitaries.h"
 #include "model/JsonReader.h"
 
 #include "model/SafeFile.h"
@@ -51,44 +52,6 @@ void AppendJsonString (std::string& out, const std::string& text)
     }
 
     out += '"';
-}
-
-int Saturate (long double v)
-{
-    if (v <= static_cast<long double> (std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (v >= static_cast<long double> (std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return static_cast<int> (v);
-}
-
-/** The leading decimal integer of a text (blanks first, then an optional sign), saturating. */
-int LeadingInteger (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    long long magnitude = 0;
-    const long long limit = static_cast<long long> (std::numeric_limits<int>::max()) + 1;
-
-    while (*p >= '0' && *p <= '9')
-    {
-        magnitude = std::min (limit, magnitude * 10 + (*p - '0'));
-        ++p;
-    }
-
-    const auto v = negative ? -magnitude : magnitude;
-    return static_cast<int> (std::clamp<long long> (v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 /** "device" as text: texts and numbers give their text, anything else the empty text. */
@@ -176,21 +139,7 @@ bool Template::Save (const ValueMap& values) const
 
 int Template::ToInt (const juce::var& value)
 {
-    if (value.isBool())
-        return static_cast<bool> (value) ? 1 : 0;
-    if (value.isInt())
-        return static_cast<int> (value);
-    if (value.isInt64())
-        return Saturate (static_cast<long double> (static_cast<juce::int64> (value)));
-    if (value.isDouble())
-    {
-        const auto d = static_cast<double> (value);
-        return std::isnan (d) ? 0 : Saturate (std::trunc (static_cast<long double> (d)));
-    }
-    if (value.isString())
-        return LeadingInteger (value.toString());
-
-    return 0;
+    return DataUtilitaries::VarToInt (value);
 }
 
 juce::Result Template::Load (ValueMap& values) const
