@@ -373,6 +373,14 @@ inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_
             protocol->UpdateAllMidiMessages();
             if (dynamic_cast<VexorProtocol*> (protocol) != nullptr)
                 VexorProtocol::BuildTemplateBlock();
+
+            // One message of every kind the moved-control detection knows, against the
+            // signatures this definition's defaults give.
+            static const Bytes everyKind { 0xb0, 0x07, 0x40, 0xb0, 0x63, 0x01, 0x62, 0x02, 0x06, 0x40,
+                                           0xb1, 0x65, 0x00, 0x64, 0x00, 0x06, 0x02, 0x90, 0x3c, 0x64,
+                                           0xc0, 0x05, 0xe0, 0x00, 0x40, 0xd0, 0x40, 0xa0, 0x3c, 0x10,
+                                           0xf0, 0x7f, 0x7f, 0x06, 0x02, 0xf7 };
+            protocol->ProcessMidiMessages (SplitMidi (everyKind));
         }
     }
     Device::DeleteInstance();

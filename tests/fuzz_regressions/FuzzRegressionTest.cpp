@@ -42,10 +42,15 @@ juce::File SourceFolder (const char* path)
     the fault's mend. */
 const juce::StringArray& AwaitingMend()
 {
-    // A JSON integer longer than 18 digits overflows a signed 64-bit value inside the
-    // framework's JSON parser (undefined behaviour); definitions and templates both reach it.
-    static const juce::StringArray files { "fuzz_template/json-integer-overflow",
-                                           "fuzz_definition/json-integer-overflow" };
+    static const juce::StringArray files {
+        // A JSON integer longer than 18 digits overflows a signed 64-bit value inside the
+        // framework's JSON parser (undefined behaviour); definitions and templates reach it.
+        "fuzz_template/json-integer-overflow",
+        "fuzz_definition/json-integer-overflow",
+        // The catalogue converts a USB id written as a huge number (1e70) to a 64-bit integer:
+        // a float conversion out of range (undefined behaviour).
+        "fuzz_definition/catalogue-huge-number-id",
+    };
     return files;
 }
 

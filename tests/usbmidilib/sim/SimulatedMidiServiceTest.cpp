@@ -215,7 +215,8 @@ TEST (SimulatedMidiService, RepliesReachTheInputOnTheDeviceThread)
     ASSERT_NE (output, nullptr);
     EXPECT_EQ (input->GetName(), juce::String ("Pad"));
 
-    const auto request = juce::MidiMessage::createSysExMessage (nullptr, 0); // f0 f7: not an identity request
+    const juce::uint8 emptySysex[] = { 0xf0, 0xf7 };
+    const juce::MidiMessage request (emptySysex, 2); // not an identity request
     output->SendNow (request);
     device->SendToHost (juce::String ("f0000102f7"), 0, 0); // not started: dropped
     ASSERT_TRUE (device->WaitUntilIdle (5000));
