@@ -1,6 +1,8 @@
 #include "model/DevicesInfo.h"
 #include "model/JsonReader.h"
 
+#include <cmath>
+
 #include "definition/Config.h"
 
 #include <algorithm>
@@ -17,6 +19,14 @@ void addOnce (std::vector<std::uint16_t>& list, std::uint16_t value)
 
 std::uint16_t low16 (const juce::var& v)
 {
+    // A fraction is truncated; one beyond the 64-bit range (or not a number) counts as 0.
+    if (v.isDouble())
+    {
+        const auto d = static_cast<double> (v);
+        if (! (std::abs (d) < 9.0e18))
+            return 0;
+        return static_cast<std::uint16_t> (static_cast<juce::int64> (d) & 0xFFFF);
+    }
     return static_cast<std::uint16_t> (static_cast<juce::int64> (v) & 0xFFFF);
 }
 

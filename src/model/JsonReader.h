@@ -14,13 +14,26 @@ class JsonReader
 {
 public:
     static constexpr int kMaxNesting = 64;
+    /** Longest integer part of a number that the parser reads without overflowing. */
+    static constexpr int kMaxIntegerDigits = 18;
 
     /** Deepest nesting of arrays and objects in the text, counted outside strings; stops
         counting once the limit is passed. */
     static int NestingDepth (const juce::String& text, int limit);
 
     /** Parses the text into result (no value on failure); text nested deeper than maxNesting
-        fails without being parsed. */
+        fails without being parsed, and so does a number whose integer part is longer than
+        kMaxIntegerDigits. */
     static juce::Result Parse (const juce::String& text, juce::var& result, int maxNesting = kMaxNesting);
+
+private:
+    struct ScanResult
+    {
+        int deepest = 0;
+        int longestInteger = 0;
+    };
+
+    /** One pass over the text outside strings: nesting depth and longest integer part. */
+    static ScanResult Scan (const juce::String& text, int limit);
 };
 } // namespace tnv

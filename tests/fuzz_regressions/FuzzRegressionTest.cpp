@@ -37,23 +37,6 @@ juce::File SourceFolder (const char* path)
     return juce::File (TANDREL_SOURCE_DIR).getChildFile (path);
 }
 
-/** Found inputs whose fault is not mended yet ("<target>/<file>"): they are kept as fixtures but
-    not run, since under the sanitizers they stop the whole test program. Remove an entry with
-    the fault's mend. */
-const juce::StringArray& AwaitingMend()
-{
-    static const juce::StringArray files {
-        // A JSON integer longer than 18 digits overflows a signed 64-bit value inside the
-        // framework's JSON parser (undefined behaviour); definitions and templates reach it.
-        "fuzz_template/json-integer-overflow",
-        "fuzz_definition/json-integer-overflow",
-        // The catalogue converts a USB id written as a huge number (1e70) to a 64-bit integer:
-        // a float conversion out of range (undefined behaviour).
-        "fuzz_definition/catalogue-huge-number-id",
-    };
-    return files;
-}
-
 /** Runs every file of `folder`/<target>/ through its target; returns how many ran. */
 int RunFolder (Environment& environment, const juce::File& folder)
 {
@@ -63,11 +46,6 @@ int RunFolder (Environment& environment, const juce::File& folder)
         for (const auto& file : folder.getChildFile (target).findChildFiles (juce::File::findFiles, false))
         {
             const auto name = target + "/" + file.getFileName();
-            if (AwaitingMend().contains (name))
-            {
-                std::printf ("not run, fault not mended yet: %s\n", name.toRawUTF8());
-                continue;
-            }
             SCOPED_TRACE (name.toStdString());
             juce::MemoryBlock bytes;
             EXPECT_TRUE (file.loadFileAsData (bytes));
