@@ -23,3 +23,9 @@ if(TARGET tandrel_juce)
 endif()
 add_compile_options(${TANDREL_SANITIZE_FLAGS})
 add_link_options(${TANDREL_SANITIZE_FLAGS})
+
+# GCC's flow analysis under AddressSanitizer reports uninitialised values inside the standard
+# library's std::regex and std::function code that the normal build does not see.
+if(TANDREL_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(tandrel_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
