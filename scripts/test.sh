@@ -14,12 +14,12 @@ cmake --build build-asan -j"$JOBS" --target tandrel_tests
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$JOBS")
 
-# --- ThreadSanitizer: the logger, the device catalogue and the USB watcher (their threads,
-# rings and locks), every report fatal.
+# --- ThreadSanitizer: the threaded tests (logger, catalogue, USB watcher, MIDI communication,
+# simulated devices and protocol transfers), every report fatal.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_SANITIZE=thread
 cmake --build build-tsan -j"$JOBS" --target tandrel_tests
 TSAN_OPTIONS=halt_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" build-tsan/tests/tandrel_tests \
-    --gtest_filter='CLog*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*'
+    --gtest_filter='CLog*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*'
 
 # --- Fuzzing: every target briefly (fuzz/run.sh alone runs them longer).
 bash fuzz/run.sh 10
