@@ -126,6 +126,30 @@ bool SimOrvalenBehaviour::ValueToAnswer (int id, int paramId, int& value)
     return true;
 }
 
+bool SimOrvalenBehaviour::BuildReplyBody (int paramId, int id, bool withId, std::vector<juce::uint8>& body)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    if (IsBulkRequest (paramId, id))
+    {
+        ++bulkRequestCount;
+        for (const auto& [itemId, value] : BulkPairs (paramId))
+        {
+            body.push_back ((juce::uint8) itemId);
+            body.push_back ((juce::uint8) value);
+        }
+        return true;
+    }
+
+    ++requestCount;
+    int value = 0;
+    if (! ValueToAnswer (id, paramId, value))
+        return false;
+    if (withId)
+        body.push_back ((juce::uint8) id);
+    body.push_back ((juce::uint8) value);
+    return true;
+}
+
 //==============================================================================
 std::shared_ptr<SimulatedBehaviour> CreateProtocolBehaviour (const juce::var& definition)
 {

@@ -61,6 +61,9 @@ protected:
     /** The value to answer with: nothing for a silent value or an ignored request, 0 for an
         unknown value. Called with the lock held. */
     bool ValueToAnswer (int id, int paramId, int& value);
+    /** Counts a value or bulk request and builds its reply body: the (id, value) pairs of a bulk
+        request, or the item id (when `withId`) and the value; false when it goes unanswered. */
+    bool BuildReplyBody (int paramId, int id, bool withId, std::vector<juce::uint8>& body);
 
     mutable std::mutex lock;
     ValueMap values;

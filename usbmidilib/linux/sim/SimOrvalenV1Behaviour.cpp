@@ -49,28 +49,8 @@ bool SimOrvalenV1Behaviour::HandleMessage (SimulatedDevice& device, const juce::
     {
         const int id = rest == 1 ? data[header + 2] : 0;
         std::vector<juce::uint8> body;
-        {
-            const std::lock_guard<std::mutex> sl (lock);
-            if (IsBulkRequest (paramId, id))
-            {
-                ++bulkRequestCount;
-                for (const auto& [itemId, value] : BulkPairs (paramId))
-                {
-                    body.push_back ((juce::uint8) itemId);
-                    body.push_back ((juce::uint8) value);
-                }
-            }
-            else
-            {
-                ++requestCount;
-                int value = 0;
-                if (! ValueToAnswer (id, paramId, value))
-                    return true;
-                if (id > 0)
-                    body.push_back ((juce::uint8) id);
-                body.push_back ((juce::uint8) value);
-            }
-        }
+        if (! BuildReplyBody (paramId, id, id > 0, body))
+            return true;
         device.SendToHost (reply (paramId, body), portPair);
         return true;
     }

@@ -74,27 +74,8 @@ bool SimOrvalenV2Behaviour::HandleMessage (SimulatedDevice& device, const juce::
         const int paramId = data[header + 2];
         const int id = data[header + 3];
         std::vector<juce::uint8> body;
-        {
-            const std::lock_guard<std::mutex> sl (lock);
-            if (IsBulkRequest (paramId, id))
-            {
-                ++bulkRequestCount;
-                for (const auto& [itemId, value] : BulkPairs (paramId))
-                {
-                    body.push_back ((juce::uint8) itemId);
-                    body.push_back ((juce::uint8) value);
-                }
-            }
-            else
-            {
-                ++requestCount;
-                int value = 0;
-                if (! ValueToAnswer (id, paramId, value))
-                    return true;
-                body.push_back ((juce::uint8) id);
-                body.push_back ((juce::uint8) value);
-            }
-        }
+        if (! BuildReplyBody (paramId, id, true, body))
+            return true;
         device.SendToHost (reply (paramId, body), portPair);
         return true;
     }
