@@ -1,3 +1,4 @@
+#include "support/TestMessages.h"
 #include "support/SimMidiRig.h"
 
 #include "model/Device.h"
@@ -16,15 +17,10 @@ using tnv::sim::SimulatedDevice;
 using tnv::test::SimDefinition;
 using tnv::test::SimMidiRig;
 
+using tnv::test::Bytes;
+
 namespace
 {
-juce::MidiMessage Bytes (std::initializer_list<int> bytes)
-{
-    std::vector<juce::uint8> data;
-    for (int b : bytes)
-        data.push_back ((juce::uint8) b);
-    return juce::MidiMessage (data.data(), (int) data.size());
-}
 
 juce::StringArray HexOf (const std::vector<juce::MidiMessage>& messages)
 {

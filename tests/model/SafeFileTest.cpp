@@ -1,3 +1,4 @@
+#include "support/TestMessages.h"
 #include "model/SafeFile.h"
 #include "support/TempFolder.h"
 
@@ -7,18 +8,11 @@
 
 namespace tnv::test
 {
+
 namespace
 {
 std::string Read (const juce::File& f) { return f.loadFileAsString().toStdString(); }
 
-juce::StringArray Listing (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
-        names.add (f.getRelativePathFrom (folder));
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 TEST (SafeFile, ReplaceContentCreatesFoldersAndReplacesWhole)

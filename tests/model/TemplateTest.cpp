@@ -1,3 +1,4 @@
+#include "support/TestMessages.h"
 #include "model/Template.h"
 #include "definition/Errors.h"
 #include "support/TempFolder.h"
@@ -10,6 +11,7 @@
 
 namespace tnv::test
 {
+
 namespace
 {
 std::string ReadBytes (const juce::File& file)
@@ -30,14 +32,6 @@ juce::File WriteBytes (const juce::File& file, const std::string& bytes)
 }
 
 /** Every file below a folder, relative paths, sorted. */
-juce::StringArray Listing (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
-        names.add (f.getRelativePathFrom (folder));
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
