@@ -3,13 +3,13 @@
 
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
-#include "model/IProtocol.h"
+#include "model/protocol/IProtocol.h"
 #include "model/MidiCommunication.h"
 #include "model/Pacing.h"
 
 #include "UsbMidiDeviceManager.h"
 #include "definition/Config.h"
-#include "linux/sim/SimulatedMidiService.h"
+#include "sim/SimulatedMidiService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

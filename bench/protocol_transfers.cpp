@@ -5,7 +5,7 @@
 #include "support/SimProtocolRig.h"
 
 #include "model/Pacing.h"
-#include "model/VexorProtocol.h"
+#include "model/protocol/VexorProtocol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

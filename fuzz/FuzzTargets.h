@@ -10,20 +10,20 @@
     by the sanitizers; a broken invariant aborts through Violation(). */
 
 #include "definition/Config.h"
-#include "linux/sim/SimulatedMidiService.h"
+#include "sim/SimulatedMidiService.h"
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
 #include "model/Editor.h"
-#include "model/IProtocol.h"
+#include "model/protocol/IProtocol.h"
 #include "model/Item.h"
 #include "model/MidiCommunication.h"
-#include "model/OrvalenProtocol.h"
-#include "model/OrvalenProtocolv1.h"
-#include "model/OrvalenProtocolv2.h"
+#include "model/protocol/OrvalenProtocol.h"
+#include "model/protocol/OrvalenProtocolv1.h"
+#include "model/protocol/OrvalenProtocolv2.h"
 #include "model/Pacing.h"
-#include "model/SysexData.h"
+#include "model/protocol/SysexData.h"
 #include "model/Template.h"
-#include "model/VexorProtocol.h"
+#include "model/protocol/VexorProtocol.h"
 #include "UsbMidiDeviceManager.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -11,7 +11,7 @@
 #include "view/MainWindow.h"
 #include "view/ViewUtilitaries.h"
 
-#include "linux/sim/SimulatedMidiService.h"
+#include "sim/SimulatedMidiService.h"
 
 namespace tnv
 {

@@ -3,8 +3,8 @@
 
 #include "model/DataUtilitaries.h"
 #include "model/Editor.h"
-#include "model/IProtocol.h"
-#include "model/ProtocolFactory.h"
+#include "model/protocol/IProtocol.h"
+#include "model/protocol/ProtocolFactory.h"
 
 #include "definition/Config.h"
 #include "definition/Errors.h"

@@ -2,7 +2,7 @@
 
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
-#include "model/IProtocol.h"
+#include "model/protocol/IProtocol.h"
 #include "model/Pacing.h"
 
 #include "CLog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/IProtocol.h"
+#include "model/protocol/IProtocol.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linux/IUsbBackend.h"
+#include "libusb/IUsbBackend.h"
 
 #include <algorithm>
 #include <chrono>

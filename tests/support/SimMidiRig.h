@@ -3,7 +3,7 @@
 #include "support/FakeMidiProtocol.h"
 #include "support/TempFolder.h"
 
-#include "linux/sim/SimulatedMidiService.h"
+#include "sim/SimulatedMidiService.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>

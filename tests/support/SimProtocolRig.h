@@ -3,12 +3,12 @@
 #include "support/TempFolder.h"
 
 #include "definition/Config.h"
-#include "linux/sim/SimOrvalenBehaviour.h"
-#include "linux/sim/SimulatedMidiService.h"
+#include "sim/SimOrvalenBehaviour.h"
+#include "sim/SimulatedMidiService.h"
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
 #include "model/Editor.h"
-#include "model/IProtocol.h"
+#include "model/protocol/IProtocol.h"
 #include "model/MidiCommunication.h"
 #include "UsbMidiDeviceManager.h"
 

@@ -1,7 +1,7 @@
 #include "linux/LinuxDeviceManager.h"
 
 #include "linux/AlsaMidiPortDirectory.h"
-#include "linux/LibusbBackend.h"
+#include "libusb/LibusbBackend.h"
 
 #include "CLog.h"
 

@@ -2,8 +2,8 @@
 
 #include "UsbMidiDeviceManager.h"
 #include "linux/IMidiPortDirectory.h"
-#include "linux/IUsbBackend.h"
-#include "linux/UsbHotplugWatcher.h"
+#include "libusb/IUsbBackend.h"
+#include "libusb/UsbHotplugWatcher.h"
 
 #include <memory>
 #include <mutex>

@@ -1,10 +1,10 @@
 #include "support/SimProtocolRig.h"
 
-#include "linux/sim/SimOrvalenV1Behaviour.h"
-#include "linux/sim/SimOrvalenV2Behaviour.h"
+#include "sim/SimOrvalenV1Behaviour.h"
+#include "sim/SimOrvalenV2Behaviour.h"
 #include "model/Item.h"
-#include "model/OrvalenProtocolv1.h"
-#include "model/OrvalenProtocolv2.h"
+#include "model/protocol/OrvalenProtocolv1.h"
+#include "model/protocol/OrvalenProtocolv2.h"
 #include "definition/Errors.h"
 
 #include <gtest/gtest.h>

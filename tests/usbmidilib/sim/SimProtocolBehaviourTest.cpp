@@ -1,8 +1,8 @@
 #include "support/SimProtocolRig.h"
 
-#include "linux/sim/SimOrvalenV1Behaviour.h"
-#include "linux/sim/SimOrvalenV2Behaviour.h"
-#include "linux/sim/SimVexorBehaviour.h"
+#include "sim/SimOrvalenV1Behaviour.h"
+#include "sim/SimOrvalenV2Behaviour.h"
+#include "sim/SimVexorBehaviour.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "support/SimProtocolRig.h"
 
-#include "linux/sim/SimVexorBehaviour.h"
+#include "sim/SimVexorBehaviour.h"
 #include "model/MidiCommunication.h"
 #include "model/Pacing.h"
-#include "model/VexorProtocol.h"
+#include "model/protocol/VexorProtocol.h"
 #include "definition/Errors.h"
 
 #include <gtest/gtest.h>

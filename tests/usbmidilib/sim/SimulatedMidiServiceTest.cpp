@@ -1,11 +1,11 @@
 #include "support/SimMidiRig.h"
 #include "support/TempFolder.h"
 
-#include "linux/sim/SimulatedMidiService.h"
-#include "linux/sim/SimulatedUsbMidiDeviceManager.h"
+#include "sim/SimulatedMidiService.h"
+#include "sim/SimulatedUsbMidiDeviceManager.h"
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
-#include "model/IProtocol.h"
+#include "model/protocol/IProtocol.h"
 #include "model/MidiCommunication.h"
 #include "model/MidiPortBackend.h"
 

@@ -1,0 +1,277 @@
+#include "model/protocol/IProtocol.h"
+
+#include "model/Device.h"
+#include "model/MidiCommunication.h"
+#include "model/Pacing.h"
+
+#include <cmath>
+
+namespace tnv
+{
+namespace
+{
+    juce::juce_wchar fold (juce::juce_wchar c, bool ignoreCase)
+    {
+        return ignoreCase ? juce::CharacterFunctions::toLowerCase (c) : c;
+    }
+
+    /** "*" any run (also empty), "?" any one character, everything else itself. */
+    bool wildcardMatch (const juce::String& text, const juce::String& pattern, bool ignoreCase)
+    {
+        const int n = text.length();
+        const int m = pattern.length();
+        int t = 0, p = 0;
+        int starP = -1, starT = 0;
+
+        while (t < n)
+        {
+            if (p < m && pattern[p] == '*')
+            {
+                starP = p++;
+                starT = t;
+            }
+            else if (p < m && (pattern[p] == '?' || fold (pattern[p], ignoreCase) == fold (text[t], ignoreCase)))
+            {
+                ++p;
+                ++t;
+            }
+            else if (starP >= 0)
+            {
+                p = starP + 1;
+                t = ++starT;
+            }
+            else
+            {
+                return false;
+            }
+        }
+
+        while (p < m && pattern[p] == '*')
+            ++p;
+        return p == m;
+    }
+} // namespace
+
+IProtocol::IProtocol() = default;
+IProtocol::~IProtocol() = default;
+
+//==============================================================================
+juce::String IProtocol::toHexString (int value)
+{
+    const auto hex = juce::String::toHexString (value).toLowerCase();
+    return value <= 15 ? "0" + hex : hex;
+}
+
+juce::String IProtocol::toHexString (const juce::uint8* data, int length)
+{
+    juce::String text;
+    if (data == nullptr || length <= 0)
+        return text;
+
+    text.preallocateBytes ((size_t) length * 2 + 1);
+    for (int i = 0; i < length; ++i)
+        text << toHexString ((int) data[i]);
+    return text;
+}
+
+juce::String IProtocol::toHexString (const juce::MidiMessage& message)
+{
+    return toHexString (message.getRawData(), message.getRawDataSize());
+}
+
+bool IProtocol::Match (const juce::String& text, const juce::String& pattern, bool ignoreCase)
+{
+    juce::String t (text);
+    juce::String p (pattern);
+
+    for (;;)
+    {
+        const int k = p.indexOfChar ('[');
+        if (k < 0)
+            return wildcardMatch (t, p, ignoreCase);
+
+        // The text must begin with the part before the set; each of its characters stands for
+        // exactly one text character.
+        if (! wildcardMatch (t, p.substring (0, k) + "*", ignoreCase))
+            return false;
+
+        // A text that ends where the set begins has no character to test.
+        if (k >= t.length())
+            return false;
+
+        const int close = p.indexOfChar (k + 1, ']');
+        if (close < 0)
+            return false; // a set without its "]" is empty: no character matches
+
+        const auto set = p.substring (k + 1, close);
+        const auto c = fold (t[k], ignoreCase);
+        bool found = false;
+        for (int i = 0; i < set.length() && ! found; ++i)
+            found = fold (set[i], ignoreCase) == c;
+        if (! found)
+            return false;
+
+        p = p.substring (close + 1);
+        t = t.substring (k + 1);
+    }
+}
+
+juce::String IProtocol::BuildFirmwareRevision (const juce::String& format, const juce::uint8* revisionBytes)
+{
+    juce::String out;
+    const int n = format.length();
+    int i = 0;
+
+    while (i < n)
+    {
+        const auto c = format[i++];
+        if (c != '$')
+        {
+            out << juce::String::charToString (c);
+            continue;
+        }
+
+        bool omitWhenZero = false;
+        if (i < n && format[i] == 'n')
+        {
+            omitWhenZero = true;
+            ++i;
+        }
+
+        if (i < n)
+        {
+            const auto digit = format[i++];
+            const int d = juce::CharacterFunctions::isDigit (digit) ? (int) (digit - '0') : 0;
+            if (d <= 3 && revisionBytes != nullptr && ! (omitWhenZero && revisionBytes[d] == 0))
+                out << juce::String ((int) revisionBytes[d]);
+        }
+    }
+
+    return out;
+}
+
+//==============================================================================
+bool IProtocol::VerifyConnection (bool acceptUpdateOnly)
+{
+    {
+        const juce::ScopedLock sl (protocolLock);
+        acceptUpdateOnlyIds = acceptUpdateOnly;
+        identityMatched = false;
+        familyMemberId.clear();
+        firmwareRevision.clear();
+    }
+    awaitingIdentity.store (true);
+
+    bool answered = false;
+    for (int attempt = 0; attempt < kRequestTries && ! answered; ++attempt)
+    {
+        responseEvent.reset();
+        MidiCommunication::GetInstance()->SendMidiMessage (juce::String (DEVICE_INQUIRY));
+        answered = WaitForEvidence (kReplyTimeoutMs, [this] { return identityMatched; });
+    }
+
+    const juce::ScopedLock sl (protocolLock);
+    acceptUpdateOnlyIds = false;
+    return answered && identityMatched;
+}
+
+bool IProtocol::WaitForEvidence (int timeoutMs, const std::function<bool()>& evidence)
+{
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (protocolLock);
+            if (evidence())
+                return true;
+        }
+
+        const double remaining = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (remaining <= 0.0)
+            return false;
+
+        Pacing::Get().WaitForEvent (responseEvent, juce::jmax (1, (int) std::ceil (remaining)));
+    }
+}
+
+juce::String IProtocol::GetFirmwareRevision() const
+{
+    const juce::ScopedLock sl (protocolLock);
+    return firmwareRevision;
+}
+
+juce::String IProtocol::GetFamilyMemberId() const
+{
+    const juce::ScopedLock sl (protocolLock);
+    return familyMemberId;
+}
+
+void IProtocol::ForgetDevice()
+{
+    const juce::ScopedLock sl (protocolLock);
+    familyMemberId.clear();
+    firmwareRevision.clear();
+}
+
+void IProtocol::HandleResponse (const juce::MidiMessage& message)
+{
+    if (awaitingIdentity.load() && MatchWithDeviceIdentity (message))
+    {
+        {
+            const juce::ScopedLock sl (protocolLock);
+            identityMatched = true;
+        }
+        responseEvent.signal();
+        return;
+    }
+
+    ProcessResponse (message);
+}
+
+bool IProtocol::MatchWithDeviceIdentity (const juce::MidiMessage& message)
+{
+    const int size = message.getRawDataSize();
+    if (size < 15)
+        return false;
+
+    const auto* data = message.getRawData();
+    const int c = data[5] == 0 ? 3 : 1;
+
+    const auto* device = Device::GetInstance();
+    const auto pattern = "f07e??0602" + device->GetManufacturerId() + device->GetFamilyId() + "*f7";
+    const auto text = toHexString (data, size);
+    if (! Match (text, pattern, true))
+        return false;
+
+    const auto code = text.substring (2 * c + 14, 2 * c + 18);
+    if (! MatchWithFamilyMemberId (code))
+        return false;
+
+    juce::String revision;
+    const bool hasRevision = size >= c + 13;
+    if (hasRevision)
+        revision = BuildFirmwareRevision (device->GetFirmwareFormat(), data + 9 + c);
+
+    const juce::ScopedLock sl (protocolLock);
+    familyMemberId = code;
+    if (hasRevision)
+        firmwareRevision = revision;
+    return true;
+}
+
+bool IProtocol::MatchWithFamilyMemberId (const juce::String& code)
+{
+    bool acceptUpdateOnly = false;
+    {
+        const juce::ScopedLock sl (protocolLock);
+        acceptUpdateOnly = acceptUpdateOnlyIds;
+    }
+
+    for (const auto& pattern : Device::GetInstance()->GetAllFamilyMemberIds (acceptUpdateOnly))
+        if (Match (code, pattern, true))
+            return true;
+    return false;
+}
+
+} // namespace tnv

@@ -1,0 +1,287 @@
+#include "model/protocol/OrvalenProtocol.h"
+
+#include "model/Device.h"
+#include "model/Field.h"
+#include "model/Item.h"
+#include "model/MidiCommunication.h"
+#include "model/Pacing.h"
+#include "definition/Errors.h"
+#include "CLog.h"
+
+namespace tnv
+{
+namespace
+{
+    constexpr int kPumpAfterSetMs = 2;
+    constexpr int kPumpAfterReadMs = 1;
+
+    juce::Result interrupted()
+    {
+        return juce::Result::fail (juce::String (kTransferInterrupted));
+    }
+} // namespace
+
+OrvalenProtocol::OrvalenProtocol() = default;
+OrvalenProtocol::~OrvalenProtocol() = default;
+
+juce::String OrvalenProtocol::Normalise (const juce::String& text)
+{
+    return text.toLowerCase().retainCharacters ("0123456789abcdef?*");
+}
+
+OrvalenProtocol::Response OrvalenProtocol::GetResponse() const
+{
+    const juce::ScopedLock sl (protocolLock);
+    return response;
+}
+
+void OrvalenProtocol::SetResponse (Response expected)
+{
+    expected.replyValues.clear();
+    expected.answered = false;
+    const juce::ScopedLock sl (protocolLock);
+    response = std::move (expected);
+}
+
+int OrvalenProtocol::AddressOf (const Item* item, const Field* field)
+{
+    if (item != nullptr && item->GetId() >= 0)
+        return item->GetId();
+    return field != nullptr ? field->GetGlobalParamId() : -1;
+}
+
+//==============================================================================
+juce::Result OrvalenProtocol::Set (Item* item, Field* field)
+{
+    if (field == nullptr)
+        return juce::Result::fail ("No field to send.");
+    return Set (AddressOf (item, field), field->GetParamId());
+}
+
+juce::Result OrvalenProtocol::Set (int id, int paramId)
+{
+    auto* midi = MidiCommunication::GetInstance();
+    if (! midi->DeviceIsOpened())
+        return interrupted();
+
+    midi->SendMidiMessage (GetSetCommandFormat (id, paramId));
+    return juce::Result::ok();
+}
+
+juce::Result OrvalenProtocol::SetItem (const Item* item)
+{
+    if (item == nullptr)
+        return juce::Result::ok();
+    return sendValues (Editor::GetInstance()->GetItemValuesIds (item));
+}
+
+juce::Result OrvalenProtocol::SetAll()
+{
+    return sendValues (Editor::GetInstance()->GetValueIds());
+}
+
+juce::Result OrvalenProtocol::sendValues (const std::vector<Editor::ValueId>& values)
+{
+    progress = 0.0;
+    if (values.empty())
+    {
+        progress = 1.0;
+        return juce::Result::ok();
+    }
+
+    const double total = (double) values.size();
+    double done = 0.0;
+    for (const auto& value : values)
+    {
+        auto result = Set (value.id, value.paramId);
+        if (result.failed())
+            return result;
+
+        progress = ++done / total;
+        Pacing::Get().PumpMessageLoop (kPumpAfterSetMs);
+    }
+    return juce::Result::ok();
+}
+
+//==============================================================================
+bool OrvalenProtocol::exchange (const std::function<juce::String (Response&)>& build)
+{
+    for (int attempt = 0; attempt < kRequestTries; ++attempt)
+    {
+        // The expected reply is built here, on the message thread, and only then handed to the
+        // reply handler as a whole, before the event is reset and the request goes out.
+        Response expected;
+        const auto message = build (expected);
+        SetResponse (std::move (expected));
+
+        responseEvent.reset();
+        MidiCommunication::GetInstance()->SendMidiMessage (message);
+
+        if (WaitForEvidence (kReplyTimeoutMs, [this] { return response.answered; }))
+            return true;
+    }
+    return false;
+}
+
+juce::Result OrvalenProtocol::checkStillConnected()
+{
+    if (VerifyConnection (false))
+        return juce::Result::ok();
+
+    TNV_LOG ("midi", LogWarning, "Midi ports were closed during transfer.");
+    return interrupted();
+}
+
+juce::Result OrvalenProtocol::Request (Item* item, Field* field)
+{
+    if (field == nullptr)
+        return juce::Result::fail ("No field to read.");
+    return Request (AddressOf (item, field), field->GetParamId());
+}
+
+juce::Result OrvalenProtocol::Request (int id, int paramId)
+{
+    if (exchange ([this, id, paramId] (Response& expected) { return GetRequestCommandFormat (id, paramId, expected); }))
+    {
+        bool hasValue = false;
+        int value = 0;
+        {
+            const juce::ScopedLock sl (protocolLock);
+            if (! response.replyValues.empty())
+            {
+                hasValue = true;
+                value = response.replyValues.front().second;
+            }
+        }
+
+        // A matching reply without a value position ends the wait but carries nothing to store.
+        if (hasValue)
+            Editor::GetInstance()->SetValue (id, paramId, IsGlobal (paramId), value);
+        return juce::Result::ok();
+    }
+
+    TNV_LOG ("midi", LogWarning, "Timeout on ItemID ", id, " ParamID ", paramId,
+             " ! Expected response: ", GetResponse().pattern);
+    return checkStillConnected();
+}
+
+juce::Result OrvalenProtocol::RequestAll()
+{
+    const auto values = Editor::GetInstance()->GetValueIds();
+    const Device::Bulk bulk = Device::GetInstance()->GetBulk();
+
+    // Progress counts values read; with no values there is nothing to divide by.
+    progress = 0.0;
+    const double total = (double) values.size();
+    double done = 0.0;
+    const auto advance = [&] (double count)
+    {
+        done += count;
+        if (total > 0.0)
+            progress = juce::jmin (1.0, done / total);
+    };
+
+    if (bulk.enabled)
+    {
+        for (const int paramId : bulk.paramIds)
+        {
+            if (exchange ([this, paramId] (Response& expected) { return GetBulkRequestCommandFormat (paramId, expected); }))
+            {
+                std::vector<std::pair<int, int>> pairs;
+                {
+                    const juce::ScopedLock sl (protocolLock);
+                    pairs = response.replyValues;
+                }
+
+                const bool global = IsGlobal (paramId);
+                for (const auto& [id, value] : pairs)
+                    Editor::GetInstance()->SetValue (id, paramId, global, value);
+
+                advance ((double) pairs.size());
+            }
+            else
+            {
+                TNV_LOG ("midi", LogWarning, "Timeout on bulk request, ParamID ", paramId,
+                         " ! Expected response: ", GetResponse().pattern);
+                auto result = checkStillConnected();
+                if (result.failed())
+                    return result;
+            }
+
+            Pacing::Get().PumpMessageLoop (kPumpAfterReadMs);
+        }
+    }
+
+    for (const auto& value : values)
+    {
+        if (bulk.enabled && bulk.paramIds.count (value.paramId) > 0)
+            continue;
+
+        if (Request (value.id, value.paramId).failed())
+            return interrupted();
+
+        advance (1.0);
+        Pacing::Get().PumpMessageLoop (kPumpAfterReadMs);
+    }
+
+    if (values.empty())
+        progress = 1.0;
+    return juce::Result::ok();
+}
+
+//==============================================================================
+void OrvalenProtocol::Store (int memory)
+{
+    const auto text = GetStoreCommandFormat (memory);
+    if (text.isNotEmpty())
+        MidiCommunication::GetInstance()->SendMidiMessage (text);
+}
+
+void OrvalenProtocol::Recall (int memory)
+{
+    const auto text = GetRecallCommandFormat (memory);
+    if (text.isNotEmpty())
+        MidiCommunication::GetInstance()->SendMidiMessage (text);
+}
+
+void OrvalenProtocol::UpdateAllMidiMessages()
+{
+    for (auto* item : Device::GetInstance()->GetItems())
+        UpdateMidiMessage (item);
+}
+
+//==============================================================================
+void OrvalenProtocol::ProcessResponse (const juce::MidiMessage& message)
+{
+    const auto text = toHexString (message);
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    {
+        const juce::ScopedLock sl (protocolLock);
+        if (response.pattern.isEmpty() || ! Match (text, response.pattern, true))
+            return;
+
+        // The byte before the final F7 is the last one read.
+        const int last = size - 1;
+        if (response.itemIdPos <= 0)
+        {
+            if (response.valuePos > 0 && response.valuePos < last)
+                response.replyValues.emplace_back (-1, (int) data[response.valuePos]);
+        }
+        else if (response.valuePos > 0)
+        {
+            while (response.valuePos < last && response.itemIdPos < last)
+            {
+                response.replyValues.emplace_back ((int) data[response.itemIdPos], (int) data[response.valuePos]);
+                response.itemIdPos += 2;
+                response.valuePos += 2;
+            }
+        }
+
+        response.answered = true;
+    }
+
+    responseEvent.signal();
+}
+} // namespace tnv

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "model/Editor.h"
+#include "model/protocol/IProtocol.h"
+
+#include <utility>
+#include <vector>
+
+namespace tnv
+{
+/** Common base of the two per-value System Exclusive protocols.
+
+    Every value of the template travels in a message of its own, written as lower-case hex
+    text: a set message carries one value and awaits no answer; a request asks for one value
+    and the device answers with a reply carrying it; a bulk request asks for one parameter of
+    many items at once. This class runs the whole flow (order, tries, waits, pauses, reply
+    recognition); the subclasses supply the message texts, the expected reply patterns and
+    the rule which parameter ids are global.
+
+    Transfers run on the message thread; ProcessResponse runs on the MIDI input thread. What it
+    writes (the response) is guarded by the protocol lock. */
+class OrvalenProtocol : public IProtocol
+{
+public:
+    /** What the pending request expects and what its replies delivered. */
+    struct Response
+    {
+        /** The expected reply as lower-case hex text ("?" any one character, "*" any run). */
+        juce::String pattern;
+        /** Byte index of the item id in the reply; 0 or less: the reply carries none. */
+        int itemIdPos = 0;
+        /** Byte index of the value in the reply; 0 or less: the reply carries none. */
+        int valuePos = 0;
+        /** (item id, value) pairs of matching replies, in arrival order (-1: no item id). */
+        std::vector<std::pair<int, int>> replyValues;
+        /** A matching reply arrived since the request was sent. */
+        bool answered = false;
+    };
+
+    OrvalenProtocol();
+    ~OrvalenProtocol() override;
+
+    juce::Result Set (Item* item, Field* field) override;
+    /** Sends the set message of (id, parameter id); kTransferInterrupted when the ports are
+        closed. */
+    juce::Result Set (int id, int paramId);
+    juce::Result SetItem (const Item* item) override;
+    juce::Result SetAll() override;
+    juce::Result Request (Item* item, Field* field) override;
+    /** Reads one value back into the editor (four tries, then the identity check). */
+    juce::Result Request (int id, int paramId);
+    juce::Result RequestAll() override;
+    void Store (int memory) override;
+    void Recall (int memory) override;
+    double* GetProgress() override { return &progress; }
+    void ProcessResponse (const juce::MidiMessage& message) override;
+    void UpdateAllMidiMessages() override;
+
+    //==============================================================================
+    /** Hex text of the set message carrying the editor's value of (id, parameter id). */
+    virtual juce::String GetSetCommandFormat (int id, int paramId) = 0;
+    /** Hex text of the request message; fills the response's pattern and positions. */
+    virtual juce::String GetRequestCommandFormat (int id, int paramId, Response& expected) = 0;
+    /** Hex text that stores the working state into a memory; empty when there is none. */
+    virtual juce::String GetStoreCommandFormat (int memory) = 0;
+    /** Hex text that recalls a memory; empty when there is none. */
+    virtual juce::String GetRecallCommandFormat (int memory) = 0;
+    /** Hex text asking for one parameter of all items at once; fills the response. */
+    virtual juce::String GetBulkRequestCommandFormat (int paramId, Response& expected) = 0;
+    /** True when values of that parameter id are global values. */
+    virtual bool IsGlobal (int paramId) = 0;
+
+    /** Lower-case text without any character other than "0123456789abcdef?*". */
+    static juce::String Normalise (const juce::String& text);
+
+    /** A copy of the response (taken under the protocol lock); for tests and diagnostics. */
+    Response GetResponse() const;
+    /** Replaces the response as a whole under the protocol lock, with no reply values and
+        not answered yet. Every try of a request does this before it resets the event and
+        sends. */
+    void SetResponse (Response expected);
+
+protected:
+    /** The id a field of an item is addressed by: the item's id when the item exists and its
+        id is 0 or more, else the field's global parameter id. */
+    static int AddressOf (const Item* item, const Field* field);
+
+private:
+    juce::Result sendValues (const std::vector<Editor::ValueId>& values);
+    /** Up to four tries of one request; true when a matching reply arrived. The message is
+        built by `build` into a local response that replaces the shared one under the lock. */
+    bool exchange (const std::function<juce::String (Response&)>& build);
+    /** The identity check after an unanswered request; logs and returns the failure. */
+    juce::Result checkStillConnected();
+
+    double progress = 0.0;
+    Response response;
+};
+} // namespace tnv

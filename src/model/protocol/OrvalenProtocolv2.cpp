@@ -1,0 +1,255 @@
+#include "model/protocol/OrvalenProtocolv2.h"
+
+#include "model/Device.h"
+#include "model/Editor.h"
+#include "model/Item.h"
+#include "model/MidiCommunication.h"
+
+namespace tnv
+{
+namespace
+{
+    constexpr int kGlobalChannelParam = 64;
+    constexpr int kFirstGlobalChannel = 5;
+    constexpr int kSecondGlobalChannel = 6;
+
+    juce::String hex (int value)
+    {
+        return IProtocol::toHexString (value);
+    }
+
+    /** Second byte of a message, or -1 when it has none. */
+    int secondByte (const juce::MidiMessage& m)
+    {
+        return m.getRawDataSize() >= 2 ? (int) m.getRawData()[1] : -1;
+    }
+
+    /** Third byte of a message, or -1 when it has none. */
+    int thirdByte (const juce::MidiMessage& m)
+    {
+        return m.getRawDataSize() >= 3 ? (int) m.getRawData()[2] : -1;
+    }
+} // namespace
+
+OrvalenProtocolv2::OrvalenProtocolv2()
+{
+    auto* device = Device::GetInstance();
+    header = "f0" + device->GetManufacturerId() + "7f" + device->GetProductId();
+    replyHeader = "f0" + device->GetManufacturerId() + "??" + device->GetProductId();
+    itemSignatures.resize (device->GetItemTable().size());
+}
+
+OrvalenProtocolv2::~OrvalenProtocolv2() = default;
+
+juce::String OrvalenProtocolv2::GetSetCommandFormat (int id, int paramId)
+{
+    const int value = Editor::GetInstance()->GetValue (id, paramId, IsGlobal (paramId));
+    return Normalise (header + "02 00" + hex (paramId) + hex (id) + hex (value) + footer);
+}
+
+juce::String OrvalenProtocolv2::GetRequestCommandFormat (int id, int paramId, Response& expected)
+{
+    expected.pattern = Normalise (replyHeader + "02 00" + hex (paramId) + hex (id) + "??" + footer);
+    expected.itemIdPos = 9;
+    expected.valuePos = 10;
+    return Normalise (header + "01 00" + hex (paramId) + hex (id) + footer);
+}
+
+juce::String OrvalenProtocolv2::GetStoreCommandFormat (int memory)
+{
+    return Normalise (header + "06" + hex (memory) + footer);
+}
+
+juce::String OrvalenProtocolv2::GetRecallCommandFormat (int memory)
+{
+    return Normalise (header + "05" + hex (memory) + footer);
+}
+
+juce::String OrvalenProtocolv2::GetBulkRequestCommandFormat (int paramId, Response& expected)
+{
+    const int bulkItem = Device::GetInstance()->GetBulk().itemId;
+    expected.pattern = Normalise (replyHeader + "02 00" + hex (paramId) + "*" + footer);
+    expected.itemIdPos = 9;
+    expected.valuePos = 10;
+    return Normalise (header + "01 00" + hex (paramId) + hex (bulkItem) + footer);
+}
+
+bool OrvalenProtocolv2::IsGlobal (int paramId)
+{
+    return paramId > 63;
+}
+
+std::vector<juce::String> OrvalenProtocolv2::GetItemSignatures (int uuid) const
+{
+    if (uuid < 0 || uuid >= (int) itemSignatures.size())
+        return {};
+    return itemSignatures[(size_t) uuid];
+}
+
+//==============================================================================
+void OrvalenProtocolv2::UpdateMidiMessage (Item* item)
+{
+    if (item == nullptr)
+        return;
+
+    const int uuid = item->GetUUId();
+    if (uuid < 0 || uuid >= (int) itemSignatures.size())
+        return;
+
+    auto& list = itemSignatures[(size_t) uuid];
+    list.clear();
+
+    const auto* editor = Editor::GetInstance();
+    const int id = item->GetId();
+    const int p1 = editor->GetValue (id, 1, false);
+    const int p2 = editor->GetValue (id, 2, false);
+    const int p3 = editor->GetValue (id, 3, false);
+    const int p4 = editor->GetValue (id, 4, false);
+    const int p5 = editor->GetValue (id, 5, false);
+
+    const auto G = [editor] (int globalId) { return editor->GetValue (globalId, kGlobalChannelParam, true); };
+
+    int c = p2;
+    int c2 = -1;
+    if (p2 == 64)
+        c = G (kFirstGlobalChannel);
+    else if (p2 == 65)
+        c = G (kSecondGlobalChannel);
+    else if (p2 == 126 || p2 == 127)
+    {
+        c = G (kFirstGlobalChannel);
+        c2 = G (kSecondGlobalChannel);
+    }
+
+    if (p1 < 1 || p1 > 13)
+        return;
+
+    const auto addFor = [&] (int type, int channel)
+    {
+        const auto ch = hex (channel);
+        switch (type)
+        {
+            case 1: case 2: case 8: list.push_back ("cc" + ch + hex (p3)); break;
+            case 3:  list.push_back ("rpn" + ch + hex (p5) + hex (p4) + hex (p3)); break;
+            case 4:  list.push_back ("nrpn" + ch + hex (p5) + hex (p4) + hex (p3)); break;
+            case 5:  list.push_back ("cc" + ch + hex (p4)); list.push_back ("cc" + ch + hex (p5)); break;
+            case 9: case 10: list.push_back ("nt" + ch + hex (p3)); break;
+            case 11: list.push_back ("pc" + ch + hex (p5) + hex (p4) + hex (p3)); break;
+            case 12: list.push_back ("pb" + ch); break;
+            // Channel pressure carries no number: the control is known by its channel.
+            case 13: list.push_back ("at" + ch); break;
+            default: break;
+        }
+    };
+
+    if (p1 == 7)
+    {
+        list.push_back ("mmc" + hex (p3));
+        return;
+    }
+
+    addFor (p1, c);
+    if (c2 != -1)
+        addFor (p1, c2);
+
+    if (p1 == 11)
+    {
+        addFor (12, c);
+        if (c2 != -1)
+            addFor (12, c2);
+    }
+}
+
+//==============================================================================
+juce::String OrvalenProtocolv2::KeyOf (const std::vector<juce::MidiMessage>& messages, size_t index, size_t& consumed)
+{
+    consumed = 1;
+    if (index >= messages.size())
+        return {};
+
+    const auto& m = messages[index];
+    const int channel = m.getChannel() - 1;
+
+    if (m.isController() && m.getRawDataSize() >= 3)
+    {
+        const int number = m.getControllerNumber();
+        struct Group { int first; int second; const char* keyword; };
+        static const Group groups[] = { { 101, 100, "rpn" }, { 99, 98, "nrpn" }, { 0, 32, "pc" } };
+
+        for (const auto& g : groups)
+        {
+            if (number != g.first || index + 2 >= messages.size())
+                continue;
+
+            const auto& next = messages[index + 1];
+            const auto& third = messages[index + 2];
+            // The follower's type and channel are not examined, only its bytes; both followers
+            // must be long enough to carry the bytes that are read.
+            if (secondByte (next) != g.second || thirdByte (next) < 0 || secondByte (third) < 0)
+                continue;
+
+            consumed = 3;
+            return g.keyword + hex (channel) + hex (m.getControllerValue()) + hex (thirdByte (next))
+                   + hex (secondByte (third));
+        }
+
+        return "cc" + hex (channel) + hex (number);
+    }
+
+    if ((m.isNoteOn (true) || m.isNoteOff (true)) && m.getRawDataSize() >= 2)
+        return "nt" + hex (channel) + hex (m.getNoteNumber());
+
+    if (MidiCommunication::IsMachineControl (m) && m.getRawDataSize() > 4)
+        return "mmc" + hex ((int) m.getRawData()[4]);
+
+    if (m.isPitchWheel())
+        return "pb" + hex (channel);
+
+    if (m.isChannelPressure())
+        return "at" + hex (channel);
+
+    return {};
+}
+
+void OrvalenProtocolv2::ProcessMidiMessages (const std::vector<juce::MidiMessage>& messages)
+{
+    juce::String lastKey;
+    std::vector<Item*> items;
+    bool itemsLoaded = false;
+
+    for (size_t index = 0; index < messages.size();)
+    {
+        size_t consumed = 1;
+        const auto key = KeyOf (messages, index, consumed);
+        index += consumed;
+
+        if (key.isEmpty() || key == lastKey)
+            continue;
+
+        if (! itemsLoaded)
+        {
+            items = Device::GetInstance()->GetItems();
+            itemsLoaded = true;
+        }
+
+        for (auto* item : items)
+        {
+            const int uuid = item->GetUUId();
+            if (uuid < 0 || uuid >= (int) itemSignatures.size())
+                continue;
+
+            for (const auto& signature : itemSignatures[(size_t) uuid])
+            {
+                if (signature == key)
+                {
+                    itemUsed = item;
+                    sendChangeMessage();
+                    return;
+                }
+            }
+        }
+
+        lastKey = key;
+    }
+}
+} // namespace tnv

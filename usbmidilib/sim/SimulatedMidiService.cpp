@@ -1,0 +1,343 @@
+#include "sim/SimulatedMidiService.h"
+#include "model/JsonReader.h"
+
+#include "sim/SimOrvalenBehaviour.h"
+#include "sim/SimulatedUsbMidiDeviceManager.h"
+#include "model/MidiPortBackend.h"
+
+#include "CLog.h"
+#include "definition/Config.h"
+
+#include <cstdlib>
+
+namespace tnv::sim
+{
+namespace
+{
+    std::mutex& currentLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    std::shared_ptr<SimulatedMidiService>& currentService()
+    {
+        static std::shared_ptr<SimulatedMidiService> service;
+        return service;
+    }
+
+    /** Host side of one port pair's input: delivers to the callback while started. */
+    class InputSink : public HostSink
+    {
+    public:
+        explicit InputSink (juce::MidiInputCallback* cb) : callback (cb) {}
+
+        void Deliver (const juce::MidiMessage& message) override
+        {
+            const std::lock_guard<std::recursive_mutex> sl (lock);
+            if (started && callback != nullptr)
+                callback->handleIncomingMidiMessage (nullptr, message);
+        }
+
+        void SetStarted (bool isStarted)
+        {
+            // Taking the lock waits for a delivery in progress on another thread.
+            const std::lock_guard<std::recursive_mutex> sl (lock);
+            started = isStarted;
+        }
+
+    private:
+        std::recursive_mutex lock;
+        juce::MidiInputCallback* const callback;
+        bool started = false;
+    };
+
+    class SimulatedInputPort : public MidiInputPort
+    {
+    public:
+        SimulatedInputPort (std::shared_ptr<SimulatedDevice> dev, int pair, juce::String portName, juce::MidiInputCallback* cb)
+            : device (std::move (dev)), portPair (pair), name (std::move (portName)), sink (std::make_shared<InputSink> (cb))
+        {
+            device->SetHostSink (portPair, sink);
+        }
+
+        ~SimulatedInputPort() override
+        {
+            Stop();
+            std::shared_ptr<HostSink> asHostSink = sink;
+            device->RemoveHostSink (portPair, asHostSink);
+        }
+
+        void Start() override { sink->SetStarted (true); }
+        void Stop() override { sink->SetStarted (false); }
+        juce::String GetName() const override { return name; }
+
+    private:
+        std::shared_ptr<SimulatedDevice> device;
+        const int portPair;
+        const juce::String name;
+        std::shared_ptr<InputSink> sink;
+    };
+
+    class SimulatedOutputPort : public MidiOutputPort
+    {
+    public:
+        SimulatedOutputPort (std::shared_ptr<SimulatedDevice> dev, int pair, juce::String portName)
+            : device (std::move (dev)), portPair (pair), name (std::move (portName)) {}
+
+        void SendNow (const juce::MidiMessage& message) override { device->ReceiveFromHost (message, portPair); }
+        juce::String GetName() const override { return name; }
+
+    private:
+        std::shared_ptr<SimulatedDevice> device;
+        const int portPair;
+        const juce::String name;
+    };
+
+    /** The port backend of the simulated service: its port lists are the service's. */
+    class SimulatedPortBackend : public MidiPortBackend
+    {
+    public:
+        explicit SimulatedPortBackend (std::shared_ptr<SimulatedMidiService> svc) : service (std::move (svc)) {}
+
+        juce::StringArray GetInputNames() override { return service->GetPortNames(); }
+        juce::StringArray GetOutputNames() override { return service->GetPortNames(); }
+
+        std::unique_ptr<MidiInputPort> OpenInput (int index, juce::MidiInputCallback* callback) override
+        {
+            const auto ports = service->GetPorts();
+            const auto names = service->GetPortNames();
+            if (callback == nullptr || ! juce::isPositiveAndBelow (index, (int) ports.size())
+                || ! ports[(size_t) index].device->ArePortsOpenable())
+                return nullptr;
+            const auto& ref = ports[(size_t) index];
+            return std::make_unique<SimulatedInputPort> (ref.device, ref.portPair, names[index], callback);
+        }
+
+        std::unique_ptr<MidiOutputPort> OpenOutput (int index) override
+        {
+            const auto ports = service->GetPorts();
+            const auto names = service->GetPortNames();
+            if (! juce::isPositiveAndBelow (index, (int) ports.size()) || ! ports[(size_t) index].device->ArePortsOpenable())
+                return nullptr;
+            const auto& ref = ports[(size_t) index];
+            return std::make_unique<SimulatedOutputPort> (ref.device, ref.portPair, names[index]);
+        }
+
+    private:
+        std::shared_ptr<SimulatedMidiService> service;
+    };
+} // namespace
+
+//==============================================================================
+SimulatedMidiService::SimulatedMidiService() = default;
+
+SimulatedMidiService::~SimulatedMidiService()
+{
+    for (auto& device : devices)
+        device->Disconnect();
+}
+
+std::shared_ptr<SimulatedMidiService> SimulatedMidiService::Install()
+{
+    auto service = std::make_shared<SimulatedMidiService>();
+    {
+        const std::lock_guard<std::mutex> sl (currentLock());
+        currentService() = service;
+    }
+
+    std::weak_ptr<SimulatedMidiService> weak = service;
+    UsbMidiDeviceManager::SetFactory ([weak]() -> std::unique_ptr<UsbMidiDeviceManager> {
+        if (auto svc = weak.lock())
+            return std::make_unique<SimulatedUsbMidiDeviceManager> (svc);
+        return nullptr;
+    });
+    UsbMidiDeviceManager::SetInstance (std::make_unique<SimulatedUsbMidiDeviceManager> (service));
+    MidiPortBackend::Install (std::make_unique<SimulatedPortBackend> (service));
+    return service;
+}
+
+void SimulatedMidiService::Uninstall()
+{
+    MidiPortBackend::Install (nullptr);
+    UsbMidiDeviceManager::SetInstance (nullptr);
+    UsbMidiDeviceManager::SetFactory ({});
+
+    std::shared_ptr<SimulatedMidiService> doomed;
+    {
+        const std::lock_guard<std::mutex> sl (currentLock());
+        doomed = std::move (currentService());
+    }
+}
+
+std::shared_ptr<SimulatedMidiService> SimulatedMidiService::Current()
+{
+    const std::lock_guard<std::mutex> sl (currentLock());
+    return currentService();
+}
+
+//==============================================================================
+std::shared_ptr<SimulatedDevice> SimulatedMidiService::PlugIn (std::unique_ptr<SimulatedDevice> device)
+{
+    std::shared_ptr<SimulatedDevice> shared (std::move (device));
+    if (shared == nullptr)
+        return shared;
+
+    shared->SetPluggedIn (true);
+    const std::lock_guard<std::mutex> sl (lock);
+    devices.push_back (shared);
+    if (usbManager != nullptr)
+        usbManager->QueueEvent (shared->GetVendorId(), shared->GetProductId(), true);
+    TNV_LOG ("midi", LogInfo, "Simulated device plugged in: ", shared->GetName());
+    return shared;
+}
+
+void SimulatedMidiService::Unplug (const std::shared_ptr<SimulatedDevice>& device)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    const auto it = std::find (devices.begin(), devices.end(), device);
+    if (it == devices.end())
+        return;
+
+    devices.erase (it);
+    device->Disconnect();
+    if (usbManager != nullptr)
+        usbManager->QueueEvent (device->GetVendorId(), device->GetProductId(), false);
+    TNV_LOG ("midi", LogInfo, "Simulated device unplugged: ", device->GetName());
+}
+
+void SimulatedMidiService::Replug (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t newProductId)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    if (std::find (devices.begin(), devices.end(), device) == devices.end())
+        return;
+
+    const auto oldProductId = device->GetProductId();
+    device->Disconnect();
+    device->SetProductId (newProductId);
+    device->SetPluggedIn (true);
+    if (usbManager != nullptr)
+    {
+        usbManager->QueueEvent (device->GetVendorId(), oldProductId, false);
+        usbManager->QueueEvent (device->GetVendorId(), newProductId, true);
+    }
+}
+
+std::vector<std::shared_ptr<SimulatedDevice>> SimulatedMidiService::GetDevices() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return devices;
+}
+
+std::vector<SimulatedMidiService::PortRef> SimulatedMidiService::GetPorts() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    std::vector<PortRef> ports;
+    for (const auto& device : devices)
+        for (int pair = 0; pair < device->GetNumPortPairs(); ++pair)
+            ports.push_back ({ device, pair });
+    return ports;
+}
+
+juce::StringArray SimulatedMidiService::GetPortNames() const
+{
+    juce::StringArray names;
+    for (const auto& port : GetPorts())
+        names.add (port.device->GetNumPortPairs() == 1 ? port.device->GetName()
+                                                       : port.device->GetName() + " " + juce::String (port.portPair + 1));
+    return names;
+}
+
+std::vector<std::pair<int, int>> SimulatedMidiService::GetPortsIndex (std::uint16_t vid, std::uint16_t pid) const
+{
+    std::vector<std::pair<int, int>> result;
+    const auto ports = GetPorts();
+    for (int i = 0; i < (int) ports.size(); ++i)
+    {
+        const auto& device = *ports[(size_t) i].device;
+        if (device.GetVendorId() == vid && device.GetProductId() == pid)
+            result.emplace_back (i, i);
+    }
+    return result;
+}
+
+bool SimulatedMidiService::WaitForUsbEvents (int timeoutMs)
+{
+    SimulatedUsbMidiDeviceManager* manager = nullptr;
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        manager = usbManager;
+    }
+    // The manager is deleted on the message thread only, which is the thread that waits here.
+    return manager == nullptr || manager->WaitForEvents (timeoutMs);
+}
+
+SimulatedUsbMidiDeviceManager* SimulatedMidiService::GetUsbManager() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return usbManager;
+}
+
+void SimulatedMidiService::attachManager (SimulatedUsbMidiDeviceManager* manager)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    usbManager = manager;
+}
+
+void SimulatedMidiService::detachManager (SimulatedUsbMidiDeviceManager* manager)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    if (usbManager == manager)
+        usbManager = nullptr;
+}
+
+//==============================================================================
+bool InstallSimulatedDevices (const juce::String& commaSeparatedNames, const juce::File& resourceFolder)
+{
+    juce::StringArray wanted;
+    wanted.addTokens (commaSeparatedNames, ",", "\"");
+    wanted.trim();
+    wanted.removeEmptyStrings();
+    if (wanted.isEmpty())
+        return false;
+
+    auto service = SimulatedMidiService::Install();
+    const bool all = wanted.contains ("*");
+
+    juce::StringArray found;
+    for (const auto& entry : juce::RangedDirectoryIterator (resourceFolder, false, "*.json", juce::File::findFiles))
+    {
+        juce::var definition;
+        if (! JsonReader::Parse (entry.getFile().loadFileAsString(), definition).wasOk())
+            continue;
+
+        const auto name = definition["name"].toString();
+        if (! all && ! wanted.contains (name))
+            continue;
+        if (found.contains (name))
+            continue;
+
+        if (auto device = SimulatedDevice::FromDefinition (definition))
+        {
+            // The device answers its definition's protocol as well as the identity request.
+            AddProtocolBehaviour (*device);
+            service->PlugIn (std::move (device));
+            found.add (name);
+        }
+    }
+
+    for (const auto& name : wanted)
+        if (name != "*" && ! found.contains (name))
+            TNV_LOG ("midi", LogWarning, "No device definition named \"", name, "\" to simulate");
+    return true;
+}
+
+bool InstallFromEnvironment()
+{
+    const char* value = std::getenv ("TANDREL_SIMULATED_DEVICES");
+    if (value == nullptr || *value == 0)
+        return false;
+    return InstallSimulatedDevices (juce::String::fromUTF8 (value), tnv::kResourceDir());
+}
+
+} // namespace tnv::sim

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "sim/SimulatedDevice.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tnv::sim
+{
+class SimulatedUsbMidiDeviceManager;
+
+/** The simulated MIDI service: stands in for the operating system's MIDI service and USB
+    events on machines without MIDI hardware.
+
+    It holds the plugged-in simulated devices. Their port pairs form the MIDI port lists (in
+    plug order; a device with several pairs lists them one after the other), which the simulated
+    port backend opens; the simulated USB MIDI device manager reports their arrivals and removals
+    on a thread of its own and maps (vendor id, product id) to their port indexes.
+
+    Install() puts the simulated manager and port backend in place of the real ones; it must run
+    before the MIDI communication is created. */
+class SimulatedMidiService : public std::enable_shared_from_this<SimulatedMidiService>
+{
+public:
+    /** One port of the lists: which device and which of its pairs. */
+    struct PortRef
+    {
+        std::shared_ptr<SimulatedDevice> device;
+        int portPair = -1;
+    };
+
+    SimulatedMidiService();
+    ~SimulatedMidiService();
+
+    /** Creates a service and installs its USB MIDI device manager (replacing any instance, and
+        as factory for later ones) and its MIDI port backend. */
+    static std::shared_ptr<SimulatedMidiService> Install();
+    /** Restores the platform's USB MIDI device manager factory and the framework's MIDI port
+        backend, and deletes the USB manager instance. Close the MIDI ports first. */
+    static void Uninstall();
+    /** The installed service, or null. */
+    static std::shared_ptr<SimulatedMidiService> Current();
+
+    /** Plugs a device in: its ports join the lists and its arrival is reported to the USB
+        listeners from the USB thread. Returns the device. */
+    std::shared_ptr<SimulatedDevice> PlugIn (std::unique_ptr<SimulatedDevice> device);
+    /** Unplugs a device: its ports leave the lists (open ones go dead) and its removal is
+        reported from the USB thread. */
+    void Unplug (const std::shared_ptr<SimulatedDevice>& device);
+    /** Moves a plugged-in device to another USB product id (entering or leaving a boot
+        loader): a removal under the old id, then an arrival under the new one. */
+    void Replug (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t newProductId);
+
+    /** The plugged-in devices, in plug order. */
+    std::vector<std::shared_ptr<SimulatedDevice>> GetDevices() const;
+    /** The input port list (outputs are listed in the same order). */
+    std::vector<PortRef> GetPorts() const;
+    juce::StringArray GetPortNames() const;
+    /** Port indexes of the pairs of every present device with these ids, devices in plug order. */
+    std::vector<std::pair<int, int>> GetPortsIndex (std::uint16_t vid, std::uint16_t pid) const;
+
+    /** Waits until the USB thread has reported every event queued so far. For tests. */
+    bool WaitForUsbEvents (int timeoutMs);
+
+    /** The USB manager instance installed by Install() (null when deleted since). */
+    SimulatedUsbMidiDeviceManager* GetUsbManager() const;
+
+private:
+    friend class SimulatedUsbMidiDeviceManager;
+    void attachManager (SimulatedUsbMidiDeviceManager* manager);
+    void detachManager (SimulatedUsbMidiDeviceManager* manager);
+
+    mutable std::mutex lock;
+    std::vector<std::shared_ptr<SimulatedDevice>> devices;
+    SimulatedUsbMidiDeviceManager* usbManager = nullptr;
+};
+
+/** Plugs in the simulated devices named by the environment variable TANDREL_SIMULATED_DEVICES
+    (catalogue names, comma-separated; "*" for every definition of the resource folder) after
+    installing the simulated MIDI service. Each device answers the identity request and speaks
+    its definition's protocol. Nothing when the variable is unset or empty. Call at
+    start, before the device catalogue and the MIDI communication are created. Returns true when
+    the simulated service was installed. */
+bool InstallFromEnvironment();
+
+/** The same with the list given directly. */
+bool InstallSimulatedDevices (const juce::String& commaSeparatedNames, const juce::File& resourceFolder);
+
+} // namespace tnv::sim
