@@ -1,0 +1,60 @@
+#include "model/Dialogs.h"
+
+#include <thread>
+
+namespace tnv
+{
+namespace
+{
+    /** Answers every question as if the user cancelled; tasks still run, without a window. */
+    class CancellingDialogs : public Dialogs
+    {
+    public:
+        void ShowError (const juce::String&, const juce::String&) override {}
+        int AskOverwrite (const juce::String&) override { return 0; }
+        int AskUnsavedModifications (bool, bool) override { return 0; }
+        int Ask (Icon, const juce::String&, const juce::String&, const std::vector<Button>&) override { return 0; }
+        juce::Array<juce::File> ChooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&, bool) override { return {}; }
+        juce::File ChooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+        juce::File ChooseFolder (const juce::String&, const juce::File&) override { return {}; }
+        void CopyToClipboard (const juce::String&) override {}
+        juce::String GetClipboardText() override { return {}; }
+        bool OpenDocument (const juce::File&) override { return false; }
+
+        bool RunWithProgress (const juce::String&, bool, std::function<void (Progress&)> task) override
+        {
+            struct NoWindow : Progress
+            {
+                bool ShouldExit() const override { return false; }
+                void SetProgress (double) override {}
+                void SetStatus (const juce::String&) override {}
+            } progress;
+
+            std::thread worker ([&] { task (progress); });
+            worker.join();
+            return true;
+        }
+    };
+
+    std::unique_ptr<Dialogs>& installedDialogs()
+    {
+        static std::unique_ptr<Dialogs> installed;
+        return installed;
+    }
+} // namespace
+
+Dialogs& Dialogs::Get()
+{
+    if (auto& installed = installedDialogs())
+        return *installed;
+
+    static CancellingDialogs cancelling;
+    return cancelling;
+}
+
+void Dialogs::Install (std::unique_ptr<Dialogs> dialogs)
+{
+    installedDialogs() = std::move (dialogs);
+}
+
+} // namespace tnv

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tnv
+{
+/** Everything the program asks of the user and of the desktop: modal alerts and questions, file
+    and folder choosers, the clipboard, opening a document in its default application, and a long
+    task run on a worker thread behind a modal progress window.
+
+    The application installs the real implementation (the program's modal windows, src/view) at
+    start; tests install a scripted one that records what was asked and answers from a script.
+    Until one is installed, every question is answered as if cancelled (0, no file, empty text).
+
+    Every modal call blocks the caller on the message thread and returns the result number of
+    the pressed button; a dialog closed by its close button, by Escape or by a quit request
+    returns 0, which every caller treats as Cancel. */
+class Dialogs
+{
+public:
+    /** One button of a question: its text, the result it returns and whether it is enabled. */
+    struct Button
+    {
+        juce::String text;
+        int result = 0;
+        bool enabled = true;
+    };
+
+    enum class Icon { none, info, warning, question };
+
+    /** What a task running behind the progress window may ask of it (thread-safe). */
+    class Progress
+    {
+    public:
+        virtual ~Progress() = default;
+        /** True once the user cancelled, or the window is being closed: the task should return. */
+        virtual bool ShouldExit() const = 0;
+        /** 0.0 to 1.0; a negative value shows an indeterminate bar. */
+        virtual void SetProgress (double proportion) = 0;
+        virtual void SetStatus (const juce::String& text) = 0;
+    };
+
+    virtual ~Dialogs() = default;
+
+    /** An error with one "Ok" button (Return and Escape close it). Returns once it is closed. */
+    virtual void ShowError (const juce::String& title, const juce::String& message) = 0;
+
+    /** "Confirm Overwrite" for an existing file: 4 to overwrite, 0 otherwise. */
+    virtual int AskOverwrite (const juce::String& fileName) = 0;
+
+    /** "Unsaved Modifications": 1 save, 3 continue (or close) without saving, 0 cancel. Save is
+        shown but disabled when canSave is false; closing picks the text of the continue button. */
+    virtual int AskUnsavedModifications (bool canSave, bool closing) = 0;
+
+    /** Any other modal question, with buttons in the given order; Escape gives 0. */
+    virtual int Ask (Icon icon, const juce::String& title, const juce::String& message,
+                     const std::vector<Button>& buttons) = 0;
+
+    /** Files to open: empty when cancelled. patterns is a ";"-separated list such as "*.abc;*.def". */
+    virtual juce::Array<juce::File> ChooseFilesToOpen (const juce::String& title, const juce::File& start,
+                                                       const juce::String& patterns, bool multiple) = 0;
+
+    /** A file to save to: juce::File() when cancelled. Asks nothing about existing files. */
+    virtual juce::File ChooseFileToSave (const juce::String& title, const juce::File& start,
+                                         const juce::String& patterns) = 0;
+
+    /** A folder: juce::File() when cancelled. */
+    virtual juce::File ChooseFolder (const juce::String& title, const juce::File& start) = 0;
+
+    virtual void CopyToClipboard (const juce::String& text) = 0;
+    virtual juce::String GetClipboardText() = 0;
+
+    /** Opens the document with the desktop's default application; false when that failed. */
+    virtual bool OpenDocument (const juce::File& document) = 0;
+
+    /** Runs task on a worker thread while a modal progress window titled title is shown on the
+        message thread (with a Cancel button when cancellable). Returns when the task returned:
+        true when it ran to its end without being asked to exit. */
+    virtual bool RunWithProgress (const juce::String& title, bool cancellable,
+                                  std::function<void (Progress&)> task) = 0;
+
+    /** The dialogs in use (the installed ones, else the cancelling default). */
+    static Dialogs& Get();
+
+    /** Replaces the dialogs in use; null restores the cancelling default. Message thread only. */
+    static void Install (std::unique_ptr<Dialogs> dialogs);
+};
+
+} // namespace tnv
