@@ -8,8 +8,10 @@
 #include "model/MidiCommunication.h"
 #include "model/TemplateList.h"
 #include "model/VersionUtilities.h"
+#include "model/Dialogs.h"
 #include "view/MainWindow.h"
 #include "view/ViewUtilitaries.h"
+#include "view/dialogs/WindowDialogs.h"
 
 #include "sim/SimulatedMidiService.h"
 
@@ -51,6 +53,9 @@ void UnifiedTandrelApplication::initialise (const juce::String&)
     // happen before the main window's content creates the catalogue and the MIDI communication.
     sim::InstallFromEnvironment();
 
+    // Questions, errors and file choosers appear as the program's own windows from now on.
+    Dialogs::Install (std::make_unique<WindowDialogs>());
+
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, kTooltipDelayMs);
     mainWindow = std::make_unique<MainWindow>();
 }
@@ -59,6 +64,7 @@ void UnifiedTandrelApplication::shutdown()
 {
     mainWindow.reset();
     tooltipWindow.reset();
+    Dialogs::Install (nullptr);
 
     if (MidiCommunication::HasInstance())
         MidiCommunication::GetInstance()->CloseDevice();

@@ -200,10 +200,11 @@ void Look::drawRoundedRectReliefOutline (juce::Graphics& g, float x, float y, fl
     const auto a = sunken ? second : first;
     const auto b = sunken ? first : second;
 
+    // A rectangle under one pixel is drawn as a line along its edge, not turned inside out.
     const auto left = x + 0.5f;
     const auto top = y + 0.5f;
-    const auto w = width - 1.0f;
-    const auto h = height - 1.0f;
+    const auto w = juce::jmax (0.0f, width - 1.0f);
+    const auto h = juce::jmax (0.0f, height - 1.0f);
     const auto right = left + w;
     const auto bottom = top + h;
 

@@ -3,6 +3,7 @@
 #include "model/DevicesInfo.h"
 #include "model/ImageManager.h"
 #include "model/MidiCommunication.h"
+#include "view/Look.h"
 #include "view/ViewUtilitaries.h"
 
 namespace tnv
@@ -25,17 +26,20 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        g.fillAll (findColour (Look::mainBackgroundColourId));
     }
 };
 } // namespace
 
 MainWindow::MainWindow()
-    : juce::DocumentWindow (WINDOW_TITLE,
-                            juce::Desktop::getInstance().getDefaultLookAndFeel()
-                                .findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons)
+    : juce::DocumentWindow (WINDOW_TITLE, juce::Colours::black, juce::DocumentWindow::allButtons)
 {
+    // The look comes first: every component of the content draws with it from the start.
+    look = std::make_unique<Look>();
+    juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+    setLookAndFeel (look.get());
+    setBackgroundColour (look->findColour (juce::ResizableWindow::backgroundColourId));
+
     setUsingNativeTitleBar (false);
     setIcon (ImageManager::GetImage (ImageManager::MIDI_ICON));
     setContentOwned (new MainContent(), true);
@@ -47,7 +51,12 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
+    // Nothing may still use the look when it is deleted: the content goes first, then the
+    // default look and this window's own look are reset.
     clearContentComponent();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+    look.reset();
 }
 
 void MainWindow::closeButtonPressed()

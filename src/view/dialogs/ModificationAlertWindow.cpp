@@ -1,0 +1,29 @@
+#include "view/dialogs/ModificationAlertWindow.h"
+
+#include "view/ViewUtilitaries.h"
+
+namespace tnv
+{
+ModificationAlertWindow::ModificationAlertWindow (bool canSave, bool closing)
+    : juce::AlertWindow (ALERT_WINDOW_TITLE, ALERT_WINDOW_MESSAGE, juce::MessageBoxIconType::NoIcon, nullptr)
+{
+    addButton (SAVE_BUTTON_NAME, saveResult);
+
+    if (! canSave)
+    {
+        for (auto* child : getChildren())
+        {
+            if (child->getName() == SAVE_BUTTON_NAME)
+            {
+                child->setEnabled (false);
+                break;
+            }
+        }
+    }
+
+    addButton (closing ? CONTINUE_CLOSE_BUTTON_NAME : CONTINUE_BUTTON_NAME, continueResult);
+    addButton (CANCEL_BUTTON_NAME, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+}
+
+ModificationAlertWindow::~ModificationAlertWindow() = default;
+} // namespace tnv

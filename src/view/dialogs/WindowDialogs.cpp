@@ -1,0 +1,173 @@
+#include "view/dialogs/WindowDialogs.h"
+
+#include "view/dialogs/ErrorWindow.h"
+#include "view/dialogs/ModificationAlertWindow.h"
+#include "view/dialogs/OverwriteWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tnv
+{
+namespace
+{
+    juce::MessageBoxIconType toIconType (Dialogs::Icon icon)
+    {
+        switch (icon)
+        {
+            case Dialogs::Icon::info:     return juce::MessageBoxIconType::InfoIcon;
+            case Dialogs::Icon::warning:  return juce::MessageBoxIconType::WarningIcon;
+            case Dialogs::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+            case Dialogs::Icon::none:
+            default:                      return juce::MessageBoxIconType::NoIcon;
+        }
+    }
+
+    /** Runs a task behind the framework's progress window. The task is never killed: cancelling
+        (or a quit request) asks it to exit and waits until it has returned. */
+    class ProgressTask : public juce::ThreadWithProgressWindow,
+                         private Dialogs::Progress
+    {
+    public:
+        ProgressTask (const juce::String& title, bool cancellable, std::function<void (Dialogs::Progress&)> t)
+            : juce::ThreadWithProgressWindow (title, true, cancellable, -1),
+              task (std::move (t))
+        {
+        }
+
+        ~ProgressTask() override
+        {
+            stopThread (-1);
+        }
+
+        /** True when the task ran to its end without being asked to exit. */
+        bool Run()
+        {
+            launchThread();
+            auto* window = getAlertWindow();
+
+            // The window's own timer ends the modal state once the task has returned, or stops
+            // the task once the user cancelled.
+            while (window->isCurrentlyModal (false))
+            {
+                if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (5))
+                {
+                    // The application is quitting and the loop dispatches nothing more: stop the
+                    // task and close the window here.
+                    stopThread (-1);
+                    cancelled = true;
+                    window->exitModalState (0);
+                    window->setVisible (false);
+                    break;
+                }
+            }
+
+            stopThread (-1);
+            return ! cancelled && ! exitRequested.load();
+        }
+
+        void run() override
+        {
+            task (*this);
+            exitRequested = threadShouldExit();
+        }
+
+        void threadComplete (bool userPressedCancel) override
+        {
+            cancelled = cancelled || userPressedCancel;
+        }
+
+    private:
+        bool ShouldExit() const override { return threadShouldExit(); }
+        void SetProgress (double proportion) override { setProgress (proportion); }
+        void SetStatus (const juce::String& text) override { setStatusMessage (text); }
+
+        std::function<void (Dialogs::Progress&)> task;
+        std::atomic<bool> exitRequested { false };
+        bool cancelled = false;
+    };
+} // namespace
+
+WindowDialogs::WindowDialogs() = default;
+WindowDialogs::~WindowDialogs() = default;
+
+void WindowDialogs::ShowError (const juce::String& title, const juce::String& message)
+{
+    ErrorWindow::ShowError (title, message);
+}
+
+int WindowDialogs::AskOverwrite (const juce::String& fileName)
+{
+    OverwriteWindow window (fileName);
+    return window.runModalLoop();
+}
+
+int WindowDialogs::AskUnsavedModifications (bool canSave, bool closing)
+{
+    ModificationAlertWindow window (canSave, closing);
+    return window.runModalLoop();
+}
+
+int WindowDialogs::Ask (Icon icon, const juce::String& title, const juce::String& message,
+                        const std::vector<Button>& buttons)
+{
+    juce::AlertWindow window (title, message, toIconType (icon), nullptr);
+
+    for (const auto& button : buttons)
+    {
+        window.addButton (button.text, button.result);
+
+        // A new button goes in front of the window's other children.
+        if (! button.enabled)
+            if (auto* added = window.getChildComponent (0))
+                added->setEnabled (false);
+    }
+
+    return window.runModalLoop();
+}
+
+juce::Array<juce::File> WindowDialogs::ChooseFilesToOpen (const juce::String& title, const juce::File& start,
+                                                          const juce::String& patterns, bool multiple)
+{
+    juce::FileChooser chooser (title, start, patterns);
+
+    if (multiple ? ! chooser.browseForMultipleFilesToOpen() : ! chooser.browseForFileToOpen())
+        return {};
+
+    return chooser.getResults();
+}
+
+juce::File WindowDialogs::ChooseFileToSave (const juce::String& title, const juce::File& start,
+                                            const juce::String& patterns)
+{
+    juce::FileChooser chooser (title, start, patterns);
+    return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
+}
+
+juce::File WindowDialogs::ChooseFolder (const juce::String& title, const juce::File& start)
+{
+    juce::FileChooser chooser (title, start);
+    return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+}
+
+void WindowDialogs::CopyToClipboard (const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard (text);
+}
+
+juce::String WindowDialogs::GetClipboardText()
+{
+    return juce::SystemClipboard::getTextFromClipboard();
+}
+
+bool WindowDialogs::OpenDocument (const juce::File& document)
+{
+    return document.existsAsFile() && document.startAsProcess();
+}
+
+bool WindowDialogs::RunWithProgress (const juce::String& title, bool cancellable,
+                                     std::function<void (Progress&)> task)
+{
+    ProgressTask progress (title, cancellable, std::move (task));
+    return progress.Run();
+}
+} // namespace tnv
