@@ -113,13 +113,16 @@ int WindowDialogs::Ask (Icon icon, const juce::String& title, const juce::String
     juce::AlertWindow window (title, message, toIconType (icon), nullptr);
 
     for (const auto& button : buttons)
-    {
         window.addButton (button.text, button.result);
 
-        // A new button goes in front of the window's other children.
-        if (! button.enabled)
-            if (auto* added = window.getChildComponent (0))
-                added->setEnabled (false);
+    for (auto* child : window.getChildren())
+    {
+        if (auto* shown = dynamic_cast<juce::TextButton*> (child))
+        {
+            for (const auto& button : buttons)
+                if (! button.enabled && shown->getButtonText() == button.text && shown->getCommandID() == button.result)
+                    shown->setEnabled (false);
+        }
     }
 
     return window.runModalLoop();
