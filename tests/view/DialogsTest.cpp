@@ -6,6 +6,7 @@
 #include "view/dialogs/WindowDialogs.h"
 
 #include "support/ModalProbe.h"
+#include "support/TempFolder.h"
 #include "support/ScopedLook.h"
 
 #include <gtest/gtest.h>
@@ -306,4 +307,60 @@ TEST_F (DialogsTest, OpenDocumentRefusesAMissingFile)
     EXPECT_FALSE (dialogs.OpenDocument (juce::File::getSpecialLocation (juce::File::tempDirectory)
                                             .getChildFile ("no such guide.pdf")));
 }
+
+TEST_F (DialogsTest, OpeningADocumentNeverLetsAShellReadItsName)
+{
+    tnv::test::TempFolder temp;
+    const auto bin = temp.folder.getChildFile ("bin");
+    const auto docs = temp.folder.getChildFile ("docs");
+    ASSERT_TRUE (bin.createDirectory() && docs.createDirectory());
+
+    // A stand-in for the desktop's opener that records its arguments, one file per run.
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + bin.getFullPathName() + "/opened.$$\"\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+
+    const auto previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    setenv ("PATH", (bin.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+    docs.setAsCurrentWorkingDirectory();
+
+    // Names a shell would act on, and an executable file that must be opened, not run.
+    juce::StringArray paths;
+    for (const juce::String name : { "guide$(touch marker1).pdf", "guide`touch marker2`.pdf", "guide\";touch marker3;\".pdf" })
+    {
+        const auto document = docs.getChildFile (name);
+        ASSERT_TRUE (document.replaceWithText ("%PDF-1.4"));
+        paths.add (document.getFullPathName());
+    }
+
+    const auto script = docs.getChildFile ("guide.sh");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\ntouch marker4\n", false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+    paths.add (script.getFullPathName());
+
+    for (const auto& path : paths)
+        EXPECT_TRUE (dialogs.OpenDocument (juce::File (path))) << path;
+
+    // Each opener run leaves its record; wait for all four (the deadline only guards a failure).
+    auto records = [&] { return bin.findChildFiles (juce::File::findFiles, false, "opened.*"); };
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (records().size() < paths.size() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+
+    juce::StringArray opened;
+    for (const auto& record : records())
+        opened.add (record.loadFileAsString());
+
+    setenv ("PATH", previousPath.toRawUTF8(), 1);
+    previousFolder.setAsCurrentWorkingDirectory();
+
+    ASSERT_EQ (opened.size(), paths.size());
+    for (const auto& path : paths)
+        EXPECT_TRUE (opened.contains ("1|" + path)) << "opened as one argument: " << path;
+
+    EXPECT_TRUE (docs.findChildFiles (juce::File::findFiles, false, "marker*").isEmpty());
+}
+
 } // namespace
