@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <type_traits>
 #include <vector>
@@ -135,7 +136,7 @@ private:
 
     std::function<void (juce::AlertWindow&)> act;
     juce::uint32 deadline;
-    bool acted = false;
+    std::atomic<bool> acted { false };   // read by tasks on other threads too
     bool timedOut = false;
 };
 } // namespace tnv::test
