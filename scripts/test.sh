@@ -19,7 +19,7 @@ cmake --build build-asan -j"$JOBS" --target tandrel_tests
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_SANITIZE=thread
 cmake --build build-tsan -j"$JOBS" --target tandrel_tests
 TSAN_OPTIONS=halt_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" build-tsan/tests/tandrel_tests \
-    --gtest_filter='CLog*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*'
+    --gtest_filter='CLog*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*:DialogsSeam*'
 
 # --- Fuzzing: every target briefly (fuzz/run.sh alone runs them longer).
 bash fuzz/run.sh 10

@@ -417,6 +417,93 @@ TEST_F (LookTest, GroupTitleIsDrawnWithoutAFrame)
     EXPECT_EQ (CountPixels (image, { 0, 26, 200, 74 }, [] (juce::Colour p) { return p.getAlpha() > 0; }), 0);
 }
 
+//==============================================================================
+tnv::FieldSliderLabel* textBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<tnv::FieldSliderLabel*> (child))
+            return label;
+
+    return nullptr;
+}
+
+juce::MouseEvent wheelEvent (juce::Component& target, juce::int64 millis)
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &target, &target, juce::Time (millis), { 5.0f, 5.0f }, juce::Time (millis), 1, false);
+}
+
+TEST_F (LookTest, SliderTextBoxIsAFieldSliderLabelDeafToTheWheel)
+{
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
+    slider.setRange (0.0, 100.0, 1.0);
+    slider.setValue (50.0, juce::dontSendNotification);
+    slider.setColour (juce::Slider::textBoxTextColourId, juce::Colours::yellow);
+    slider.setSize (200, 24);
+
+    auto* box = textBoxOf (slider);
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Field Slider Label");
+    EXPECT_EQ (box->getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (box->findColour (juce::Label::textColourId), juce::Colours::yellow);
+    EXPECT_EQ (box->findColour (juce::TextEditor::textColourId), juce::Colours::yellow);
+    EXPECT_EQ (box->findColour (juce::Label::backgroundColourId), look->findColour (juce::Slider::textBoxBackgroundColourId));
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    box->mouseWheelMove (wheelEvent (*box, 1000), wheel);
+    EXPECT_EQ (slider.getValue(), 50.0);
+
+    // The same wheel movement over the slider itself does move it.
+    slider.mouseWheelMove (wheelEvent (slider, 2000), wheel);
+    EXPECT_NE (slider.getValue(), 50.0);
+
+    // A linear bar's text box has a transparent background and a translucent editor.
+    juce::Slider bar (juce::Slider::LinearBar, juce::Slider::TextBoxLeft);
+    auto* barBox = textBoxOf (bar);
+    ASSERT_NE (barBox, nullptr);
+    EXPECT_TRUE (barBox->findColour (juce::Label::backgroundColourId).isTransparent());
+    EXPECT_NEAR (barBox->findColour (juce::TextEditor::backgroundColourId).getFloatAlpha(), 0.7f, 0.01f);
+}
+
+TEST_F (LookTest, FieldSliderLabelIsRoundedWithASunkenOutlineAndEditsInItsOwnEditor)
+{
+    struct OpenLabel : tnv::FieldSliderLabel
+    {
+        OpenLabel() : tnv::FieldSliderLabel ("Field Slider Label", "64") {}
+        using tnv::FieldSliderLabel::createEditorComponent;
+    };
+
+    OpenLabel label;
+    label.setSize (60, 24);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::navy);
+    label.setColour (juce::Label::outlineColourId, juce::Colours::white);
+    label.setColour (juce::TextEditor::backgroundColourId, juce::Colours::darkred);
+    label.setColour (juce::TextEditor::outlineColourId, juce::Colours::white);
+
+    const auto image = tnv::test::PaintComponent (label);
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
+    EXPECT_TRUE (Near (image.getPixelAt (5, 20), juce::Colours::navy)) << Describe (image.getPixelAt (5, 20));
+    EXPECT_TRUE (Near (image.getPixelAt (30, 0), juce::Colours::white.withMultipliedBrightness (0.4f), 4)) << Describe (image.getPixelAt (30, 0));
+    EXPECT_TRUE (Near (image.getPixelAt (30, 23), juce::Colours::white, 4)) << Describe (image.getPixelAt (30, 23));
+    EXPECT_GT (CountPixels (image, { 2, 2, 56, 20 }, [] (juce::Colour p) { return Near (p, lightGrey, 30); }), 3) << "the text";
+
+    label.setEnabled (false);
+    EXPECT_NEAR (tnv::test::PaintComponent (label).getPixelAt (5, 20).getAlpha(), 128, 2);
+
+    std::unique_ptr<juce::TextEditor> editor (label.createEditorComponent());
+    ASSERT_NE (dynamic_cast<tnv::FieldSliderTextEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (editor->getName(), "Field Slider Label");
+    EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), juce::Colours::darkred);
+
+    editor->setSize (60, 24);
+    const auto edited = tnv::test::PaintComponent (*editor);
+    EXPECT_EQ (edited.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
+    EXPECT_TRUE (Near (edited.getPixelAt (30, 12), juce::Colours::darkred)) << Describe (edited.getPixelAt (30, 12));
+    EXPECT_TRUE (Near (edited.getPixelAt (30, 0), juce::Colours::white, 4)) << Describe (edited.getPixelAt (30, 0));
+    EXPECT_TRUE (Near (edited.getPixelAt (30, 1), juce::Colours::white, 4)) << "two pixels wide";
+}
+
 TEST_F (LookTest, ScrollBarHasNoButtonsAndAThumbWithinItsSlot)
 {
     EXPECT_FALSE (look->areScrollbarButtonsVisible());

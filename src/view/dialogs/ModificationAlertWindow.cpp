@@ -1,6 +1,7 @@
 #include "view/dialogs/ModificationAlertWindow.h"
 
 #include "view/ViewUtilitaries.h"
+#include "view/dialogs/CancelFocus.h"
 
 namespace tnv
 {
@@ -23,6 +24,7 @@ ModificationAlertWindow::ModificationAlertWindow (bool canSave, bool closing)
 
     addButton (closing ? CONTINUE_CLOSE_BUTTON_NAME : CONTINUE_BUTTON_NAME, continueResult);
     addButton (CANCEL_BUTTON_NAME, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    FocusCancelFirst (*this);
 }
 
 ModificationAlertWindow::~ModificationAlertWindow() = default;

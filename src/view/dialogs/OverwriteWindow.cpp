@@ -1,6 +1,7 @@
 #include "view/dialogs/OverwriteWindow.h"
 
 #include "view/ViewUtilitaries.h"
+#include "view/dialogs/CancelFocus.h"
 
 namespace tnv
 {
@@ -10,6 +11,7 @@ OverwriteWindow::OverwriteWindow (const juce::String& fileName)
 {
     addButton (OVERWRITE_BUTTON_NAME, overwriteResult);
     addButton (CANCEL_BUTTON_NAME, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    FocusCancelFirst (*this);
 }
 
 OverwriteWindow::~OverwriteWindow() = default;

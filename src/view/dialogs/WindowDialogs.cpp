@@ -6,6 +6,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <thread>
+
+#if JUCE_LINUX
+ #include <unistd.h>
+#endif
+
 namespace tnv
 {
 namespace
@@ -21,6 +28,25 @@ namespace
             default:                      return juce::MessageBoxIconType::NoIcon;
         }
     }
+
+   #if JUCE_LINUX
+    /** The executable of that name in a folder of PATH, or a missing file. */
+    juce::File findOnPath (const juce::String& name)
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        {
+            if (! juce::File::isAbsolutePath (folder))
+                continue;
+
+            const auto candidate = juce::File (folder).getChildFile (name);
+
+            if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return candidate;
+        }
+
+        return {};
+    }
+   #endif
 
     /** Runs a task behind the framework's progress window. The task is never killed: cancelling
         (or a quit request) asks it to exit and waits until it has returned. */
@@ -113,13 +139,16 @@ int WindowDialogs::Ask (Icon icon, const juce::String& title, const juce::String
     juce::AlertWindow window (title, message, toIconType (icon), nullptr);
 
     for (const auto& button : buttons)
-    {
         window.addButton (button.text, button.result);
 
-        // A new button goes in front of the window's other children.
-        if (! button.enabled)
-            if (auto* added = window.getChildComponent (0))
-                added->setEnabled (false);
+    for (auto* child : window.getChildren())
+    {
+        if (auto* shown = dynamic_cast<juce::TextButton*> (child))
+        {
+            for (const auto& button : buttons)
+                if (! button.enabled && shown->getButtonText() == button.text && shown->getCommandID() == button.result)
+                    shown->setEnabled (false);
+        }
     }
 
     return window.runModalLoop();
@@ -161,7 +190,29 @@ juce::String WindowDialogs::GetClipboardText()
 
 bool WindowDialogs::OpenDocument (const juce::File& document)
 {
-    return document.existsAsFile() && document.startAsProcess();
+    if (! document.existsAsFile())
+        return false;
+
+   #if JUCE_LINUX
+    // The framework would hand the path to a shell (which expands $(...) and quotes in it) and
+    // would run an executable file itself. The desktop's opener gets the path as one argument
+    // instead: no shell sees it, and every file is opened by the application for its type.
+    const auto opener = findOnPath ("xdg-open");
+
+    if (! opener.existsAsFile())
+        return false;
+
+    auto process = std::make_shared<juce::ChildProcess>();
+
+    if (! process->start (juce::StringArray { opener.getFullPathName(), document.getFullPathName() }, 0))
+        return false;
+
+    // The opener returns once the document's application is started; reap it off this thread.
+    std::thread ([process] { process->waitForProcessToFinish (-1); }).detach();
+    return true;
+   #else
+    return document.startAsProcess();
+   #endif
 }
 
 bool WindowDialogs::RunWithProgress (const juce::String& title, bool cancellable,
