@@ -28,8 +28,8 @@ public:
     juce::Result SetAll() override { return juce::Result::ok(); }
     juce::Result Request (tnv::Item*, tnv::Field*) override { return juce::Result::ok(); }
     juce::Result RequestAll() override { return juce::Result::ok(); }
-    void Store (int) override {}
-    void Recall (int) override {}
+    juce::Result Store (int) override { return juce::Result::ok(); }
+    juce::Result Recall (int) override { return juce::Result::ok(); }
     double* GetProgress() override { return &progress; }
     void ProcessResponse (const juce::MidiMessage&) override {}
     void ProcessMidiMessages (const std::vector<juce::MidiMessage>&) override {}

@@ -20,8 +20,8 @@ public:
     juce::Result SetAll() override { return juce::Result::ok(); }
     juce::Result Request (Item*, Field*) override { return juce::Result::ok(); }
     juce::Result RequestAll() override { return juce::Result::ok(); }
-    void Store (int) override {}
-    void Recall (int) override {}
+    juce::Result Store (int) override { return juce::Result::ok(); }
+    juce::Result Recall (int) override { return juce::Result::ok(); }
     double* GetProgress() override { return &progress; }
 
     /** Any System Exclusive reply starting with `replyPrefix` carries a value in its byte 5. */

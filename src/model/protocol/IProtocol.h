@@ -53,9 +53,9 @@ public:
     /** Reads every value of the template back into the editor. */
     virtual juce::Result RequestAll() = 0;
     /** Stores the device's working state into a numbered memory, where the protocol can. */
-    virtual void Store (int memory) = 0;
+    virtual juce::Result Store (int memory) = 0;
     /** Recalls a numbered memory into the device's working state, where the protocol can. */
-    virtual void Recall (int memory) = 0;
+    virtual juce::Result Recall (int memory) = 0;
     /** Address of the progress value (0 to 1) that the running transfer advances. */
     virtual double* GetProgress() = 0;
     /** Handles a System Exclusive message that is not an identity reply (MIDI input thread). */

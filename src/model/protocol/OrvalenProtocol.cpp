@@ -224,24 +224,32 @@ juce::Result OrvalenProtocol::RequestAll()
         Pacing::Get().PumpMessageLoop (kPumpAfterReadMs);
     }
 
-    if (values.empty())
-        progress = 1.0;
+    // Bulk replies need not count one value per value of the editor: a finished read is whole.
+    progress = 1.0;
     return juce::Result::ok();
 }
 
 //==============================================================================
-void OrvalenProtocol::Store (int memory)
+juce::Result OrvalenProtocol::Store (int memory)
 {
-    const auto text = GetStoreCommandFormat (memory);
-    if (text.isNotEmpty())
-        MidiCommunication::GetInstance()->SendMidiMessage (text);
+    return SendMemoryCommand (GetStoreCommandFormat (memory));
 }
 
-void OrvalenProtocol::Recall (int memory)
+juce::Result OrvalenProtocol::Recall (int memory)
 {
-    const auto text = GetRecallCommandFormat (memory);
-    if (text.isNotEmpty())
-        MidiCommunication::GetInstance()->SendMidiMessage (text);
+    return SendMemoryCommand (GetRecallCommandFormat (memory));
+}
+
+juce::Result OrvalenProtocol::SendMemoryCommand (const juce::String& text)
+{
+    // A protocol without memory commands has no text for them.
+    if (text.isEmpty())
+        return juce::Result::fail (juce::String (kForbiddenAction));
+    auto* midi = MidiCommunication::GetInstance();
+    if (! midi->DeviceIsOpened())
+        return juce::Result::fail (juce::String (kTransferInterrupted));
+    midi->SendMidiMessage (text);
+    return juce::Result::ok();
 }
 
 void OrvalenProtocol::UpdateAllMidiMessages()

@@ -50,8 +50,8 @@ public:
     /** Reads one value back into the editor (four tries, then the identity check). */
     juce::Result Request (int id, int paramId);
     juce::Result RequestAll() override;
-    void Store (int memory) override;
-    void Recall (int memory) override;
+    juce::Result Store (int memory) override;
+    juce::Result Recall (int memory) override;
     double* GetProgress() override { return &progress; }
     void ProcessResponse (const juce::MidiMessage& message) override;
     void UpdateAllMidiMessages() override;
@@ -86,6 +86,9 @@ protected:
     static int AddressOf (const Item* item, const Field* field);
 
 private:
+    /** Sends a memory command; fails when the protocol has none or the ports are closed. */
+    juce::Result SendMemoryCommand (const juce::String& text);
+
     juce::Result sendValues (const std::vector<Editor::ValueId>& values);
     /** Up to four tries of one request; true when a matching reply arrived. The message is
         built by `build` into a local response that replaces the shared one under the lock. */

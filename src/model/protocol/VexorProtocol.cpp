@@ -94,6 +94,8 @@ VexorProtocol::~VexorProtocol() = default;
 juce::Result VexorProtocol::Set (Item*, Field*)          { return forbidden(); }
 juce::Result VexorProtocol::SetItem (const Item*)        { return forbidden(); }
 juce::Result VexorProtocol::Request (Item*, Field*)      { return forbidden(); }
+juce::Result VexorProtocol::Store (int)                  { return forbidden(); }
+juce::Result VexorProtocol::Recall (int)                 { return forbidden(); }
 juce::Result VexorProtocol::RequestAll()                 { return forbidden(); }
 
 std::array<juce::uint8, 8> VexorProtocol::BuildRecord (const Item& item, bool flag)

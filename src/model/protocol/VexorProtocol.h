@@ -33,8 +33,8 @@ public:
     juce::Result SetAll() override;
     juce::Result Request (Item* item, Field* field) override;
     juce::Result RequestAll() override;
-    void Store (int) override {}
-    void Recall (int) override {}
+    juce::Result Store (int) override;
+    juce::Result Recall (int) override;
     double* GetProgress() override { return &progress; }
     /** Signals the waiting transfer when the message is the awaited acknowledgement. */
     void ProcessResponse (const juce::MidiMessage& message) override;

@@ -1,0 +1,190 @@
+#include "view/DevicePanel.h"
+
+#include "model/Commands.h"
+#include "model/Device.h"
+#include "model/DevicesInfo.h"
+#include "model/ImageManager.h"
+#include "model/protocol/IProtocol.h"
+
+namespace tnv
+{
+namespace
+{
+    const juce::String kFirmwareRevision = "Firmware Revision: ";
+    const juce::String kUnknownFirmware = "Unknown";
+
+    constexpr int kGroupHeight = 89;
+    constexpr int kSeparatorHeight = 4;
+
+    void setLight (juce::ImageComponent& light, ImageManager::StoredImage image)
+    {
+        light.setImage (ImageManager::GetImage (image), juce::RectanglePlacement::centred);
+    }
+} // namespace
+
+DevicePanel::DevicePanel (juce::ComboBox::Listener* deviceListener, juce::ActionListener* memoryListener)
+    : Panel (plainBorder, "Device Panel"),
+      deviceGroup ("Device Panel Group", "DEVICE"),
+      memoryGroup (memoryListener),
+      separator (false),
+      syncButton ("Sync", "Synchronise your device with the Tandrel"),
+      firmwareLabel ("Firmware Label", kFirmwareRevision)
+{
+    firmwareButton.setButtonText (kUnknownFirmware);
+
+    syncButton.setClickingTogglesState (false);
+    syncButton.setCommandToTrigger (Commands::GetInstance(), kSyncCommand, true);
+    firmwareButton.setCommandToTrigger (Commands::GetInstance(), kFirmwareUpgradeCommand, true);
+    firmwareButton.setTooltip ({});
+    deviceSelector.addListener (deviceListener);
+
+    setLight (midiInLight, ImageManager::ARROW_DOWN_BLACK);
+    setLight (midiOutLight, ImageManager::ARROW_UP_BLACK);
+
+    lookAndFeelChanged();
+    resized();
+
+    addAndMakeVisible (deviceGroup);
+    addAndMakeVisible (separator);
+    addAndMakeVisible (memoryGroup);
+    deviceGroup.addAndMakeVisible (deviceSelector);
+    deviceGroup.addAndMakeVisible (syncButton);
+    deviceGroup.addAndMakeVisible (midiInLight);
+    deviceGroup.addAndMakeVisible (midiOutLight);
+    deviceGroup.addAndMakeVisible (firmwareLabel);
+    deviceGroup.addAndMakeVisible (firmwareButton);
+}
+
+DevicePanel::~DevicePanel()
+{
+    stopTimer (midiInTimer);
+    stopTimer (midiOutTimer);
+    // The command manager outlives the panels: the buttons stop listening to it here.
+    syncButton.setCommandToTrigger (nullptr, 0, false);
+    firmwareButton.setCommandToTrigger (nullptr, 0, false);
+}
+
+void DevicePanel::Initialize()
+{
+    UpdateDeviceList();
+    for (int i = 0; i < deviceSelector.getNumItems(); ++i)
+        if (const auto id = deviceSelector.getItemId (i); id != 0)
+        {
+            deviceSelector.setSelectedId (id, juce::sendNotificationAsync);
+            break;
+        }
+}
+
+void DevicePanel::UpdateDeviceList()
+{
+    const int selected = deviceSelector.getSelectedId();
+    deviceSelector.clear (juce::dontSendNotification);
+
+    auto* catalogue = DevicesInfo::GetInstance();
+    const auto connected = catalogue->GetConnected();
+    if (! connected.empty())
+    {
+        deviceSelector.addSectionHeading ("Connected");
+        for (const auto& [name, id] : connected)
+            deviceSelector.addItem (name, id);
+    }
+
+    deviceSelector.addSectionHeading ("Disconnected");
+    for (const auto& [name, id] : catalogue->GetDisconnected())
+        deviceSelector.addItem (name, id);
+
+    deviceSelector.setSelectedId (selected, juce::dontSendNotification);
+}
+
+void DevicePanel::UpdateFirmwareRevLabel()
+{
+    juce::String revision;
+    auto* device = Device::GetInstance();
+    if (device->IsConnected())
+        if (auto* protocol = device->GetProtocol())
+            revision = protocol->GetFirmwareRevision();
+
+    firmwareButton.setButtonText (revision.isNotEmpty() ? revision : kUnknownFirmware);
+}
+
+void DevicePanel::SelectDevice (const juce::String& name, bool silent)
+{
+    for (int i = 0; i < deviceSelector.getNumItems(); ++i)
+    {
+        const auto id = deviceSelector.getItemId (i);
+        if (id != 0 && deviceSelector.getItemText (i) == name)
+        {
+            deviceSelector.setSelectedId (id, silent ? juce::dontSendNotification : juce::sendNotificationAsync);
+            return;
+        }
+    }
+}
+
+void DevicePanel::SetSelectedId (int id, bool silent)
+{
+    deviceSelector.setSelectedId (id, silent ? juce::dontSendNotification : juce::sendNotificationAsync);
+}
+
+int DevicePanel::GetSelectedId() const
+{
+    return deviceSelector.getSelectedId();
+}
+
+void DevicePanel::FlashMidiIn()  { Flash (midiInTimer); }
+void DevicePanel::FlashMidiOut() { Flash (midiOutTimer); }
+
+void DevicePanel::Flash (LightTimer light)
+{
+    if (! isTimerRunning (light))
+    {
+        if (light == midiInTimer)
+            setLight (midiInLight, ImageManager::ARROW_DOWN_LIT);
+        else
+            setLight (midiOutLight, ImageManager::ARROW_UP_LIT);
+    }
+    startTimer (light, kLightMs);
+}
+
+void DevicePanel::timerCallback (int timerID)
+{
+    if (timerID == midiInTimer)
+        setLight (midiInLight, ImageManager::ARROW_DOWN_BLACK);
+    else if (timerID == midiOutTimer)
+        setLight (midiOutLight, ImageManager::ARROW_UP_BLACK);
+    else
+        return;
+    stopTimer (timerID);
+}
+
+void DevicePanel::lookAndFeelChanged()
+{
+    const auto none = juce::Colours::transparentBlack;
+    syncButton.setImages (false, true, true,
+                          ImageManager::GetImage (ImageManager::ARROWS_SYNC), 1.0f, none,
+                          juce::Image(), 1.0f, none,
+                          juce::Image(), 1.0f, syncButton.findColour (juce::TextButton::textColourOnId),
+                          0.0f);
+}
+
+void DevicePanel::resized()
+{
+    const int width = getWidth();
+    const int height = getHeight();
+
+    deviceGroup.setBounds (0, 0, width, kGroupHeight);
+    midiOutLight.setBounds (width - 30, 8, 11, 15);
+    midiInLight.setBounds (width - 19, 8, 11, 15);
+    deviceSelector.setBounds (8, 31, width - 74, 28);
+    syncButton.setBounds (deviceSelector.getRight() + 8, 31, 50, 28);
+
+    const auto font = getLookAndFeel().getLabelFont (firmwareLabel);
+    const int labelWidth = juce::roundToInt (std::ceil (font.getStringWidthFloat (kFirmwareRevision)))
+                           + firmwareLabel.getBorderSize().getLeftAndRight();
+    firmwareLabel.setBounds (8, deviceSelector.getBottom() + 4, labelWidth, 22);
+    firmwareButton.setBounds (firmwareLabel.getRight(), firmwareLabel.getY(), width - labelWidth - 16, 22);
+
+    separator.setBounds (0, kGroupHeight, width, kSeparatorHeight);
+    memoryGroup.setBounds (0, kGroupHeight + kSeparatorHeight, width, height - kGroupHeight - kSeparatorHeight);
+}
+
+} // namespace tnv
