@@ -6,7 +6,68 @@ namespace tnv
 {
 std::unique_ptr<Commands> Commands::instance;
 
+/** The first command target while a transfer runs: it claims every registered command but the
+    console commands and reports it inactive; the console commands go on down the usual chain. */
+class Commands::BusyTarget : public juce::ApplicationCommandTarget
+{
+public:
+    explicit BusyTarget (Commands& owner) : commands (owner) {}
+
+    /** The chain the framework would have used: the focused component's, else the application. */
+    juce::ApplicationCommandTarget* getNextCommandTarget() override
+    {
+        if (auto* target = findDefaultComponentTarget())
+            return target;
+        return juce::JUCEApplication::getInstance();
+    }
+
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override
+    {
+        for (int i = 0; i < commands.getNumCommands(); ++i)
+            if (auto* info = commands.getCommandForIndex (i); info != nullptr && ! IsConsoleCommand (info->commandID))
+                ids.add (info->commandID);
+    }
+
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result) override
+    {
+        if (auto* registered = commands.getCommandForID (id))
+            result = *registered;
+        result.setActive (false);
+    }
+
+    bool perform (const InvocationInfo&) override { return false; }
+
+private:
+    static bool IsConsoleCommand (juce::CommandID id)
+    {
+        return id >= kShowConsoleCommand && id <= kConsoleClearCommand;
+    }
+
+    Commands& commands;
+};
+
+Commands::Commands() = default;
+
 Commands::~Commands() = default;
+
+void Commands::SetTransferRunning (bool running)
+{
+    if (running == IsTransferRunning())
+        return;
+
+    // Nothing else in the program sets a first command target.
+    if (running)
+    {
+        busyTarget = std::make_unique<BusyTarget> (*this);
+        setFirstCommandTarget (busyTarget.get());
+    }
+    else
+    {
+        setFirstCommandTarget (nullptr);
+        busyTarget.reset();
+    }
+    commandStatusChanged();
+}
 
 Commands* Commands::GetInstance()
 {

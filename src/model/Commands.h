@@ -58,10 +58,19 @@ public:
     /** The menu bar model, created on first call; the command manager keeps it. */
     juce::MenuBarModel* GetMenuBarModel();
 
+    /** While a device transfer runs, every command but the console commands (20 to 29) is
+        inactive, for menus, keys, buttons and direct invocations alike, so that nothing
+        re-enters the transfer while it pumps the message loop. */
+    void SetTransferRunning (bool running);
+    bool IsTransferRunning() const { return busyTarget != nullptr; }
+
 private:
-    Commands() = default;
+    class BusyTarget;
+
+    Commands();
 
     std::unique_ptr<Menu> menuBarModel;
+    std::unique_ptr<BusyTarget> busyTarget;
     static std::unique_ptr<Commands> instance;
 };
 
