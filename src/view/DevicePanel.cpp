@@ -67,12 +67,8 @@ DevicePanel::~DevicePanel()
 void DevicePanel::Initialize()
 {
     UpdateDeviceList();
-    for (int i = 0; i < deviceSelector.getNumItems(); ++i)
-        if (const auto id = deviceSelector.getItemId (i); id != 0)
-        {
-            deviceSelector.setSelectedId (id, juce::sendNotificationAsync);
-            break;
-        }
+    if (deviceSelector.getNumItems() > 0)
+        deviceSelector.setSelectedItemIndex (0, juce::sendNotificationAsync);
 }
 
 void DevicePanel::UpdateDeviceList()
@@ -109,15 +105,13 @@ void DevicePanel::UpdateFirmwareRevLabel()
 
 void DevicePanel::SelectDevice (const juce::String& name, bool silent)
 {
+    // Section headings are not items of the selector, so only devices can match.
     for (int i = 0; i < deviceSelector.getNumItems(); ++i)
-    {
-        const auto id = deviceSelector.getItemId (i);
-        if (id != 0 && deviceSelector.getItemText (i) == name)
+        if (deviceSelector.getItemText (i) == name)
         {
-            deviceSelector.setSelectedId (id, silent ? juce::dontSendNotification : juce::sendNotificationAsync);
+            deviceSelector.setSelectedItemIndex (i, silent ? juce::dontSendNotification : juce::sendNotificationAsync);
             return;
         }
-    }
 }
 
 void DevicePanel::SetSelectedId (int id, bool silent)
