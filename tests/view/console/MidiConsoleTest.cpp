@@ -1,5 +1,6 @@
 #include "model/DataUtilitaries.h"
-#include "model/Dialogs.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScopedLook.h"
 #include "view/Look.h"
 #include "view/console/MidiConsole.h"
 
@@ -15,27 +16,6 @@ using Layout = tnv::MidiConsole::MidiTextLayout;
 
 namespace
 {
-/** Records what goes onto the clipboard; every other question is cancelled. */
-class ClipboardDialogs : public tnv::Dialogs
-{
-public:
-    explicit ClipboardDialogs (std::vector<juce::String>& copies) : clipboard (copies) {}
-    void ShowError (const juce::String&, const juce::String&) override {}
-    int AskOverwrite (const juce::String&) override { return 0; }
-    int AskUnsavedModifications (bool, bool) override { return 0; }
-    int Ask (Icon, const juce::String&, const juce::String&, const std::vector<Button>&) override { return 0; }
-    juce::Array<juce::File> ChooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&, bool) override { return {}; }
-    juce::File ChooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
-    juce::File ChooseFolder (const juce::String&, const juce::File&) override { return {}; }
-    void CopyToClipboard (const juce::String& text) override { clipboard.push_back (text); }
-    juce::String GetClipboardText() override { return clipboard.empty() ? juce::String() : clipboard.back(); }
-    bool OpenDocument (const juce::File&) override { return false; }
-    bool RunWithProgress (const juce::String&, bool, std::function<void (Progress&)>) override { return false; }
-
-private:
-    std::vector<juce::String>& clipboard;
-};
-
 std::vector<juce::uint8> bytesOf (int count, juce::uint8 first = 0xf0)
 {
     std::vector<juce::uint8> bytes (static_cast<size_t> (count));
@@ -61,8 +41,6 @@ class MidiConsoleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tnv::Dialogs::Install (std::make_unique<ClipboardDialogs> (clipboard));
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
         console = std::make_unique<MidiConsole>();
         console->setBounds (0, 0, 800, 200);
         console->setVisible (true);
@@ -71,8 +49,15 @@ protected:
     void TearDown() override
     {
         console.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        tnv::Dialogs::Install (nullptr);
+    }
+
+    /** Every text put on the clipboard, in order. */
+    std::vector<juce::String> clipboard() const
+    {
+        std::vector<juce::String> texts;
+        for (const auto& call : dialogs->GetCalls (tnv::test::ScriptedDialogs::Kind::copyToClipboard))
+            texts.push_back (call.message);
+        return texts;
     }
 
     /** The description a message prints with, and its colour id. */
@@ -83,8 +68,8 @@ protected:
         return { text, colourId };
     }
 
-    std::vector<juce::String> clipboard;
-    Look look;
+    tnv::test::ScopedLook look;
+    tnv::test::ScopedScriptedDialogs dialogs;
     std::unique_ptr<MidiConsole> console;
 };
 } // namespace
@@ -294,18 +279,18 @@ TEST_F (MidiConsoleTest, CopyModes)
     layout.MoveSelectionTo (0, 4);
     layout.MoveSelectionTo (2, 8);
     layout.CopyToClipboard();
-    ASSERT_EQ (clipboard.size(), 1u);
+    ASSERT_EQ (clipboard().size(), 1u);
     const auto line0 = layout.GetLine (0).GetText (true);
-    EXPECT_EQ (clipboard.back(), line0.substring (4) + "\n" + layout.GetLine (1).GetText (true) + "\n"
+    EXPECT_EQ (clipboard().back(), line0.substring (4) + "\n" + layout.GetLine (1).GetText (true) + "\n"
                                      + layout.GetLine (2).GetText (true).substring (0, 8));
 
     layout.CopyLinesToClipboard();
-    EXPECT_EQ (clipboard.back(), line0 + "\n" + layout.GetLine (1).GetText (true) + "\n"
+    EXPECT_EQ (clipboard().back(), line0 + "\n" + layout.GetLine (1).GetText (true) + "\n"
                                      + layout.GetLine (2).GetText (true) + "\n");
 
     layout.SelectAll();
     layout.CopyMessagesToClipboard();
-    const auto messages = juce::StringArray::fromLines (clipboard.back());
+    const auto messages = juce::StringArray::fromLines (clipboard().back());
     ASSERT_EQ (messages.size(), 2);
     EXPECT_EQ (messages[0], "B0  07  10");
     auto bytes = juce::StringArray::fromTokens (messages[1], " ", "");
@@ -315,14 +300,14 @@ TEST_F (MidiConsoleTest, CopyModes)
 
     // An empty console copies nothing; select-all there leaves the end before the start.
     layout.Clear();
-    const auto copies = clipboard.size();
+    const auto copies = clipboard().size();
     layout.SelectAll();
     EXPECT_EQ (layout.GetSelectionEnd(), juce::Point<int> (0, -1));
     EXPECT_FALSE (layout.SelectionIsEmpty());
     layout.CopyToClipboard();
     layout.CopyLinesToClipboard();
     layout.CopyMessagesToClipboard();
-    EXPECT_EQ (clipboard.size(), copies);
+    EXPECT_EQ (clipboard().size(), copies);
 }
 
 TEST_F (MidiConsoleTest, ShiftExtendMovesTheNearerEdge)
@@ -367,10 +352,10 @@ TEST_F (MidiConsoleTest, PaintsTheBackgroundAndTheLines)
         juce::Graphics g (image);
         console->paintEntireComponent (g, false);
     }
-    EXPECT_EQ (image.getPixelAt (150, 70), look.findColour (Look::consoleBackgroundColourId));
+    EXPECT_EQ (image.getPixelAt (150, 70), look->findColour (Look::consoleBackgroundColourId));
 
     bool anyTextPixel = false;
-    const auto textColour = look.findColour (Look::consoleControlChangeColourId);
+    const auto textColour = look->findColour (Look::consoleControlChangeColourId);
     for (int x = 0; x < 300 && ! anyTextPixel; ++x)
         for (int y = 0; y < 22 && ! anyTextPixel; ++y)
             anyTextPixel = image.getPixelAt (x, y) == textColour;
