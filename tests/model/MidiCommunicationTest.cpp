@@ -56,7 +56,7 @@ struct HookBehaviour : tnv::sim::SimulatedBehaviour
 
 bool IsIdentityRequest (const juce::MidiMessage& m)
 {
-    return IProtocol::toHexString (m) == IProtocol::DEVICE_INQUIRY;
+    return IProtocol::toHexString (m) == tnv::DEVICE_INQUIRY;
 }
 
 //==============================================================================
@@ -212,7 +212,7 @@ TEST (MidiCommunication, ClosedPortsSendNothing)
     const auto received = HexOf (device->GetReceived());
     ASSERT_FALSE (received.isEmpty());
     for (const auto& text : received)
-        EXPECT_EQ (text, juce::String (IProtocol::DEVICE_INQUIRY)); // only the identity check got through
+        EXPECT_EQ (text, tnv::DEVICE_INQUIRY); // only the identity check got through
     EXPECT_FALSE (midi->DeviceIsOpened());
 }
 
