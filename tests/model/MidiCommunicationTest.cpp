@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using tnv::IProtocol;
 using tnv::MidiCommunication;
@@ -458,6 +460,68 @@ TEST (MidiCommunication, UnansweredRequestReportsNoValue)
     ASSERT_TRUE (MidiCommunication::GetInstance()->OpenDevice (false, false).wasOk());
 
     EXPECT_EQ (rig.protocol.RequestValue ("f0003a7e10f7", "f0003a7e11"), -1);
+}
+
+//==============================================================================
+/** A simulated device that sends System Exclusive messages to the host without pause, from a
+    thread of the test, until it is destroyed: identity replies (the identity check reads the
+    device model's ids) and protocol replies (the protocol object reads its own state). */
+class ChattyDevice
+{
+public:
+    explicit ChattyDevice (std::shared_ptr<SimulatedDevice> d)
+        : device (std::move (d)), sender ([this] { run(); }) {}
+
+    ~ChattyDevice()
+    {
+        stop = true;
+        sender.join();
+    }
+
+private:
+    void run()
+    {
+        while (! stop)
+        {
+            device->SendToHost (device->BuildIdentityReply(), 0, 0);
+            device->SendToHost (juce::String ("f0003a7e1105f7"), 0, 0);
+            device->WaitUntilIdle (1000);
+        }
+    }
+
+    std::shared_ptr<SimulatedDevice> device;
+    std::atomic<bool> stop { false };
+    std::thread sender;
+};
+
+TEST (MidiCommunicationDeviceLoad, LoadClosesThePortsOfADeviceThatKeepsSending)
+{
+    SimDefinition definition;
+    definition.protocol = "orvalen_v2";
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    rig.useFakeProtocol = false; // the input thread reads the device model's own protocol object
+    rig.Start (definition);
+
+    auto* midi = MidiCommunication::GetInstance();
+    auto* model = tnv::Device::GetInstance();
+    auto* catalogue = tnv::DevicesInfo::GetInstance();
+    const ChattyDevice chatty (device);
+
+    for (int load = 0; load < 20; ++load)
+    {
+        ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+        ASSERT_NE (model->GetProtocol(), nullptr);
+
+        // Messages are arriving on the input thread while the load replaces the protocol.
+        const int before = device->GetDeliveredCount();
+        ASSERT_TRUE (SimMidiRig::PumpUntil ([&] { return device->GetDeliveredCount() > before + 2; }));
+        ASSERT_TRUE (model->SetDevice (definition.FileName()).wasOk());
+        EXPECT_FALSE (midi->DeviceIsOpened()) << "load " << load;
+
+        const auto state = catalogue->GetConnectionState (*catalogue->GetInfo (definition.name));
+        model->SetConnected (state.connected, state.productId);
+    }
 }
 
 } // namespace
