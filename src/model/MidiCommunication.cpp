@@ -234,46 +234,47 @@ bool MidiCommunication::DeviceIsOpened() const
 }
 
 //==============================================================================
-void MidiCommunication::SendMidiMessage (const juce::MidiMessage& message)
+bool MidiCommunication::SendMidiMessage (const juce::MidiMessage& message)
 {
     if (! DeviceIsOpened())
-        return;
+        return false;
 
     midiOutput->SendNow (message);
     if (! burnMode)
         sendMessageNotification (message, false);
     Pacing::Get().PauseAfterSend();
+    return true;
 }
 
-void MidiCommunication::SendMidiMessage (const unsigned char* data, int size)
+bool MidiCommunication::SendMidiMessage (const unsigned char* data, int size)
 {
     if (data == nullptr || size <= 0)
     {
         TNV_LOG ("midi", LogWarning, "Dropped an empty MIDI message");
-        return;
+        return false;
     }
     if (! DeviceIsOpened())
-        return;
+        return false;
 
-    SendMidiMessage (juce::MidiMessage (data, size, 0.0));
+    return SendMidiMessage (juce::MidiMessage (data, size, 0.0));
 }
 
-void MidiCommunication::SendMidiMessage (const juce::String& hexText)
+bool MidiCommunication::SendMidiMessage (const juce::String& hexText)
 {
     const int length = hexText.length();
     if (length == 0 || length % 2 != 0)
     {
         TNV_LOG ("midi", LogWarning, "Dropped a hex message of odd or zero length: \"", hexText, "\"");
-        return;
+        return false;
     }
     if (! DeviceIsOpened())
-        return;
+        return false;
 
     std::vector<unsigned char> bytes ((size_t) (length / 2));
     for (int i = 0; i < length; i += 2)
         bytes[(size_t) (i / 2)] = (unsigned char) (hexText.substring (i, i + 2).getHexValue32() & 0xff);
 
-    SendMidiMessage (bytes.data(), (int) bytes.size());
+    return SendMidiMessage (bytes.data(), (int) bytes.size());
 }
 
 void MidiCommunication::sendMessageNotification (const juce::MidiMessage& message, bool incoming)

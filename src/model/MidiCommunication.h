@@ -70,13 +70,15 @@ public:
     bool DeviceIsOpened() const;
 
     /** Sends the message at once, posts a copy to the listeners (except in burn mode) and then
-        pauses 2 ms on the calling thread. Nothing unless both ports are open. */
-    void SendMidiMessage (const juce::MidiMessage& message);
-    /** Sends exactly these bytes as one message; nothing for a size of 0 or less. */
-    void SendMidiMessage (const unsigned char* data, int size);
+        pauses 2 ms on the calling thread. Nothing unless both ports are open. Returns whether
+        the message went out. */
+    bool SendMidiMessage (const juce::MidiMessage& message);
+    /** Sends exactly these bytes as one message; nothing for a size of 0 or less. Returns
+        whether the message went out. */
+    bool SendMidiMessage (const unsigned char* data, int size);
     /** Sends hexadecimal text, two characters per byte; nothing for an empty text or a text of
-        odd length (logged). */
-    void SendMidiMessage (const juce::String& hexText);
+        odd length (logged). Returns whether the message went out. */
+    bool SendMidiMessage (const juce::String& hexText);
 
     /** Posts one MidiComMessage with that direction to every listener. */
     void sendMessageNotification (const juce::MidiMessage& message, bool incoming);

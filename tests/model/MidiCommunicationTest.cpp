@@ -204,11 +204,14 @@ TEST (MidiCommunication, ClosedPortsSendNothing)
     rig.Start (definition);
     auto* midi = MidiCommunication::GetInstance();
 
-    midi->SendMidiMessage (juce::String ("b00102"));
-    midi->SendMidiMessage (Bytes ({ 0x90, 0x3c, 0x40 }));
+    const juce::uint8 raw[] = { 0x90, 0x3c, 0x41 };
+    EXPECT_FALSE (midi->SendMidiMessage (juce::String ("b00102")));
+    EXPECT_FALSE (midi->SendMidiMessage (Bytes ({ 0x90, 0x3c, 0x40 })));
+    EXPECT_FALSE (midi->SendMidiMessage (raw, 3));
     ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+    EXPECT_FALSE (midi->SendMidiMessage (raw, 0)); // open ports, but no message
     midi->CloseDevice();
-    midi->SendMidiMessage (juce::String ("b00103"));
+    EXPECT_FALSE (midi->SendMidiMessage (juce::String ("b00103")));
 
     ASSERT_TRUE (device->WaitUntilIdle (5000));
     const auto received = HexOf (device->GetReceived());
@@ -249,8 +252,8 @@ TEST (MidiCommunication, SendsHexTextAndPostsCopies)
         device->ClearReceived();
         rig.recorder.DrainAndClear();
 
-        midi->SendMidiMessage (juce::String (c.text));
-        midi->SendMidiMessage (juce::String ("f8")); // marker: everything before it has arrived
+        EXPECT_EQ (midi->SendMidiMessage (juce::String (c.text)), c.sentAs != nullptr);
+        ASSERT_TRUE (midi->SendMidiMessage (juce::String ("f8"))); // marker: everything before it has arrived
 
         juce::StringArray expected;
         if (c.sentAs != nullptr)
