@@ -2,6 +2,8 @@
 
 #include "model/MidiPortBackend.h"
 
+#include "UsbMidiDeviceManager.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
@@ -107,8 +109,15 @@ private:
     /** Batch hand-over, on the message thread. */
     void timerCallback() override;
 
-    /** Opens one pair; each new port replaces the one held before. */
-    void openPair (int inputIndex, int outputIndex, juce::MidiInputCallback* callback);
+    /** The port pairs of a USB device as the manager reports them, each with the identifiers
+        of its ports: those the manager gave, else those at its indexes in the lists as they
+        are right now. The pairs are opened by these identifiers only. */
+    static std::vector<UsbMidiDeviceManager::midiInstancePorts> portPairsOf (unsigned short vid, unsigned short pid);
+    /** Opens one pair by its identifiers; each new port replaces the one held before. A port
+        that is gone since the report opens nothing (never another port at its old index). */
+    void openPair (const UsbMidiDeviceManager::midiInstancePorts& pair, juce::MidiInputCallback* callback);
+    /** "input name,output name" of the pair just tried (identifiers for ports not open). */
+    juce::String describePair (const UsbMidiDeviceManager::midiInstancePorts& pair) const;
     void closePorts();
     /** The device model's protocol object, or null. */
     static IProtocol* currentProtocol();

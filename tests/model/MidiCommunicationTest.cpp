@@ -6,12 +6,15 @@
 #include "model/MidiCommunication.h"
 
 #include "definition/Errors.h"
+#include "sim/SimulatedUsbMidiDeviceManager.h"
+#include "UsbMidiDeviceManager.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using tnv::IProtocol;
 using tnv::MidiCommunication;
@@ -464,6 +467,139 @@ TEST (MidiCommunication, UnansweredRequestReportsNoValue)
 
     EXPECT_EQ (rig.protocol.RequestValue ("f0003a7e10f7", "f0003a7e11"), -1);
 }
+
+//==============================================================================
+/** The simulated USB manager with a hook that runs once, right after it has reported a
+    device's port pairs: a hot-plug between the report and the opening of the ports. It can
+    also report indexes only, as a manager that does not know the ports' identifiers. */
+class HotPlugAfterReport : public UsbMidiDeviceManager
+{
+public:
+    HotPlugAfterReport (std::shared_ptr<tnv::sim::SimulatedMidiService> service, std::function<void()> hook,
+                        bool indexesOnly = false)
+        : inner (std::move (service)), afterReport (std::move (hook)), withoutIdentifiers (indexesOnly) {}
+
+    void AddDeviceSupport (unsigned short vid, unsigned short pid) override    { inner.AddDeviceSupport (vid, pid); }
+    void RemoveDeviceSupport (unsigned short vid, unsigned short pid) override { inner.RemoveDeviceSupport (vid, pid); }
+    void AddListener (Listener* listener) override                            { inner.AddListener (listener); }
+    void RemoveListener (Listener* listener) override                         { inner.RemoveListener (listener); }
+
+    std::vector<midiInstancePorts> GetDevicePortsIndex (unsigned short vid, unsigned short pid) override
+    {
+        auto pairs = inner.GetDevicePortsIndex (vid, pid);
+        if (withoutIdentifiers)
+            for (auto& pair : pairs)
+                pair.inputIdentifier = pair.outputIdentifier = {};
+        if (auto hook = std::exchange (afterReport, nullptr))
+            hook();
+        return pairs;
+    }
+
+private:
+    tnv::sim::SimulatedUsbMidiDeviceManager inner;
+    std::function<void()> afterReport;
+    const bool withoutIdentifiers;
+};
+
+struct HotPlugCase
+{
+    const char* name;
+    bool forBurn;
+    bool targetLeaves; ///< the reported device itself is unplugged, else one listed before it
+};
+
+class MidiCommunicationHotPlug : public ::testing::TestWithParam<HotPlugCase> {};
+
+/** Another unit that answers the identity request exactly as the target does, under another
+    USB product id (so it is never among the target's reported pairs). */
+std::unique_ptr<SimulatedDevice> Lookalike (const SimulatedDevice& target, const juce::String& name)
+{
+    return std::make_unique<SimulatedDevice> (name, target.GetVendorId(), (std::uint16_t) (target.GetProductId() + 1),
+                                              target.GetIdentity());
+}
+
+TEST_P (MidiCommunicationHotPlug, OpensTheReportedPortsOrNothing)
+{
+    const auto& c = GetParam();
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto& service = *rig.service;
+
+    // Port lists: [before, target] or [target, after]. After the report, `before` leaves and
+    // `after` arrives, or the target leaves: either way the target's reported index now names
+    // a lookalike.
+    std::shared_ptr<SimulatedDevice> before, target, after;
+    const auto templateDevice = SimulatedDevice::FromDefinitionFile (rig.ResourceFolder().getChildFile (definition.FileName()));
+    if (! c.targetLeaves)
+        before = service.PlugIn (Lookalike (*templateDevice, "Before"));
+    target = rig.Plug (definition);
+    if (c.targetLeaves)
+        after = service.PlugIn (Lookalike (*templateDevice, "After"));
+    rig.Start (definition);
+
+    UsbMidiDeviceManager::SetInstance (std::make_unique<HotPlugAfterReport> (rig.service, [&] {
+        if (c.targetLeaves)
+        {
+            service.Unplug (target);
+        }
+        else
+        {
+            service.Unplug (before);
+            after = service.PlugIn (Lookalike (*templateDevice, "After"));
+        }
+    }));
+
+    auto* midi = MidiCommunication::GetInstance();
+    tnv::test::SimCallbackRecorder runner;
+    const auto result = c.forBurn ? midi->OpenDeviceForBurn (definition.usbVendorId, { definition.usbProductId }, &runner)
+                                  : midi->OpenDevice (false, false);
+
+    ASSERT_NE (after, nullptr);
+    ASSERT_TRUE (after->WaitUntilIdle (5000));
+    EXPECT_TRUE (after->GetReceived().empty()) << "a device that was never reported was talked to";
+
+    if (c.targetLeaves)
+    {
+        EXPECT_EQ (result.getErrorMessage(), juce::String (kOpenDeviceFailed));
+        EXPECT_FALSE (midi->DeviceIsOpened());
+        return;
+    }
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    target->ClearReceived();
+    ASSERT_TRUE (midi->SendMidiMessage (juce::String ("b00102")));
+    ASSERT_TRUE (target->WaitForReceived (1, 5000));
+    EXPECT_EQ (HexOf (target->GetReceived()), juce::StringArray ("b00102"));
+    ASSERT_TRUE (after->WaitUntilIdle (5000));
+    EXPECT_TRUE (after->GetReceived().empty());
+}
+
+TEST (MidiCommunication, ManagerReportingIndexesOnlyOpensThePortsAtThoseIndexes)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    const auto templateDevice = SimulatedDevice::FromDefinitionFile (rig.ResourceFolder().getChildFile (definition.FileName()));
+    auto other = rig.service->PlugIn (Lookalike (*templateDevice, "Other"));
+    auto target = rig.Plug (definition);
+    rig.Start (definition);
+    UsbMidiDeviceManager::SetInstance (std::make_unique<HotPlugAfterReport> (rig.service, nullptr, true));
+
+    auto* midi = MidiCommunication::GetInstance();
+    ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+    target->ClearReceived();
+    ASSERT_TRUE (midi->SendMidiMessage (juce::String ("b00102")));
+    ASSERT_TRUE (target->WaitForReceived (1, 5000));
+    ASSERT_TRUE (other->WaitUntilIdle (5000));
+    EXPECT_TRUE (other->GetReceived().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    MidiCommunication, MidiCommunicationHotPlug,
+    ::testing::Values (HotPlugCase { "list_shifts_before_opening", false, false },
+                       HotPlugCase { "reported_device_leaves_before_opening", false, true },
+                       HotPlugCase { "burn_list_shifts_before_opening", true, false },
+                       HotPlugCase { "burn_reported_device_leaves_before_opening", true, true }),
+    [] (const ::testing::TestParamInfo<HotPlugCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================
 /** A simulated device that sends System Exclusive messages to the host without pause, from a
