@@ -508,6 +508,8 @@ struct HotPlugCase
     bool targetLeaves; ///< the reported device itself is unplugged, else one listed before it
 };
 
+void PrintTo (const HotPlugCase& c, std::ostream* os) { *os << c.name; }
+
 class MidiCommunicationHotPlug : public ::testing::TestWithParam<HotPlugCase> {};
 
 /** Another unit that answers the identity request exactly as the target does, under another

@@ -60,6 +60,8 @@ struct DeviceCase
     const char* protocol;
 };
 
+void PrintTo (const DeviceCase& c, std::ostream* os) { *os << c.file << " (" << c.protocol << ")"; }
+
 class SimOrvalenTransfer : public ::testing::TestWithParam<DeviceCase>
 {
 };
