@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 /** Platform-neutral face of the component that watches USB arrivals and removals of declared
@@ -19,14 +20,26 @@ class UsbMidiDeviceManager
 {
 public:
     /** One MIDI port pair of a USB device: indexes into juce::MidiInput::getAvailableDevices()
-        and juce::MidiOutput::getAvailableDevices(), -1 for none. */
+        and juce::MidiOutput::getAvailableDevices(), -1 for none.
+
+        The indexes hold only for the lists as they were when the manager looked; a port
+        plugged in or out afterwards shifts them. So the manager also reports the identifiers
+        of the same ports from that very listing (the framework's MidiDeviceInfo::identifier),
+        which stay with their ports: the MIDI communication opens ports by them. Empty where the
+        manager does not know them. */
     struct midiInstancePorts
     {
         int inputIndex = -1;
         int outputIndex = -1;
+        std::string inputIdentifier;
+        std::string outputIdentifier;
 
-        bool operator== (const midiInstancePorts& o) const noexcept { return inputIndex == o.inputIndex && outputIndex == o.outputIndex; }
-        bool operator!= (const midiInstancePorts& o) const noexcept { return ! operator== (o); }
+        bool operator== (const midiInstancePorts& o) const
+        {
+            return inputIndex == o.inputIndex && outputIndex == o.outputIndex
+                && inputIdentifier == o.inputIdentifier && outputIdentifier == o.outputIdentifier;
+        }
+        bool operator!= (const midiInstancePorts& o) const { return ! operator== (o); }
     };
 
     /** Receives arrivals and removals of declared pairs (on the manager's own thread, or on the
@@ -54,7 +67,8 @@ public:
     virtual void RemoveDeviceSupport (unsigned short vid, unsigned short pid);
 
     /** The MIDI port pairs of the present devices with that pair: inputs first, each with the
-        output associated with it (-1 where none); empty when there is none. */
+        output associated with it (-1 where none), with the ports' identifiers; empty when there
+        is none. */
     virtual std::vector<midiInstancePorts> GetDevicePortsIndex (unsigned short vid, unsigned short pid);
 
     /** Appends a listener (a null listener is ignored). */

@@ -3,6 +3,7 @@
 
 #include "model/DataUtilitaries.h"
 #include "model/Editor.h"
+#include "model/MidiCommunication.h"
 #include "model/protocol/IProtocol.h"
 #include "model/protocol/ProtocolFactory.h"
 
@@ -227,6 +228,18 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
     {
         TNV_LOG ("description", LogError, mainFile.getFileName(), " has an invalid picture path: ", newImagePath);
         return juce::Result::fail (kDefinitionBadImage);
+    }
+
+    // The MIDI input thread reads this model without a lock (the identity check reads the ids,
+    // the reply handlers the protocol object) while the device's ports are open. Closing them
+    // waits for a delivery in progress and stops further ones, so nothing on that thread ever
+    // meets the fields or the protocol object being replaced below.
+    if (MidiCommunication::HasInstance())
+    {
+        auto* midi = MidiCommunication::GetInstance();
+        if (midi->DeviceIsOpened())
+            TNV_LOG ("midi", LogInfo, "MIDI ports closed before loading ", mainFileName);
+        midi->CloseDevice();
     }
 
     // Reset.

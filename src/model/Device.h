@@ -26,7 +26,8 @@ class IProtocol;
     value; the pointers handed out stay valid until the next definition is loaded.
 
     Changed on the message thread only; the MIDI input thread and the firmware update worker
-    read ids and the protocol object without a lock (no load happens while ports are open).
+    read ids and the protocol object without a lock. SetDevice() therefore closes the MIDI
+    ports before it changes anything, so no load ever meets an open port.
 */
 class Device
 {
@@ -99,7 +100,8 @@ public:
 
     /** Loads the definition whose main file has this name in the resource folder. On failure
         (missing or unreadable main file, JSON error, unsafe name or picture path) the model
-        keeps everything it held and the failure text says why. */
+        keeps everything it held and the failure text says why. A load that goes ahead closes
+        the MIDI ports first (the device is opened again afterwards by whoever needs it). */
     juce::Result SetDevice (const juce::String& fileName);
 
     bool Support (Actions action) const;

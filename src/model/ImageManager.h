@@ -9,8 +9,9 @@ namespace tnv
 class ImageManager
 {
 public:
-    /** The embedded images; the values are fixed. */
-    enum StoredImage
+    /** The embedded images; the values are fixed. Its underlying type is int, so that any
+        int converts to it: the lookups answer values outside the enumeration too. */
+    enum StoredImage : int
     {
         MIDI_ICON = 0,          ///< 128 x 128, window and about icon
         LOGO_ORVALEN_WHITE,     ///< 62 x 27, logo tab of the device picture

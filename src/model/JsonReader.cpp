@@ -1,5 +1,7 @@
 #include "model/JsonReader.h"
 
+#include <algorithm>
+
 namespace tnv
 {
 int JsonReader::NestingDepth (const juce::String& text, int limit)
@@ -9,12 +11,14 @@ int JsonReader::NestingDepth (const juce::String& text, int limit)
 
 JsonReader::ScanResult JsonReader::Scan (const juce::String& text, int limit)
 {
+    // Numbers are followed through their parts: integer part, fraction, exponent.
+    enum class Number { none, integer, fraction, exponentSign, exponent };
+
     ScanResult result;
     int depth = 0;
     bool inString = false, escaped = false;
-    juce::juce_wchar previous = 0, beforePrevious = 0;
-    int integerDigits = 0;
-    bool inIntegerPart = false;
+    Number number = Number::none;
+    int integerDigits = 0, exponentDigits = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
@@ -28,21 +32,49 @@ JsonReader::ScanResult JsonReader::Scan (const juce::String& text, int limit)
                 escaped = true;
             else if (c == '"')
                 inString = false;
+            continue;
         }
-        else if (c >= '0' && c <= '9')
+
+        if (c >= '0' && c <= '9')
         {
-            // The integer part of a number: a digit run not behind a decimal point or exponent.
-            if (! (previous >= '0' && previous <= '9'))
+            switch (number)
             {
-                const bool exponentSign = (previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E');
-                inIntegerPart = ! (previous == '.' || previous == 'e' || previous == 'E' || exponentSign);
-                integerDigits = 0;
+                case Number::none:
+                    number = Number::integer;
+                    integerDigits = 1;
+                    break;
+                case Number::integer:
+                    ++integerDigits;
+                    break;
+                case Number::fraction:
+                    break;
+                case Number::exponentSign:
+                case Number::exponent:
+                    // Leading zeros of an exponent do not count: the parser skips them.
+                    number = Number::exponent;
+                    if (c != '0' || exponentDigits > 0)
+                        ++exponentDigits;
+                    break;
             }
 
-            if (inIntegerPart && ++integerDigits > result.longestInteger)
-                result.longestInteger = integerDigits;
+            result.longestInteger = std::max (result.longestInteger, number == Number::integer ? integerDigits : 0);
+            result.longestExponent = std::max (result.longestExponent, number == Number::exponent ? exponentDigits : 0);
+            continue;
         }
-        else if (c == '"')
+
+        if (c == '.' && number == Number::integer)
+            number = Number::fraction;
+        else if ((c == 'e' || c == 'E') && (number == Number::integer || number == Number::fraction))
+        {
+            number = Number::exponentSign;
+            exponentDigits = 0;
+        }
+        else if ((c == '+' || c == '-') && number == Number::exponentSign)
+            number = Number::exponent;
+        else
+            number = Number::none;
+
+        if (c == '"')
             inString = true;
         else if (c == '{' || c == '[')
         {
@@ -52,9 +84,6 @@ JsonReader::ScanResult JsonReader::Scan (const juce::String& text, int limit)
         }
         else if (c == '}' || c == ']')
             --depth;
-
-        beforePrevious = previous;
-        previous = c;
     }
 
     return result;
@@ -72,6 +101,11 @@ juce::Result JsonReader::Parse (const juce::String& text, juce::var& result, int
     // check: 19 digits or more can overflow it.
     if (scan.longestInteger > kMaxIntegerDigits)
         return juce::Result::fail ("JSON number with more than " + juce::String (kMaxIntegerDigits) + " digits");
+
+    // It reads an exponent into a 32-bit int, again without a check. Nine digits always fit,
+    // and every exponent beyond three digits already gives infinity or zero.
+    if (scan.longestExponent > kMaxExponentDigits)
+        return juce::Result::fail ("JSON number with an exponent of more than " + juce::String (kMaxExponentDigits) + " digits");
 
     const auto parsed = juce::JSON::parse (text, result);
     if (parsed.failed())

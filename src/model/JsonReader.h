@@ -8,7 +8,8 @@ namespace tnv
 
     The framework's parser recurses once per nesting level, so a hostile or broken file nested a
     million levels deep would overflow the stack. Text nested deeper than any real file could be
-    is refused before it reaches the parser.
+    is refused before it reaches the parser, and so are numbers whose integer part or exponent
+    the parser would read into an overflowing integer.
 */
 class JsonReader
 {
@@ -16,6 +17,9 @@ public:
     static constexpr int kMaxNesting = 64;
     /** Longest integer part of a number that the parser reads without overflowing. */
     static constexpr int kMaxIntegerDigits = 18;
+    /** Longest exponent of a number (leading zeros not counted) that the parser reads without
+        overflowing. */
+    static constexpr int kMaxExponentDigits = 9;
 
     /** Deepest nesting of arrays and objects in the text, counted outside strings; stops
         counting once the limit is passed. */
@@ -23,7 +27,7 @@ public:
 
     /** Parses the text into result (no value on failure); text nested deeper than maxNesting
         fails without being parsed, and so does a number whose integer part is longer than
-        kMaxIntegerDigits. */
+        kMaxIntegerDigits or whose exponent is longer than kMaxExponentDigits. */
     static juce::Result Parse (const juce::String& text, juce::var& result, int maxNesting = kMaxNesting);
 
 private:
@@ -31,9 +35,11 @@ private:
     {
         int deepest = 0;
         int longestInteger = 0;
+        int longestExponent = 0;
     };
 
-    /** One pass over the text outside strings: nesting depth and longest integer part. */
+    /** One pass over the text outside strings: nesting depth, longest integer part and
+        longest exponent of its numbers. */
     static ScanResult Scan (const juce::String& text, int limit);
 };
 } // namespace tnv

@@ -31,10 +31,6 @@ namespace
         return source;
     }
 
-    juce::String nameAt (const juce::StringArray& names, int index)
-    {
-        return juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String();
-    }
 } // namespace
 
 //==============================================================================
@@ -108,17 +104,51 @@ void MidiCommunication::closePorts()
     midiOutput.reset();
 }
 
-void MidiCommunication::openPair (int inputIndex, int outputIndex, juce::MidiInputCallback* callback)
+std::vector<UsbMidiDeviceManager::midiInstancePorts> MidiCommunication::portPairsOf (unsigned short vid, unsigned short pid)
+{
+    auto pairs = UsbMidiDeviceManager::GetInstance()->GetDevicePortsIndex (vid, pid);
+
+    // A manager that reports indexes only: the identifiers at those indexes are taken at once,
+    // so a port that comes or goes while the pairs are being tried shifts nothing.
+    juce::StringArray inputs, outputs;
+    bool listed = false;
+    for (auto& pair : pairs)
+    {
+        const bool unnamed = (pair.inputIdentifier.empty() && pair.inputIndex >= 0)
+                          || (pair.outputIdentifier.empty() && pair.outputIndex >= 0);
+        if (! unnamed)
+            continue;
+        if (! listed)
+        {
+            inputs = MidiPortBackend::Get().GetInputIdentifiers();
+            outputs = MidiPortBackend::Get().GetOutputIdentifiers();
+            listed = true;
+        }
+        if (pair.inputIdentifier.empty() && juce::isPositiveAndBelow (pair.inputIndex, inputs.size()))
+            pair.inputIdentifier = inputs[pair.inputIndex].toStdString();
+        if (pair.outputIdentifier.empty() && juce::isPositiveAndBelow (pair.outputIndex, outputs.size()))
+            pair.outputIdentifier = outputs[pair.outputIndex].toStdString();
+    }
+    return pairs;
+}
+
+void MidiCommunication::openPair (const UsbMidiDeviceManager::midiInstancePorts& pair, juce::MidiInputCallback* callback)
 {
     auto& backend = MidiPortBackend::Get();
 
     // The port held before is let go first, so at most one input and one output are held
     // and no two inputs ever feed the same callback.
     midiInput.reset();
-    midiInput = backend.OpenInput (inputIndex, callback);
+    midiInput = backend.OpenInput (juce::String (pair.inputIdentifier), callback);
 
     midiOutput.reset();
-    midiOutput = backend.OpenOutput (outputIndex);
+    midiOutput = backend.OpenOutput (juce::String (pair.outputIdentifier));
+}
+
+juce::String MidiCommunication::describePair (const UsbMidiDeviceManager::midiInstancePorts& pair) const
+{
+    return (midiInput != nullptr ? midiInput->GetName() : juce::String (pair.inputIdentifier)) + ","
+         + (midiOutput != nullptr ? midiOutput->GetName() : juce::String (pair.outputIdentifier));
 }
 
 juce::Result MidiCommunication::OpenDevice (bool acceptUpdateOnlyIds, bool openUnverified)
@@ -138,20 +168,16 @@ juce::Result MidiCommunication::OpenDevice (bool acceptUpdateOnlyIds, bool openU
         return juce::Result::fail (kOpenDeviceFailed);
     }
 
-    const auto pairs = UsbMidiDeviceManager::GetInstance()->GetDevicePortsIndex (
-        (unsigned short) device->GetUsbVendorId(), (unsigned short) device->GetUsbProductId());
-
-    auto& backend = MidiPortBackend::Get();
+    const auto pairs = portPairsOf ((unsigned short) device->GetUsbVendorId(), (unsigned short) device->GetUsbProductId());
     bool somePairOpened = false;
 
     for (const auto& pair : pairs)
     {
-        openPair (pair.inputIndex, pair.outputIndex, this);
+        openPair (pair, this);
         if (! DeviceIsOpened())
             continue;
 
-        TNV_LOG ("midi", LogInfo, "Ports (", nameAt (backend.GetInputNames(), pair.inputIndex), ",",
-                 nameAt (backend.GetOutputNames(), pair.outputIndex), ") opened");
+        TNV_LOG ("midi", LogInfo, "Ports (", describePair (pair), ") opened");
         midiInput->Start();
         somePairOpened = true;
 
@@ -164,12 +190,11 @@ juce::Result MidiCommunication::OpenDevice (bool acceptUpdateOnlyIds, bool openU
     {
         for (const auto& pair : pairs)
         {
-            openPair (pair.inputIndex, pair.outputIndex, this);
+            openPair (pair, this);
             if (DeviceIsOpened())
             {
                 midiInput->Start();
-                TNV_LOG ("midi", LogInfo, "Ports (", nameAt (backend.GetInputNames(), pair.inputIndex), ",",
-                         nameAt (backend.GetOutputNames(), pair.outputIndex), ") opened without identity check");
+                TNV_LOG ("midi", LogInfo, "Ports (", describePair (pair), ") opened without identity check");
                 return juce::Result::ok();
             }
         }
@@ -200,11 +225,10 @@ juce::Result MidiCommunication::OpenDeviceForBurn (int vid, std::vector<int> pid
 
     for (auto pid : pids)
     {
-        const auto pairs = UsbMidiDeviceManager::GetInstance()->GetDevicePortsIndex ((unsigned short) vid, (unsigned short) pid);
-        for (const auto& pair : pairs)
+        for (const auto& pair : portPairsOf ((unsigned short) vid, (unsigned short) pid))
         {
-            openPair (pair.inputIndex, pair.outputIndex, callback);
-            const auto names = nameAt (inputNames, pair.inputIndex) + "," + nameAt (outputNames, pair.outputIndex);
+            openPair (pair, callback);
+            const auto names = describePair (pair);
             TNV_LOG ("midi", LogDebug, "Trying to open ports (", names, ")");
 
             if (DeviceIsOpened())
@@ -234,46 +258,47 @@ bool MidiCommunication::DeviceIsOpened() const
 }
 
 //==============================================================================
-void MidiCommunication::SendMidiMessage (const juce::MidiMessage& message)
+bool MidiCommunication::SendMidiMessage (const juce::MidiMessage& message)
 {
     if (! DeviceIsOpened())
-        return;
+        return false;
 
     midiOutput->SendNow (message);
     if (! burnMode)
         sendMessageNotification (message, false);
     Pacing::Get().PauseAfterSend();
+    return true;
 }
 
-void MidiCommunication::SendMidiMessage (const unsigned char* data, int size)
+bool MidiCommunication::SendMidiMessage (const unsigned char* data, int size)
 {
     if (data == nullptr || size <= 0)
     {
         TNV_LOG ("midi", LogWarning, "Dropped an empty MIDI message");
-        return;
+        return false;
     }
     if (! DeviceIsOpened())
-        return;
+        return false;
 
-    SendMidiMessage (juce::MidiMessage (data, size, 0.0));
+    return SendMidiMessage (juce::MidiMessage (data, size, 0.0));
 }
 
-void MidiCommunication::SendMidiMessage (const juce::String& hexText)
+bool MidiCommunication::SendMidiMessage (const juce::String& hexText)
 {
     const int length = hexText.length();
     if (length == 0 || length % 2 != 0)
     {
         TNV_LOG ("midi", LogWarning, "Dropped a hex message of odd or zero length: \"", hexText, "\"");
-        return;
+        return false;
     }
     if (! DeviceIsOpened())
-        return;
+        return false;
 
     std::vector<unsigned char> bytes ((size_t) (length / 2));
     for (int i = 0; i < length; i += 2)
         bytes[(size_t) (i / 2)] = (unsigned char) (hexText.substring (i, i + 2).getHexValue32() & 0xff);
 
-    SendMidiMessage (bytes.data(), (int) bytes.size());
+    return SendMidiMessage (bytes.data(), (int) bytes.size());
 }
 
 void MidiCommunication::sendMessageNotification (const juce::MidiMessage& message, bool incoming)

@@ -2,6 +2,8 @@
 
 #include "model/MidiPortBackend.h"
 
+#include "UsbMidiDeviceManager.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
@@ -70,13 +72,15 @@ public:
     bool DeviceIsOpened() const;
 
     /** Sends the message at once, posts a copy to the listeners (except in burn mode) and then
-        pauses 2 ms on the calling thread. Nothing unless both ports are open. */
-    void SendMidiMessage (const juce::MidiMessage& message);
-    /** Sends exactly these bytes as one message; nothing for a size of 0 or less. */
-    void SendMidiMessage (const unsigned char* data, int size);
+        pauses 2 ms on the calling thread. Nothing unless both ports are open. Returns whether
+        the message went out. */
+    bool SendMidiMessage (const juce::MidiMessage& message);
+    /** Sends exactly these bytes as one message; nothing for a size of 0 or less. Returns
+        whether the message went out. */
+    bool SendMidiMessage (const unsigned char* data, int size);
     /** Sends hexadecimal text, two characters per byte; nothing for an empty text or a text of
-        odd length (logged). */
-    void SendMidiMessage (const juce::String& hexText);
+        odd length (logged). Returns whether the message went out. */
+    bool SendMidiMessage (const juce::String& hexText);
 
     /** Posts one MidiComMessage with that direction to every listener. */
     void sendMessageNotification (const juce::MidiMessage& message, bool incoming);
@@ -105,8 +109,15 @@ private:
     /** Batch hand-over, on the message thread. */
     void timerCallback() override;
 
-    /** Opens one pair; each new port replaces the one held before. */
-    void openPair (int inputIndex, int outputIndex, juce::MidiInputCallback* callback);
+    /** The port pairs of a USB device as the manager reports them, each with the identifiers
+        of its ports: those the manager gave, else those at its indexes in the lists as they
+        are right now. The pairs are opened by these identifiers only. */
+    static std::vector<UsbMidiDeviceManager::midiInstancePorts> portPairsOf (unsigned short vid, unsigned short pid);
+    /** Opens one pair by its identifiers; each new port replaces the one held before. A port
+        that is gone since the report opens nothing (never another port at its old index). */
+    void openPair (const UsbMidiDeviceManager::midiInstancePorts& pair, juce::MidiInputCallback* callback);
+    /** "input name,output name" of the pair just tried (identifiers for ports not open). */
+    juce::String describePair (const UsbMidiDeviceManager::midiInstancePorts& pair) const;
     void closePorts();
     /** The device model's protocol object, or null. */
     static IProtocol* currentProtocol();

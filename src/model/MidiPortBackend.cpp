@@ -38,6 +38,14 @@ namespace
         return names;
     }
 
+    juce::StringArray identifiersOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        juce::StringArray identifiers;
+        for (const auto& d : devices)
+            identifiers.add (d.identifier);
+        return identifiers;
+    }
+
     JuceMidiPortBackend& juceBackend()
     {
         static JuceMidiPortBackend backend;
@@ -67,25 +75,34 @@ juce::StringArray JuceMidiPortBackend::GetOutputNames()
     return namesOf (juce::MidiOutput::getAvailableDevices());
 }
 
-std::unique_ptr<MidiInputPort> JuceMidiPortBackend::OpenInput (int index, juce::MidiInputCallback* callback)
+juce::StringArray JuceMidiPortBackend::GetInputIdentifiers()
 {
-    const auto devices = juce::MidiInput::getAvailableDevices();
-    if (index < 0 || index >= devices.size() || callback == nullptr)
+    return identifiersOf (juce::MidiInput::getAvailableDevices());
+}
+
+juce::StringArray JuceMidiPortBackend::GetOutputIdentifiers()
+{
+    return identifiersOf (juce::MidiOutput::getAvailableDevices());
+}
+
+std::unique_ptr<MidiInputPort> JuceMidiPortBackend::OpenInput (const juce::String& identifier, juce::MidiInputCallback* callback)
+{
+    // The framework finds the port by its identifier and opens nothing when it is gone.
+    if (identifier.isEmpty() || callback == nullptr)
         return nullptr;
 
-    auto input = juce::MidiInput::openDevice (devices[index].identifier, callback);
+    auto input = juce::MidiInput::openDevice (identifier, callback);
     if (input == nullptr)
         return nullptr;
     return std::make_unique<JuceInputPort> (std::move (input));
 }
 
-std::unique_ptr<MidiOutputPort> JuceMidiPortBackend::OpenOutput (int index)
+std::unique_ptr<MidiOutputPort> JuceMidiPortBackend::OpenOutput (const juce::String& identifier)
 {
-    const auto devices = juce::MidiOutput::getAvailableDevices();
-    if (index < 0 || index >= devices.size())
+    if (identifier.isEmpty())
         return nullptr;
 
-    auto output = juce::MidiOutput::openDevice (devices[index].identifier);
+    auto output = juce::MidiOutput::openDevice (identifier);
     if (output == nullptr)
         return nullptr;
     return std::make_unique<JuceOutputPort> (std::move (output));

@@ -35,8 +35,9 @@ public:
 
 /** The layer below the MIDI communication that lists, opens and drives MIDI ports.
 
-    Ports are addressed by their index in the backend's lists, the index that the USB MIDI
-    device manager hands out. The default backend is the framework's MIDI service; the simulated
+    The lists are in index order, the order of the indexes that the USB MIDI device manager
+    hands out. Ports are opened by their identifier, which stays with its port while other
+    ports come and go (an index does not). The default backend is the framework's MIDI service; the simulated
     MIDI service and tests install their own with Install(). The input callback runs on the
     backend's own input thread; its source argument may be null (ports that are not framework
     ports have no juce::MidiInput object). */
@@ -49,11 +50,16 @@ public:
     virtual juce::StringArray GetInputNames() = 0;
     /** Names of the MIDI outputs, in index order. */
     virtual juce::StringArray GetOutputNames() = 0;
-    /** Opens the input at `index` with `callback`, not started yet; null for -1, an index out of
-        range or a port that fails to open. */
-    virtual std::unique_ptr<MidiInputPort> OpenInput (int index, juce::MidiInputCallback* callback) = 0;
-    /** Opens the output at `index`; null for -1, an index out of range or a port that fails. */
-    virtual std::unique_ptr<MidiOutputPort> OpenOutput (int index) = 0;
+    /** Identifiers of the MIDI inputs, in index order. */
+    virtual juce::StringArray GetInputIdentifiers() = 0;
+    /** Identifiers of the MIDI outputs, in index order. */
+    virtual juce::StringArray GetOutputIdentifiers() = 0;
+    /** Opens the input with this identifier with `callback`, not started yet; null for an empty
+        identifier, a port that is no longer listed or one that fails to open. */
+    virtual std::unique_ptr<MidiInputPort> OpenInput (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
+    /** Opens the output with this identifier; null for an empty identifier, a port that is no
+        longer listed or one that fails to open. */
+    virtual std::unique_ptr<MidiOutputPort> OpenOutput (const juce::String& identifier) = 0;
 
     /** The backend in use (the framework's unless another was installed). */
     static MidiPortBackend& Get();
@@ -61,14 +67,16 @@ public:
     static void Install (std::unique_ptr<MidiPortBackend> backend);
 };
 
-/** The framework's MIDI service: index i is getAvailableDevices()[i], opened by identifier. */
+/** The framework's MIDI service: index i is getAvailableDevices()[i]. */
 class JuceMidiPortBackend : public MidiPortBackend
 {
 public:
     juce::StringArray GetInputNames() override;
     juce::StringArray GetOutputNames() override;
-    std::unique_ptr<MidiInputPort> OpenInput (int index, juce::MidiInputCallback* callback) override;
-    std::unique_ptr<MidiOutputPort> OpenOutput (int index) override;
+    juce::StringArray GetInputIdentifiers() override;
+    juce::StringArray GetOutputIdentifiers() override;
+    std::unique_ptr<MidiInputPort> OpenInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
+    std::unique_ptr<MidiOutputPort> OpenOutput (const juce::String& identifier) override;
 };
 
 } // namespace tnv

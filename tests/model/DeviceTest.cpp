@@ -186,7 +186,27 @@ TEST_F (DeviceTest, Variants)
     EXPECT_TRUE (variants[3].firmwareUpdater.updaterUsbProductIds.empty());
     EXPECT_TRUE (Model().FirmwareUpdateIsPossible());
 
-    EXPECT_EQ (variants[0].firmwareUpdater, variants[0].firmwareUpdater);
+    // A copy compares equal; a change of any one member makes it differ.
+    const auto& reference = variants[0].firmwareUpdater;
+    EXPECT_EQ (Device::FirmwareUpdaterInfos (reference), reference);
+    using Change = std::function<void (Device::FirmwareUpdaterInfos&)>;
+    const std::pair<const char*, Change> memberChanges[] = {
+        { "valid",                [] (auto& f) { f.valid = ! f.valid; } },
+        { "name",                 [] (auto& f) { f.name << "x"; } },
+        { "updaterUsbVendorId",   [] (auto& f) { ++f.updaterUsbVendorId; } },
+        { "updaterUsbProductIds", [] (auto& f) { f.updaterUsbProductIds.push_back (1); } },
+        { "firmwareFilePattern",  [] (auto& f) { f.firmwareFilePattern << "x"; } },
+        { "userRebootMessage",    [] (auto& f) { f.userRebootMessage << "x"; } },
+        { "postUpdateMessage",    [] (auto& f) { f.postUpdateMessage << "x"; } },
+        { "extraParameters",      [] (auto& f) { f.extraParameters = juce::var(); } },
+    };
+    for (const auto& [member, change] : memberChanges)
+    {
+        auto changedCopy = reference;
+        change (changedCopy);
+        EXPECT_FALSE (changedCopy == reference) << member;
+        EXPECT_TRUE (changedCopy != reference) << member;
+    }
     EXPECT_NE (variants[0].firmwareUpdater, variants[1].firmwareUpdater);
     EXPECT_EQ (Device::FirmwareUpdaterInfos(), variants[3].firmwareUpdater);
     auto changed = variants[0].firmwareUpdater;

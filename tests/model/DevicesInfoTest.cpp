@@ -146,8 +146,7 @@ TEST (DevicesInfo, ScansTheSampleData)
 {
     const auto resources = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
     auto files = resources.findChildFiles (juce::File::findFiles, false, "*.json");
-    if (files.isEmpty())
-        GTEST_SKIP() << "no sample definitions";
+    ASSERT_FALSE (files.isEmpty()) << "no sample definitions in " << resources.getFullPathName();
 
     tnv::test::TempFolder temp;
     const auto previous = tnv::kTNVDataDir();

@@ -2,6 +2,8 @@
 
 #include "model/JsonReader.h"
 
+#include <limits>
+
 namespace
 {
 struct JsonCase
@@ -23,6 +25,13 @@ TEST (JsonReader, RefusesWhatTheParserCannotReadSafely)
         { "long fraction digits",         R"({"a": 0.12345678901234567890123})", true },
         { "long exponent digits",         R"({"a": 1e00000000000000000001})", true },
         { "long exponent with sign",      R"({"a": 1E+00000000000000000001})", true },
+        { "nine-digit exponent",          R"({"a": 1e123456789})", true },
+        { "ten-digit exponent",           R"({"a": 1e1234567890})", false },
+        { "ten-digit negative exponent",  R"({"a": -1.5E-9999999999})", false },
+        { "huge exponent of a fraction",  "[0.4e00669999999999999999999" + juce::String::repeatedString ("9", 400) + "]", false },
+        { "huge exponent after zeros",    R"([1e+00000000001234567890])", false },
+        { "huge exponent inside a string", R"({"a": "1e1234567890"})", true },
+        { "exponent digits in a name",    R"({"e1234567890": 1})", true },
         { "long digits inside a string",  R"({"a": "12345678901234567890123"})", true },
         { "brackets inside a string",     "{\"a\": \"" + juce::String::repeatedString ("[", 100) + "\"}", true },
         { "nested to the limit",          juce::String::repeatedString ("[", 64) + juce::String::repeatedString ("]", 64), true },
@@ -41,5 +50,30 @@ TEST (JsonReader, RefusesWhatTheParserCannotReadSafely)
         {
             EXPECT_TRUE (result.isVoid());
         }
+    }
+}
+
+TEST (JsonReader, ReadsTheNumbersItLetsThrough)
+{
+    const struct
+    {
+        const char* text;
+        double value;
+    } cases[] = {
+        { "[2.5e3]", 2500.0 },
+        { "[-1E-2]", -0.01 },
+        { "[1e007]", 1e7 },
+        { "[123456789012345678]", 123456789012345678.0 },
+        { "[1e123456789]", std::numeric_limits<double>::infinity() },
+        { "[1e-123456789]", 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::var result;
+        ASSERT_TRUE (tnv::JsonReader::Parse (c.text, result).wasOk());
+        ASSERT_TRUE (result.isArray());
+        EXPECT_EQ (static_cast<double> (result[0]), c.value);
     }
 }

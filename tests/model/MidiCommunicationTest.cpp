@@ -6,10 +6,15 @@
 #include "model/MidiCommunication.h"
 
 #include "definition/Errors.h"
+#include "sim/SimulatedUsbMidiDeviceManager.h"
+#include "UsbMidiDeviceManager.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <utility>
 
 using tnv::IProtocol;
 using tnv::MidiCommunication;
@@ -56,7 +61,7 @@ struct HookBehaviour : tnv::sim::SimulatedBehaviour
 
 bool IsIdentityRequest (const juce::MidiMessage& m)
 {
-    return IProtocol::toHexString (m) == IProtocol::DEVICE_INQUIRY;
+    return IProtocol::toHexString (m) == tnv::DEVICE_INQUIRY;
 }
 
 //==============================================================================
@@ -202,17 +207,20 @@ TEST (MidiCommunication, ClosedPortsSendNothing)
     rig.Start (definition);
     auto* midi = MidiCommunication::GetInstance();
 
-    midi->SendMidiMessage (juce::String ("b00102"));
-    midi->SendMidiMessage (Bytes ({ 0x90, 0x3c, 0x40 }));
+    const juce::uint8 raw[] = { 0x90, 0x3c, 0x41 };
+    EXPECT_FALSE (midi->SendMidiMessage (juce::String ("b00102")));
+    EXPECT_FALSE (midi->SendMidiMessage (Bytes ({ 0x90, 0x3c, 0x40 })));
+    EXPECT_FALSE (midi->SendMidiMessage (raw, 3));
     ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+    EXPECT_FALSE (midi->SendMidiMessage (raw, 0)); // open ports, but no message
     midi->CloseDevice();
-    midi->SendMidiMessage (juce::String ("b00103"));
+    EXPECT_FALSE (midi->SendMidiMessage (juce::String ("b00103")));
 
     ASSERT_TRUE (device->WaitUntilIdle (5000));
     const auto received = HexOf (device->GetReceived());
     ASSERT_FALSE (received.isEmpty());
     for (const auto& text : received)
-        EXPECT_EQ (text, juce::String (IProtocol::DEVICE_INQUIRY)); // only the identity check got through
+        EXPECT_EQ (text, tnv::DEVICE_INQUIRY); // only the identity check got through
     EXPECT_FALSE (midi->DeviceIsOpened());
 }
 
@@ -247,8 +255,8 @@ TEST (MidiCommunication, SendsHexTextAndPostsCopies)
         device->ClearReceived();
         rig.recorder.DrainAndClear();
 
-        midi->SendMidiMessage (juce::String (c.text));
-        midi->SendMidiMessage (juce::String ("f8")); // marker: everything before it has arrived
+        EXPECT_EQ (midi->SendMidiMessage (juce::String (c.text)), c.sentAs != nullptr);
+        ASSERT_TRUE (midi->SendMidiMessage (juce::String ("f8"))); // marker: everything before it has arrived
 
         juce::StringArray expected;
         if (c.sentAs != nullptr)
@@ -458,6 +466,203 @@ TEST (MidiCommunication, UnansweredRequestReportsNoValue)
     ASSERT_TRUE (MidiCommunication::GetInstance()->OpenDevice (false, false).wasOk());
 
     EXPECT_EQ (rig.protocol.RequestValue ("f0003a7e10f7", "f0003a7e11"), -1);
+}
+
+//==============================================================================
+/** The simulated USB manager with a hook that runs once, right after it has reported a
+    device's port pairs: a hot-plug between the report and the opening of the ports. It can
+    also report indexes only, as a manager that does not know the ports' identifiers. */
+class HotPlugAfterReport : public UsbMidiDeviceManager
+{
+public:
+    HotPlugAfterReport (std::shared_ptr<tnv::sim::SimulatedMidiService> service, std::function<void()> hook,
+                        bool indexesOnly = false)
+        : inner (std::move (service)), afterReport (std::move (hook)), withoutIdentifiers (indexesOnly) {}
+
+    void AddDeviceSupport (unsigned short vid, unsigned short pid) override    { inner.AddDeviceSupport (vid, pid); }
+    void RemoveDeviceSupport (unsigned short vid, unsigned short pid) override { inner.RemoveDeviceSupport (vid, pid); }
+    void AddListener (Listener* listener) override                            { inner.AddListener (listener); }
+    void RemoveListener (Listener* listener) override                         { inner.RemoveListener (listener); }
+
+    std::vector<midiInstancePorts> GetDevicePortsIndex (unsigned short vid, unsigned short pid) override
+    {
+        auto pairs = inner.GetDevicePortsIndex (vid, pid);
+        if (withoutIdentifiers)
+            for (auto& pair : pairs)
+                pair.inputIdentifier = pair.outputIdentifier = {};
+        if (auto hook = std::exchange (afterReport, nullptr))
+            hook();
+        return pairs;
+    }
+
+private:
+    tnv::sim::SimulatedUsbMidiDeviceManager inner;
+    std::function<void()> afterReport;
+    const bool withoutIdentifiers;
+};
+
+struct HotPlugCase
+{
+    const char* name;
+    bool forBurn;
+    bool targetLeaves; ///< the reported device itself is unplugged, else one listed before it
+};
+
+void PrintTo (const HotPlugCase& c, std::ostream* os) { *os << c.name; }
+
+class MidiCommunicationHotPlug : public ::testing::TestWithParam<HotPlugCase> {};
+
+/** Another unit that answers the identity request exactly as the target does, under another
+    USB product id (so it is never among the target's reported pairs). */
+std::unique_ptr<SimulatedDevice> Lookalike (const SimulatedDevice& target, const juce::String& name)
+{
+    return std::make_unique<SimulatedDevice> (name, target.GetVendorId(), (std::uint16_t) (target.GetProductId() + 1),
+                                              target.GetIdentity());
+}
+
+TEST_P (MidiCommunicationHotPlug, OpensTheReportedPortsOrNothing)
+{
+    const auto& c = GetParam();
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    auto& service = *rig.service;
+
+    // Port lists: [before, target] or [target, after]. After the report, `before` leaves and
+    // `after` arrives, or the target leaves: either way the target's reported index now names
+    // a lookalike.
+    std::shared_ptr<SimulatedDevice> before, target, after;
+    const auto templateDevice = SimulatedDevice::FromDefinitionFile (rig.ResourceFolder().getChildFile (definition.FileName()));
+    if (! c.targetLeaves)
+        before = service.PlugIn (Lookalike (*templateDevice, "Before"));
+    target = rig.Plug (definition);
+    if (c.targetLeaves)
+        after = service.PlugIn (Lookalike (*templateDevice, "After"));
+    rig.Start (definition);
+
+    UsbMidiDeviceManager::SetInstance (std::make_unique<HotPlugAfterReport> (rig.service, [&] {
+        if (c.targetLeaves)
+        {
+            service.Unplug (target);
+        }
+        else
+        {
+            service.Unplug (before);
+            after = service.PlugIn (Lookalike (*templateDevice, "After"));
+        }
+    }));
+
+    auto* midi = MidiCommunication::GetInstance();
+    tnv::test::SimCallbackRecorder runner;
+    const auto result = c.forBurn ? midi->OpenDeviceForBurn (definition.usbVendorId, { definition.usbProductId }, &runner)
+                                  : midi->OpenDevice (false, false);
+
+    ASSERT_NE (after, nullptr);
+    ASSERT_TRUE (after->WaitUntilIdle (5000));
+    EXPECT_TRUE (after->GetReceived().empty()) << "a device that was never reported was talked to";
+
+    if (c.targetLeaves)
+    {
+        EXPECT_EQ (result.getErrorMessage(), juce::String (kOpenDeviceFailed));
+        EXPECT_FALSE (midi->DeviceIsOpened());
+        return;
+    }
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    target->ClearReceived();
+    ASSERT_TRUE (midi->SendMidiMessage (juce::String ("b00102")));
+    ASSERT_TRUE (target->WaitForReceived (1, 5000));
+    EXPECT_EQ (HexOf (target->GetReceived()), juce::StringArray ("b00102"));
+    ASSERT_TRUE (after->WaitUntilIdle (5000));
+    EXPECT_TRUE (after->GetReceived().empty());
+}
+
+TEST (MidiCommunication, ManagerReportingIndexesOnlyOpensThePortsAtThoseIndexes)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    const auto templateDevice = SimulatedDevice::FromDefinitionFile (rig.ResourceFolder().getChildFile (definition.FileName()));
+    auto other = rig.service->PlugIn (Lookalike (*templateDevice, "Other"));
+    auto target = rig.Plug (definition);
+    rig.Start (definition);
+    UsbMidiDeviceManager::SetInstance (std::make_unique<HotPlugAfterReport> (rig.service, nullptr, true));
+
+    auto* midi = MidiCommunication::GetInstance();
+    ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+    target->ClearReceived();
+    ASSERT_TRUE (midi->SendMidiMessage (juce::String ("b00102")));
+    ASSERT_TRUE (target->WaitForReceived (1, 5000));
+    ASSERT_TRUE (other->WaitUntilIdle (5000));
+    EXPECT_TRUE (other->GetReceived().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    MidiCommunication, MidiCommunicationHotPlug,
+    ::testing::Values (HotPlugCase { "list_shifts_before_opening", false, false },
+                       HotPlugCase { "reported_device_leaves_before_opening", false, true },
+                       HotPlugCase { "burn_list_shifts_before_opening", true, false },
+                       HotPlugCase { "burn_reported_device_leaves_before_opening", true, true }),
+    [] (const ::testing::TestParamInfo<HotPlugCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** A simulated device that sends System Exclusive messages to the host without pause, from a
+    thread of the test, until it is destroyed: identity replies (the identity check reads the
+    device model's ids) and protocol replies (the protocol object reads its own state). */
+class ChattyDevice
+{
+public:
+    explicit ChattyDevice (std::shared_ptr<SimulatedDevice> d)
+        : device (std::move (d)), sender ([this] { run(); }) {}
+
+    ~ChattyDevice()
+    {
+        stop = true;
+        sender.join();
+    }
+
+private:
+    void run()
+    {
+        while (! stop)
+        {
+            device->SendToHost (device->BuildIdentityReply(), 0, 0);
+            device->SendToHost (juce::String ("f0003a7e1105f7"), 0, 0);
+            device->WaitUntilIdle (1000);
+        }
+    }
+
+    std::shared_ptr<SimulatedDevice> device;
+    std::atomic<bool> stop { false };
+    std::thread sender;
+};
+
+TEST (MidiCommunicationDeviceLoad, LoadClosesThePortsOfADeviceThatKeepsSending)
+{
+    SimDefinition definition;
+    definition.protocol = "orvalen_v2";
+    SimMidiRig rig ({ definition });
+    auto device = rig.Plug (definition);
+    rig.useFakeProtocol = false; // the input thread reads the device model's own protocol object
+    rig.Start (definition);
+
+    auto* midi = MidiCommunication::GetInstance();
+    auto* model = tnv::Device::GetInstance();
+    auto* catalogue = tnv::DevicesInfo::GetInstance();
+    const ChattyDevice chatty (device);
+
+    for (int load = 0; load < 20; ++load)
+    {
+        ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+        ASSERT_NE (model->GetProtocol(), nullptr);
+
+        // Messages are arriving on the input thread while the load replaces the protocol.
+        const int before = device->GetDeliveredCount();
+        ASSERT_TRUE (SimMidiRig::PumpUntil ([&] { return device->GetDeliveredCount() > before + 2; }));
+        ASSERT_TRUE (model->SetDevice (definition.FileName()).wasOk());
+        EXPECT_FALSE (midi->DeviceIsOpened()) << "load " << load;
+
+        const auto state = catalogue->GetConnectionState (*catalogue->GetInfo (definition.name));
+        model->SetConnected (state.connected, state.productId);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tnv::test
@@ -20,7 +21,7 @@ public:
         int listings = 0;
     };
 
-    static Port Usb (unsigned short vid, unsigned short pid) { return { true, vid, pid }; }
+    static Port Usb (unsigned short vid, unsigned short pid, std::string identifier = {}) { return { true, vid, pid, std::move (identifier) }; }
     static Port Other() { return {}; }
 
     explicit FakePortDirectory (std::shared_ptr<State> s) : state (std::move (s)) {}

@@ -18,7 +18,7 @@
 
 void PrintTo (const UsbMidiDeviceManager::midiInstancePorts& p, std::ostream* os)
 {
-    *os << "(" << p.inputIndex << ", " << p.outputIndex << ")";
+    *os << "(" << p.inputIndex << " \"" << p.inputIdentifier << "\", " << p.outputIndex << " \"" << p.outputIdentifier << "\")";
 }
 
 using tnv::test::FakePortDirectory;
@@ -203,7 +203,7 @@ TEST (LinuxDeviceManager, FailedUsbInitReportsNothingButStillFindsPorts)
 
     const auto ports = rig.manager->GetDevicePortsIndex (0x1234, 0x0001);
     ASSERT_EQ (ports.size(), 1u);
-    EXPECT_EQ (ports[0], (UsbMidiDeviceManager::midiInstancePorts { 0, 0 }));
+    EXPECT_EQ (ports[0], (UsbMidiDeviceManager::midiInstancePorts { 0, 0, {}, {} }));
     rig.manager.reset();
 }
 
@@ -271,7 +271,7 @@ TEST (LinuxDeviceManager, DeletingRightAfterCreatingEndsTheThread)
 TEST (LinuxDeviceManager, PortPairing)
 {
     using P = FakePortDirectory;
-    using Pair = UsbMidiDeviceManager::midiInstancePorts;
+    using Pair = std::pair<int, int>; // input index, output index
     struct Case
     {
         const char* what;
@@ -291,12 +291,28 @@ TEST (LinuxDeviceManager, PortPairing)
         { "non-USB port never matches, even with zero ids", 0, 0, { P::Other() }, { P::Other() }, {} },
     };
 
+    // Every port has an identifier of its own; each pair carries those of its two ports.
+    const auto named = [] (std::vector<IMidiPortDirectory::Port> ports, const char* prefix)
+    {
+        for (size_t i = 0; i < ports.size(); ++i)
+            ports[i].identifier = prefix + std::to_string (i);
+        return ports;
+    };
+
     for (const auto& c : cases)
     {
-        const auto got = LinuxDeviceManager::MatchPorts (c.inputs, c.outputs, c.vid, c.pid);
+        const auto inputs = named (c.inputs, "in-");
+        const auto outputs = named (c.outputs, "out-");
+        const auto got = LinuxDeviceManager::MatchPorts (inputs, outputs, c.vid, c.pid);
         ASSERT_EQ (got.size(), c.expected.size()) << c.what;
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_EQ (got[i], c.expected[i]) << c.what << " pair " << i;
+        {
+            const auto& [in, out] = c.expected[i];
+            const UsbMidiDeviceManager::midiInstancePorts expected {
+                in, out, in >= 0 ? "in-" + std::to_string (in) : "", out >= 0 ? "out-" + std::to_string (out) : ""
+            };
+            EXPECT_EQ (got[i], expected) << c.what << " pair " << i;
+        }
     }
 }
 

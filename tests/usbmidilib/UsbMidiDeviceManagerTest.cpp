@@ -23,7 +23,7 @@ class CountingManager : public UsbMidiDeviceManager
 public:
     void AddDeviceSupport (unsigned short, unsigned short) override { ++adds; }
     void RemoveDeviceSupport (unsigned short, unsigned short) override { ++removes; }
-    std::vector<midiInstancePorts> GetDevicePortsIndex (unsigned short, unsigned short) override { return { { 3, 4 } }; }
+    std::vector<midiInstancePorts> GetDevicePortsIndex (unsigned short, unsigned short) override { return { { 3, 4, "in", "out" } }; }
     void AddListener (Listener* l) override { listeners.push_back (l); }
     void RemoveListener (Listener*) override { ++listenerRemovals; }
     size_t listenerCount() const { return listeners.size(); }
@@ -74,7 +74,7 @@ TEST (UsbMidiDeviceManager, OtherObjectsForwardToTheInstance)
     NullListener listener;
     other.AddDeviceSupport (1, 2);
     other.RemoveDeviceSupport (1, 2);
-    EXPECT_EQ (other.GetDevicePortsIndex (1, 2), (std::vector<UsbMidiDeviceManager::midiInstancePorts> { { 3, 4 } }));
+    EXPECT_EQ (other.GetDevicePortsIndex (1, 2), (std::vector<UsbMidiDeviceManager::midiInstancePorts> { { 3, 4, "in", "out" } }));
     other.AddListener (&listener);
     other.AddListener (nullptr); // ignored
     other.RemoveListener (nullptr);

@@ -141,6 +141,7 @@ std::vector<IMidiPortDirectory::Port> AlsaMidiPortDirectory::list (bool inputs)
             }
             port = found->second;
         }
+        port.identifier = identifier.toStdString();
         ports.push_back (port);
     }
     return ports;

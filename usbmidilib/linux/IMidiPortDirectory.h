@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 /** The MIDI ports of the system with the USB device each belongs to, in the order of the
@@ -8,12 +9,14 @@
 class IMidiPortDirectory
 {
 public:
-    /** One MIDI port: the USB ids of its device, when it has one. */
+    /** One MIDI port: the USB ids of its device, when it has one, and the port's identifier
+        in the framework's list. */
     struct Port
     {
         bool isUsb = false;
         unsigned short vendorId = 0;
         unsigned short productId = 0;
+        std::string identifier;
     };
 
     virtual ~IMidiPortDirectory() = default;

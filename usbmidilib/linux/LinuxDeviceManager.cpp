@@ -55,7 +55,7 @@ LinuxDeviceManager::MatchPorts (const std::vector<IMidiPortDirectory::Port>& inp
     std::vector<midiInstancePorts> pairs;
     for (size_t i = 0; i < inputs.size(); ++i)
         if (matches (inputs[i]))
-            pairs.push_back ({ static_cast<int> (i), -1 });
+            pairs.push_back ({ static_cast<int> (i), -1, inputs[i].identifier, {} });
 
     for (size_t j = 0; j < outputs.size(); ++j)
     {
@@ -63,7 +63,10 @@ LinuxDeviceManager::MatchPorts (const std::vector<IMidiPortDirectory::Port>& inp
             continue;
         auto free = std::find_if (pairs.begin(), pairs.end(), [] (const midiInstancePorts& p) { return p.outputIndex < 0; });
         if (free != pairs.end())
+        {
             free->outputIndex = static_cast<int> (j);
+            free->outputIdentifier = outputs[j].identifier;
+        }
     }
     return pairs;
 }

@@ -102,29 +102,35 @@ namespace
 
         juce::StringArray GetInputNames() override { return service->GetPortNames(); }
         juce::StringArray GetOutputNames() override { return service->GetPortNames(); }
+        juce::StringArray GetInputIdentifiers() override { return service->GetPortIdentifiers(); }
+        juce::StringArray GetOutputIdentifiers() override { return service->GetPortIdentifiers(); }
 
-        std::unique_ptr<MidiInputPort> OpenInput (int index, juce::MidiInputCallback* callback) override
+        std::unique_ptr<MidiInputPort> OpenInput (const juce::String& identifier, juce::MidiInputCallback* callback) override
         {
-            const auto ports = service->GetPorts();
-            const auto names = service->GetPortNames();
-            if (callback == nullptr || ! juce::isPositiveAndBelow (index, (int) ports.size())
-                || ! ports[(size_t) index].device->ArePortsOpenable())
+            const auto ref = find (identifier);
+            if (callback == nullptr || ref.device == nullptr)
                 return nullptr;
-            const auto& ref = ports[(size_t) index];
-            return std::make_unique<SimulatedInputPort> (ref.device, ref.portPair, names[index], callback);
+            return std::make_unique<SimulatedInputPort> (ref.device, ref.portPair, SimulatedMidiService::PortName (ref), callback);
         }
 
-        std::unique_ptr<MidiOutputPort> OpenOutput (int index) override
+        std::unique_ptr<MidiOutputPort> OpenOutput (const juce::String& identifier) override
         {
-            const auto ports = service->GetPorts();
-            const auto names = service->GetPortNames();
-            if (! juce::isPositiveAndBelow (index, (int) ports.size()) || ! ports[(size_t) index].device->ArePortsOpenable())
+            const auto ref = find (identifier);
+            if (ref.device == nullptr)
                 return nullptr;
-            const auto& ref = ports[(size_t) index];
-            return std::make_unique<SimulatedOutputPort> (ref.device, ref.portPair, names[index]);
+            return std::make_unique<SimulatedOutputPort> (ref.device, ref.portPair, SimulatedMidiService::PortName (ref));
         }
 
     private:
+        /** The listed port with that identifier when it can be opened; no device otherwise. */
+        SimulatedMidiService::PortRef find (const juce::String& identifier) const
+        {
+            for (const auto& port : service->GetPorts())
+                if (identifier.isNotEmpty() && port.identifier == identifier)
+                    return port.device->ArePortsOpenable() ? port : SimulatedMidiService::PortRef();
+            return {};
+        }
+
         std::shared_ptr<SimulatedMidiService> service;
     };
 } // namespace
@@ -134,8 +140,8 @@ SimulatedMidiService::SimulatedMidiService() = default;
 
 SimulatedMidiService::~SimulatedMidiService()
 {
-    for (auto& device : devices)
-        device->Disconnect();
+    for (auto& plugged : devices)
+        plugged.device->Disconnect();
 }
 
 std::shared_ptr<SimulatedMidiService> SimulatedMidiService::Install()
@@ -185,7 +191,7 @@ std::shared_ptr<SimulatedDevice> SimulatedMidiService::PlugIn (std::unique_ptr<S
 
     shared->SetPluggedIn (true);
     const std::lock_guard<std::mutex> sl (lock);
-    devices.push_back (shared);
+    devices.push_back ({ shared, ++plugCount });
     if (usbManager != nullptr)
         usbManager->QueueEvent (shared->GetVendorId(), shared->GetProductId(), true);
     TNV_LOG ("midi", LogInfo, "Simulated device plugged in: ", shared->GetName());
@@ -195,7 +201,7 @@ std::shared_ptr<SimulatedDevice> SimulatedMidiService::PlugIn (std::unique_ptr<S
 void SimulatedMidiService::Unplug (const std::shared_ptr<SimulatedDevice>& device)
 {
     const std::lock_guard<std::mutex> sl (lock);
-    const auto it = std::find (devices.begin(), devices.end(), device);
+    const auto it = find (device);
     if (it == devices.end())
         return;
 
@@ -209,8 +215,10 @@ void SimulatedMidiService::Unplug (const std::shared_ptr<SimulatedDevice>& devic
 void SimulatedMidiService::Replug (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t newProductId)
 {
     const std::lock_guard<std::mutex> sl (lock);
-    if (std::find (devices.begin(), devices.end(), device) == devices.end())
+    const auto it = find (device);
+    if (it == devices.end())
         return;
+    it->plugNumber = ++plugCount;
 
     const auto oldProductId = device->GetProductId();
     device->Disconnect();
@@ -226,16 +234,24 @@ void SimulatedMidiService::Replug (const std::shared_ptr<SimulatedDevice>& devic
 std::vector<std::shared_ptr<SimulatedDevice>> SimulatedMidiService::GetDevices() const
 {
     const std::lock_guard<std::mutex> sl (lock);
-    return devices;
+    std::vector<std::shared_ptr<SimulatedDevice>> result;
+    for (const auto& plugged : devices)
+        result.push_back (plugged.device);
+    return result;
+}
+
+std::vector<SimulatedMidiService::Plugged>::iterator SimulatedMidiService::find (const std::shared_ptr<SimulatedDevice>& device)
+{
+    return std::find_if (devices.begin(), devices.end(), [&] (const Plugged& p) { return p.device == device; });
 }
 
 std::vector<SimulatedMidiService::PortRef> SimulatedMidiService::GetPorts() const
 {
     const std::lock_guard<std::mutex> sl (lock);
     std::vector<PortRef> ports;
-    for (const auto& device : devices)
-        for (int pair = 0; pair < device->GetNumPortPairs(); ++pair)
-            ports.push_back ({ device, pair });
+    for (const auto& plugged : devices)
+        for (int pair = 0; pair < plugged.device->GetNumPortPairs(); ++pair)
+            ports.push_back ({ plugged.device, pair, "sim:" + juce::String (plugged.plugNumber) + ":" + juce::String (pair) });
     return ports;
 }
 
@@ -243,20 +259,33 @@ juce::StringArray SimulatedMidiService::GetPortNames() const
 {
     juce::StringArray names;
     for (const auto& port : GetPorts())
-        names.add (port.device->GetNumPortPairs() == 1 ? port.device->GetName()
-                                                       : port.device->GetName() + " " + juce::String (port.portPair + 1));
+        names.add (PortName (port));
     return names;
 }
 
-std::vector<std::pair<int, int>> SimulatedMidiService::GetPortsIndex (std::uint16_t vid, std::uint16_t pid) const
+juce::String SimulatedMidiService::PortName (const PortRef& port)
 {
-    std::vector<std::pair<int, int>> result;
+    return port.device->GetNumPortPairs() == 1 ? port.device->GetName()
+                                               : port.device->GetName() + " " + juce::String (port.portPair + 1);
+}
+
+juce::StringArray SimulatedMidiService::GetPortIdentifiers() const
+{
+    juce::StringArray identifiers;
+    for (const auto& port : GetPorts())
+        identifiers.add (port.identifier);
+    return identifiers;
+}
+
+std::vector<UsbMidiDeviceManager::midiInstancePorts> SimulatedMidiService::GetPortsIndex (std::uint16_t vid, std::uint16_t pid) const
+{
+    std::vector<UsbMidiDeviceManager::midiInstancePorts> result;
     const auto ports = GetPorts();
     for (int i = 0; i < (int) ports.size(); ++i)
     {
-        const auto& device = *ports[(size_t) i].device;
-        if (device.GetVendorId() == vid && device.GetProductId() == pid)
-            result.emplace_back (i, i);
+        const auto& port = ports[(size_t) i];
+        if (port.device->GetVendorId() == vid && port.device->GetProductId() == pid)
+            result.push_back ({ i, i, port.identifier.toStdString(), port.identifier.toStdString() });
     }
     return result;
 }

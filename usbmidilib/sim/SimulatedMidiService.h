@@ -2,6 +2,8 @@
 
 #include "sim/SimulatedDevice.h"
 
+#include "UsbMidiDeviceManager.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -18,18 +20,22 @@ class SimulatedUsbMidiDeviceManager;
     It holds the plugged-in simulated devices. Their port pairs form the MIDI port lists (in
     plug order; a device with several pairs lists them one after the other), which the simulated
     port backend opens; the simulated USB MIDI device manager reports their arrivals and removals
-    on a thread of its own and maps (vendor id, product id) to their port indexes.
+    on a thread of its own and maps (vendor id, product id) to their port indexes and
+    identifiers. Every plugging in gives the device's ports new identifiers, as a real device
+    that enumerates again gets new ones.
 
     Install() puts the simulated manager and port backend in place of the real ones; it must run
     before the MIDI communication is created. */
 class SimulatedMidiService : public std::enable_shared_from_this<SimulatedMidiService>
 {
 public:
-    /** One port of the lists: which device and which of its pairs. */
+    /** One port of the lists: which device and which of its pairs, and the port's identifier
+        (the same for the input and the output of a pair). */
     struct PortRef
     {
         std::shared_ptr<SimulatedDevice> device;
         int portPair = -1;
+        juce::String identifier;
     };
 
     SimulatedMidiService();
@@ -59,8 +65,13 @@ public:
     /** The input port list (outputs are listed in the same order). */
     std::vector<PortRef> GetPorts() const;
     juce::StringArray GetPortNames() const;
-    /** Port indexes of the pairs of every present device with these ids, devices in plug order. */
-    std::vector<std::pair<int, int>> GetPortsIndex (std::uint16_t vid, std::uint16_t pid) const;
+    juce::StringArray GetPortIdentifiers() const;
+    /** The name a port is listed under: the device's name, with the pair's number when the
+        device has several pairs. */
+    static juce::String PortName (const PortRef& port);
+    /** The port pairs (indexes and identifiers) of every present device with these ids,
+        devices in plug order. */
+    std::vector<UsbMidiDeviceManager::midiInstancePorts> GetPortsIndex (std::uint16_t vid, std::uint16_t pid) const;
 
     /** Waits until the USB thread has reported every event queued so far. For tests. */
     bool WaitForUsbEvents (int timeoutMs);
@@ -73,8 +84,18 @@ private:
     void attachManager (SimulatedUsbMidiDeviceManager* manager);
     void detachManager (SimulatedUsbMidiDeviceManager* manager);
 
+    /** A plugged-in device and the number of its plugging in (part of its port identifiers). */
+    struct Plugged
+    {
+        std::shared_ptr<SimulatedDevice> device;
+        int plugNumber = 0;
+    };
+
+    std::vector<Plugged>::iterator find (const std::shared_ptr<SimulatedDevice>& device);
+
     mutable std::mutex lock;
-    std::vector<std::shared_ptr<SimulatedDevice>> devices;
+    std::vector<Plugged> devices;
+    int plugCount = 0;
     SimulatedUsbMidiDeviceManager* usbManager = nullptr;
 };
 

@@ -55,15 +55,7 @@ bool SimulatedUsbMidiDeviceManager::IsWatched (std::uint16_t vid, std::uint16_t 
 
 std::vector<UsbMidiDeviceManager::midiInstancePorts> SimulatedUsbMidiDeviceManager::GetDevicePortsIndex (unsigned short vid, unsigned short pid)
 {
-    std::vector<midiInstancePorts> result;
-    for (const auto& [in, out] : service->GetPortsIndex (vid, pid))
-    {
-        midiInstancePorts ports;
-        ports.inputIndex = in;
-        ports.outputIndex = out;
-        result.push_back (ports);
-    }
-    return result;
+    return service->GetPortsIndex (vid, pid);
 }
 
 void SimulatedUsbMidiDeviceManager::AddListener (Listener* listener)

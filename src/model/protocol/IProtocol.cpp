@@ -166,7 +166,7 @@ bool IProtocol::VerifyConnection (bool acceptUpdateOnly)
     for (int attempt = 0; attempt < kRequestTries && ! answered; ++attempt)
     {
         responseEvent.reset();
-        MidiCommunication::GetInstance()->SendMidiMessage (juce::String (DEVICE_INQUIRY));
+        MidiCommunication::GetInstance()->SendMidiMessage (DEVICE_INQUIRY);
         answered = WaitForEvidence (kReplyTimeoutMs, [this] { return identityMatched; });
     }
 

@@ -13,6 +13,10 @@ namespace tnv
 class Item;
 class Field;
 
+/** The MIDI Universal Non-Real-Time Identity Request addressed to all devices (device id 7F):
+    F0 7E 7F 06 01 F7, as lower-case hexadecimal text, two digits per byte. */
+static const juce::String DEVICE_INQUIRY = "f07e7f0601f7";
+
 /** Abstract interface of a device protocol.
 
     The device model owns exactly one protocol object for the loaded definition. Every transfer
@@ -25,9 +29,6 @@ class Field;
 class IProtocol : public juce::ChangeBroadcaster
 {
 public:
-    /** MIDI Identity Request: F0 7E 7F 06 01 F7, as hexadecimal text. */
-    static constexpr const char* DEVICE_INQUIRY = "f07e7f0601f7";
-
     /** How long one try of a request waits for its reply, in milliseconds. */
     static constexpr int kReplyTimeoutMs = 50;
 

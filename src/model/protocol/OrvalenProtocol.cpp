@@ -19,6 +19,21 @@ namespace
     {
         return juce::Result::fail (juce::String (kTransferInterrupted));
     }
+
+    /** The failure of a message that the MIDI communication refused on open ports: the
+        subclass built a text that is no message (an id or value outside what its format can
+        carry, such as a value absent from the editor). */
+    juce::Result invalidMessage (const juce::String& what)
+    {
+        const auto text = what + " cannot be sent: its MIDI message is invalid.";
+        TNV_LOG ("midi", LogError, text);
+        return juce::Result::fail (text);
+    }
+
+    juce::String valueOf (int id, int paramId)
+    {
+        return "The value of id " + juce::String (id) + ", parameter " + juce::String (paramId);
+    }
 } // namespace
 
 OrvalenProtocol::OrvalenProtocol() = default;
@@ -64,7 +79,9 @@ juce::Result OrvalenProtocol::Set (int id, int paramId)
     if (! midi->DeviceIsOpened())
         return interrupted();
 
-    midi->SendMidiMessage (GetSetCommandFormat (id, paramId));
+    // The ports were open just now, on this thread: a refusal can only be the message's.
+    if (! midi->SendMidiMessage (GetSetCommandFormat (id, paramId)))
+        return invalidMessage (valueOf (id, paramId));
     return juce::Result::ok();
 }
 
@@ -104,7 +121,7 @@ juce::Result OrvalenProtocol::sendValues (const std::vector<Editor::ValueId>& va
 }
 
 //==============================================================================
-bool OrvalenProtocol::exchange (const std::function<juce::String (Response&)>& build)
+OrvalenProtocol::Exchange OrvalenProtocol::exchange (const std::function<juce::String (Response&)>& build)
 {
     for (int attempt = 0; attempt < kRequestTries; ++attempt)
     {
@@ -114,13 +131,17 @@ bool OrvalenProtocol::exchange (const std::function<juce::String (Response&)>& b
         const auto message = build (expected);
         SetResponse (std::move (expected));
 
+        // A message refused while the ports are open is no message at all. On closed ports the
+        // request runs its course: the identity check after the tries reports the interruption.
         responseEvent.reset();
-        MidiCommunication::GetInstance()->SendMidiMessage (message);
+        auto* midi = MidiCommunication::GetInstance();
+        if (! midi->SendMidiMessage (message) && midi->DeviceIsOpened())
+            return Exchange::notSent;
 
         if (WaitForEvidence (kReplyTimeoutMs, [this] { return response.answered; }))
-            return true;
+            return Exchange::answered;
     }
-    return false;
+    return Exchange::unanswered;
 }
 
 juce::Result OrvalenProtocol::checkStillConnected()
@@ -141,7 +162,11 @@ juce::Result OrvalenProtocol::Request (Item* item, Field* field)
 
 juce::Result OrvalenProtocol::Request (int id, int paramId)
 {
-    if (exchange ([this, id, paramId] (Response& expected) { return GetRequestCommandFormat (id, paramId, expected); }))
+    const auto outcome = exchange ([this, id, paramId] (Response& expected) { return GetRequestCommandFormat (id, paramId, expected); });
+    if (outcome == Exchange::notSent)
+        return invalidMessage ("The request of id " + juce::String (id) + ", parameter " + juce::String (paramId));
+
+    if (outcome == Exchange::answered)
     {
         bool hasValue = false;
         int value = 0;
@@ -185,7 +210,11 @@ juce::Result OrvalenProtocol::RequestAll()
     {
         for (const int paramId : bulk.paramIds)
         {
-            if (exchange ([this, paramId] (Response& expected) { return GetBulkRequestCommandFormat (paramId, expected); }))
+            const auto outcome = exchange ([this, paramId] (Response& expected) { return GetBulkRequestCommandFormat (paramId, expected); });
+            if (outcome == Exchange::notSent)
+                return invalidMessage ("The bulk request of parameter " + juce::String (paramId));
+
+            if (outcome == Exchange::answered)
             {
                 std::vector<std::pair<int, int>> pairs;
                 {
@@ -217,8 +246,9 @@ juce::Result OrvalenProtocol::RequestAll()
         if (bulk.enabled && bulk.paramIds.count (value.paramId) > 0)
             continue;
 
-        if (Request (value.id, value.paramId).failed())
-            return interrupted();
+        auto result = Request (value.id, value.paramId);
+        if (result.failed())
+            return result;
 
         advance (1.0);
         Pacing::Get().PumpMessageLoop (kPumpAfterReadMs);
@@ -232,23 +262,25 @@ juce::Result OrvalenProtocol::RequestAll()
 //==============================================================================
 juce::Result OrvalenProtocol::Store (int memory)
 {
-    return SendMemoryCommand (GetStoreCommandFormat (memory));
+    return sendMemoryCommand (GetStoreCommandFormat (memory), "store", memory);
 }
 
 juce::Result OrvalenProtocol::Recall (int memory)
 {
-    return SendMemoryCommand (GetRecallCommandFormat (memory));
+    return sendMemoryCommand (GetRecallCommandFormat (memory), "recall", memory);
 }
 
-juce::Result OrvalenProtocol::SendMemoryCommand (const juce::String& text)
+juce::Result OrvalenProtocol::sendMemoryCommand (const juce::String& text, const char* what, int memory)
 {
     // A protocol without memory commands has no text for them.
     if (text.isEmpty())
         return juce::Result::fail (juce::String (kForbiddenAction));
-    auto* midi = MidiCommunication::GetInstance();
-    if (! midi->DeviceIsOpened())
+
+    if (! MidiCommunication::GetInstance()->SendMidiMessage (text))
+    {
+        TNV_LOG ("midi", LogError, "The ", what, " message of memory ", memory, " was not sent: \"", text, "\"");
         return juce::Result::fail (juce::String (kTransferInterrupted));
-    midi->SendMidiMessage (text);
+    }
     return juce::Result::ok();
 }
 

@@ -42,12 +42,13 @@ public:
 
     juce::Result Set (Item* item, Field* field) override;
     /** Sends the set message of (id, parameter id); kTransferInterrupted when the ports are
-        closed. */
+        closed, a failure naming the value when its message is invalid (nothing is sent). */
     juce::Result Set (int id, int paramId);
     juce::Result SetItem (const Item* item) override;
     juce::Result SetAll() override;
     juce::Result Request (Item* item, Field* field) override;
-    /** Reads one value back into the editor (four tries, then the identity check). */
+    /** Reads one value back into the editor (four tries, then the identity check). Fails at
+        once, sending nothing, when the request's message is invalid. */
     juce::Result Request (int id, int paramId);
     juce::Result RequestAll() override;
     juce::Result Store (int memory) override;
@@ -86,13 +87,21 @@ protected:
     static int AddressOf (const Item* item, const Field* field);
 
 private:
-    /** Sends a memory command; fails when the protocol has none or the ports are closed. */
-    juce::Result SendMemoryCommand (const juce::String& text);
+    /** How one request ended. */
+    enum class Exchange
+    {
+        answered,   ///< a matching reply arrived
+        unanswered, ///< four tries went unanswered
+        notSent     ///< the request's text is no valid message; nothing went out
+    };
 
     juce::Result sendValues (const std::vector<Editor::ValueId>& values);
-    /** Up to four tries of one request; true when a matching reply arrived. The message is
-        built by `build` into a local response that replaces the shared one under the lock. */
-    bool exchange (const std::function<juce::String (Response&)>& build);
+    /** Up to four tries of one request. The message is built by `build` into a local response
+        that replaces the shared one under the lock. */
+    Exchange exchange (const std::function<juce::String (Response&)>& build);
+    /** Sends a store or recall text when there is one; logs one that does not go out. */
+    /** Sends a memory command; fails when the protocol has none or it did not go out. */
+    juce::Result sendMemoryCommand (const juce::String& text, const char* what, int memory);
     /** The identity check after an unanswered request; logs and returns the failure. */
     juce::Result checkStillConnected();
 

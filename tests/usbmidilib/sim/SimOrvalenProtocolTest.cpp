@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -58,6 +59,8 @@ struct DeviceCase
     const char* file;
     const char* protocol;
 };
+
+void PrintTo (const DeviceCase& c, std::ostream* os) { *os << c.file << " (" << c.protocol << ")"; }
 
 class SimOrvalenTransfer : public ::testing::TestWithParam<DeviceCase>
 {
@@ -186,6 +189,74 @@ TEST_P (SimOrvalenTransfer, StoresAValueAnsweredOnTheFourthTry)
     ASSERT_TRUE (orvalen->Request (target.id, target.paramId).wasOk());
     EXPECT_EQ (Editor::GetInstance()->GetValue (target.id, target.paramId, target.global), 93);
     EXPECT_EQ (device->GetRequestCount(), 4);
+}
+
+TEST_P (SimOrvalenTransfer, FailsWithAClearErrorWhenAMessageCannotBeBuilt)
+{
+    SimProtocolRig rig (GetParam().file, [] (juce::DynamicObject& d) { d.removeProperty ("bulkOperation"); });
+    ASSERT_TRUE (rig.Open().wasOk());
+    auto* device = rig.BehaviourAs<tnv::sim::SimOrvalenBehaviour>();
+    auto* orvalen = rig.ProtocolAs<tnv::OrvalenProtocol>();
+    auto* editor = Editor::GetInstance();
+    const auto ids = editor->GetValueIds();
+    ASSERT_GE (ids.size(), 3u);
+    const auto& broken = ids[2];
+    const auto valueText = "The value of id " + juce::String (broken.id) + ", parameter " + juce::String (broken.paramId)
+                         + " cannot be sent: its MIDI message is invalid.";
+
+    // Values the message formats cannot carry give hex texts of odd length: -1 (nine digits),
+    // 300 (three digits); so do ids above 255.
+    struct Case
+    {
+        const char* name;
+        int value;
+        std::function<juce::Result()> run;
+        juce::String error;
+        int setsBefore; ///< set messages that went out before the failure
+    };
+    const std::vector<Case> cases {
+        { "set of a value of -1", -1, [&] { return orvalen->Set (broken.id, broken.paramId); }, valueText, 0 },
+        { "set of a value of 300", 300, [&] { return orvalen->Set (broken.id, broken.paramId); }, valueText, 0 },
+        { "send all stops at the value", 300, [&] { return orvalen->SetAll(); }, valueText, 2 },
+        { "request of item id 300", 0, [&] { return orvalen->Request (300, broken.paramId); },
+          "The request of id 300, parameter " + juce::String (broken.paramId) + " cannot be sent: its MIDI message is invalid.", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fillEditor (3);
+        editor->SetValue (broken.id, broken.paramId, broken.global, c.value);
+        ASSERT_TRUE (rig.device->WaitUntilIdle (5000));
+        rig.device->ClearReceived();
+        const int setsAtStart = device->GetSetCount();
+
+        const auto result = c.run();
+        EXPECT_EQ (result.getErrorMessage(), c.error);
+
+        // Nothing after the failure went out: no request, no identity check, no later value.
+        ASSERT_TRUE (rig.device->WaitUntilIdle (5000));
+        EXPECT_EQ (device->GetSetCount() - setsAtStart, c.setsBefore);
+        EXPECT_EQ ((int) rig.device->GetReceived().size(), c.setsBefore);
+    }
+}
+
+TEST_P (SimOrvalenTransfer, BulkReadFailsWithAClearErrorWhenItsRequestCannotBeBuilt)
+{
+    SimProtocolRig rig (GetParam().file, [] (juce::DynamicObject& d) {
+        auto* bulk = new juce::DynamicObject();
+        bulk->setProperty ("bulkParamIds", juce::Array<juce::var> { 300 });
+        bulk->setProperty ("bulkItemId", 127);
+        d.setProperty ("bulkOperation", juce::var (bulk));
+    });
+    ASSERT_TRUE (rig.Open().wasOk());
+    ASSERT_TRUE (rig.device->WaitUntilIdle (5000));
+    rig.device->ClearReceived();
+
+    const auto result = rig.Protocol()->RequestAll();
+    EXPECT_EQ (result.getErrorMessage(), "The bulk request of parameter 300 cannot be sent: its MIDI message is invalid.");
+    ASSERT_TRUE (rig.device->WaitUntilIdle (5000));
+    EXPECT_TRUE (rig.device->GetReceived().empty());
 }
 
 /** Counts the change messages of a protocol (message thread). */

@@ -155,12 +155,33 @@ TEST (SimulatedMidiService, ListsPortsInPlugOrderAndForgetsUnpluggedOnes)
     EXPECT_EQ (pairs[1].outputIndex, 2);
     EXPECT_TRUE (usb->GetDevicePortsIndex (0x3a7e, 0x0303).empty());
 
+    // Identifiers: one per pair, the same in both lists, and they stay with their ports.
+    auto& backend = tnv::MidiPortBackend::Get();
+    const auto identifiers = backend.GetInputIdentifiers();
+    ASSERT_EQ (identifiers.size(), 3);
+    EXPECT_EQ (backend.GetOutputIdentifiers(), identifiers);
+    EXPECT_EQ (juce::String (pairs[1].inputIdentifier), identifiers[2]);
+    EXPECT_EQ (pairs[1].outputIdentifier, pairs[1].inputIdentifier);
+    const auto firstIdentifier = identifiers[0];
+
     service.Unplug (first);
     const auto shifted = usb->GetDevicePortsIndex (0x3a7e, 0x0202);
     ASSERT_EQ (shifted.size(), 2u);
     EXPECT_EQ (shifted[0].inputIndex, 0);
-    EXPECT_EQ (tnv::MidiPortBackend::Get().OpenInput (2, nullptr), nullptr);
-    EXPECT_EQ (tnv::MidiPortBackend::Get().OpenOutput (2), nullptr);
+    EXPECT_EQ (shifted[1].inputIdentifier, pairs[1].inputIdentifier);
+    EXPECT_EQ (backend.OpenInput (firstIdentifier, nullptr), nullptr);
+    EXPECT_EQ (backend.OpenOutput (firstIdentifier), nullptr);
+    EXPECT_EQ (backend.OpenOutput (juce::String()), nullptr);
+    auto output = backend.OpenOutput (juce::String (pairs[1].outputIdentifier));
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ (output->GetName(), juce::String ("Second 2"));
+
+    // Entering its boot loader, a device enumerates anew: its ports get new identifiers.
+    service.Replug (second, 0x0203);
+    const auto replugged = usb->GetDevicePortsIndex (0x3a7e, 0x0203);
+    ASSERT_EQ (replugged.size(), 2u);
+    EXPECT_NE (replugged[1].inputIdentifier, pairs[1].inputIdentifier);
+    EXPECT_EQ (backend.OpenOutput (juce::String (pairs[1].outputIdentifier)), nullptr);
 }
 
 TEST (SimulatedMidiService, ReportsWatchedUsbEventsOnItsOwnThread)
@@ -209,8 +230,8 @@ TEST (SimulatedMidiService, RepliesReachTheInputOnTheDeviceThread)
 
     auto& backend = tnv::MidiPortBackend::Get();
     InputRecorder recorder;
-    auto input = backend.OpenInput (0, &recorder);
-    auto output = backend.OpenOutput (0);
+    auto input = backend.OpenInput (backend.GetInputIdentifiers()[0], &recorder);
+    auto output = backend.OpenOutput (backend.GetOutputIdentifiers()[0]);
     ASSERT_NE (input, nullptr);
     ASSERT_NE (output, nullptr);
     EXPECT_EQ (input->GetName(), juce::String ("Pad"));
@@ -242,7 +263,7 @@ TEST (SimulatedMidiService, StoppedOrDeletedInputGetsNothingMore)
     auto& backend = tnv::MidiPortBackend::Get();
 
     InputRecorder recorder;
-    auto input = backend.OpenInput (0, &recorder);
+    auto input = backend.OpenInput (backend.GetInputIdentifiers()[0], &recorder);
     input->Start();
     device->SendToHost (juce::String ("f001f7"), 0, 0);
     ASSERT_TRUE (recorder.WaitFor (1));
