@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/PumpUntil.h"
 #include "support/TempFolder.h"
 
 #include "definition/Config.h"
@@ -98,14 +99,7 @@ public:
     /** Runs the message loop until `condition` holds or `timeoutMs` passed. */
     static bool PumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-        return true;
+        return test::PumpUntil (condition, timeoutMs);
     }
 
     /** The sample data's resource folder of the source tree. */
