@@ -103,10 +103,11 @@ public:
     }
 
     /** The sample data's resource folder of the source tree. */
+    /** The sample data's resource folder of the source tree (TANDREL_SOURCE_DIR is defined for
+        the tests and the benchmarks: __FILE__ may be relative to the build folder). */
     static juce::File SourceResources()
     {
-        return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory()
-            .getChildFile ("data").getChildFile ("Resources");
+        return juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").getChildFile ("Resources");
     }
 
     std::shared_ptr<sim::SimulatedMidiService> service;
