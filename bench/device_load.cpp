@@ -36,10 +36,10 @@ int main (int argc, char** argv)
 
     benchmark::Initialize (&argc, argv);
 
-    // The sample data folder: the first argument left after the benchmark options, else "data"
-    // in the current folder (run from the repository root). Loaded from a copy, so that nothing
-    // in the repository changes.
-    const juce::File data = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "data");
+    // The sample data folder: the first argument left after the benchmark options, else the
+    // source tree's "data". Loaded from a copy, so that nothing in the repository changes.
+    const juce::File data = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                                     : juce::File (TANDREL_SOURCE_DIR).getChildFile ("data");
     if (! data.getChildFile ("Resources").isDirectory())
     {
         std::fprintf (stderr, "No sample data folder at %s\n", data.getFullPathName().toRawUTF8());

@@ -1,6 +1,7 @@
 // Whole-configuration transfers of each sample device against zero-latency simulated devices,
 // over the real MIDI communication: the elapsed time beside the protocol floor, i.e. the sum
-// of the pauses after sending and the message-loop pumps that the protocols require.
+// of the pauses after sending and the message-loop pumps that the protocols require, and the
+// process's CPU time beside the elapsed time (the pacing should sleep, not spin).
 
 #include "support/SimProtocolRig.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <functional>
 #include <vector>
 
@@ -20,6 +22,8 @@ using tnv::test::SimProtocolRig;
 
 constexpr int kRuns = 5;
 constexpr double kSendPauseMs = tnv::Pacing::kPauseAfterSendMs;
+constexpr double kRatioGoal = 1.02;
+constexpr double kCpuGoalPercent = 25.0;
 
 /** The floor of one transfer: how many send pauses, 1 ms pumps and 2 ms pumps it requires. */
 struct Floor
@@ -38,6 +42,7 @@ struct Figure
     const char* transfer;
     Floor floor;
     std::vector<double> elapsedMs;
+    std::vector<double> cpuMs;
 };
 
 /** What the pacing in use actually takes per pause and per pump on this machine, now. */
@@ -70,14 +75,25 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double timeOnce (const std::function<juce::Result()>& transfer)
+/** CPU time of the whole process (every thread, user and system), in milliseconds. */
+double processCpuMs()
 {
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto ms = [] (const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms (usage.ru_utime) + ms (usage.ru_stime);
+}
+
+/** Runs the transfer once; adds its elapsed and CPU time to the figure. */
+void timeOnce (Figure& figure, const std::function<juce::Result()>& transfer)
+{
+    const double cpuStart = processCpuMs();
     const double start = juce::Time::getMillisecondCounterHiRes();
     const auto result = transfer();
-    const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    figure.elapsedMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    figure.cpuMs.push_back (processCpuMs() - cpuStart);
     if (result.failed())
         std::printf ("  transfer failed: %s\n", result.getErrorMessage().toRawUTF8());
-    return elapsed;
 }
 
 /** Gives every value a distinct data byte, as a template would. */
@@ -109,14 +125,14 @@ void perValueDevice (const char* file, std::vector<Figure>& figures)
 
     // Write: a send pause and a 2 ms pump per value. Read: a send pause and a 1 ms pump per
     // bulk request and per single request (the replies themselves cost nothing in the floor).
-    Figure write { file, "write all", { (int) values.size(), 0, (int) values.size() }, {} };
-    Figure read { file, "read all", { bulkRequests + singles, bulkRequests + singles, 0 }, {} };
+    Figure write { file, "write all", { (int) values.size(), 0, (int) values.size() }, {}, {} };
+    Figure read { file, "read all", { bulkRequests + singles, bulkRequests + singles, 0 }, {}, {} };
 
     auto* protocol = rig.Protocol();
     for (int run = 0; run < kRuns; ++run)
     {
-        write.elapsedMs.push_back (timeOnce ([protocol] { return protocol->SetAll(); }));
-        read.elapsedMs.push_back (timeOnce ([protocol] { return protocol->RequestAll(); }));
+        timeOnce (write, [protocol] { return protocol->SetAll(); });
+        timeOnce (read, [protocol] { return protocol->RequestAll(); });
     }
     figures.push_back (write);
     figures.push_back (read);
@@ -134,11 +150,11 @@ void vexorDevice (const char* file, std::vector<Figure>& figures)
 
     const int chunks = (int) ((tnv::VexorProtocol::BuildTemplateBlock().size() + 15) / 16);
     // The start frame and every chunk: a send pause each; a 1 ms pump after each chunk.
-    Figure send { file, "block send", { chunks + 1, chunks, 0 }, {} };
+    Figure send { file, "block send", { chunks + 1, chunks, 0 }, {}, {} };
 
     auto* protocol = rig.Protocol();
     for (int run = 0; run < kRuns; ++run)
-        send.elapsedMs.push_back (timeOnce ([protocol] { return protocol->SetAll(); }));
+        timeOnce (send, [protocol] { return protocol->SetAll(); });
     figures.push_back (send);
 }
 } // namespace
@@ -166,9 +182,10 @@ int main()
     std::printf ("\npacing on this machine: pause after send %.3f ms (nominal %.0f), pump 1 ms %.3f, pump 2 ms %.3f\n",
                  measured.pause, kSendPauseMs, measured.pump1, measured.pump2);
 
-    std::printf ("\n%-16s %-11s %8s %10s %10s %10s %10s %8s %10s\n", "device", "transfer", "messages", "floor ms",
-                 "median ms", "best ms", "paced ms", "ratio", "vs paced");
-    bool withinGoal = true;
+    std::printf ("\n%-16s %-11s %8s %10s %10s %10s %10s %8s %10s %10s %6s\n", "device", "transfer", "messages", "floor ms",
+                 "median ms", "best ms", "paced ms", "ratio", "vs paced", "cpu ms", "cpu %");
+    bool ratioMet = true;
+    bool cpuMet = true;
     for (const auto& f : figures)
     {
         const double med = median (f.elapsedMs);
@@ -176,15 +193,25 @@ int main()
         const double floorMs = f.floor.Nominal();
         const double paced = f.floor.With (measured.pause, measured.pump1, measured.pump2);
         const double ratio = med / floorMs;
-        withinGoal = withinGoal && ratio <= 1.05;
-        std::printf ("%-16s %-11s %8d %10.1f %10.1f %10.1f %10.1f %8.3f %10.3f\n", f.device, f.transfer, f.floor.pauses,
-                     floorMs, med, best, paced, ratio, med / paced);
+        double cpu = 0, elapsed = 0;
+        for (size_t i = 0; i < f.elapsedMs.size(); ++i)
+        {
+            cpu += f.cpuMs[i];
+            elapsed += f.elapsedMs[i];
+        }
+        const double cpuShare = 100.0 * cpu / elapsed;
+        ratioMet = ratioMet && ratio <= kRatioGoal;
+        cpuMet = cpuMet && cpuShare < kCpuGoalPercent;
+        std::printf ("%-16s %-11s %8d %10.1f %10.1f %10.1f %10.1f %8.3f %10.3f %10.1f %6.1f\n", f.device, f.transfer,
+                     f.floor.pauses, floorMs, med, best, paced, ratio, med / paced, median (f.cpuMs), cpuShare);
     }
     std::printf ("\nfloor: the nominal pauses (%.0f ms after each message) and pumps (2 ms after each set, 1 ms after\n"
                  "each read or chunk) the protocols require; paced: the same pauses and pumps at the durations the\n"
-                 "pacing measured above; ratio = median of %d runs / floor (goal <= 1.05: %s); vs paced = median /\n"
-                 "paced, the protocols' own share beyond the pacing's accuracy.\n",
-                 kSendPauseMs, kRuns, withinGoal ? "met" : "NOT met");
+                 "pacing measured above; ratio = median of %d runs / floor (goal <= %.2f: %s); vs paced = median /\n"
+                 "paced, the protocols' own share beyond the pacing's accuracy; cpu ms: median CPU time of the\n"
+                 "whole process (every thread) per transfer; cpu %%: CPU time / elapsed time over all runs\n"
+                 "(goal < %.0f %%: %s).\n",
+                 kSendPauseMs, kRuns, kRatioGoal, ratioMet ? "met" : "NOT met", kCpuGoalPercent, cpuMet ? "met" : "NOT met");
 
     scratch.deleteRecursively();
     return 0;

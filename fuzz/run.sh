@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
 # runs each for a bounded time on its committed seed corpus and the inputs earlier runs kept
-# (<build>/fuzz-corpus/<target>/), then prints a
-# summary: executions per target and every crash, leak, undefined behaviour or timeout found.
+# (<build>/fuzz-corpus/<target>/), several targets side by side (one per core), then prints a
+# summary: executions and executions per second per target, and every crash, leak, undefined
+# behaviour or timeout found.
 # Exits non-zero on any finding (or when a target fails to build or run).
 #
 #   bash fuzz/run.sh [seconds per target]       (default 30: about four minutes for all targets)
 #
 # Environment: TANDREL_FUZZ_BUILD_DIR (default build-fuzz), TANDREL_FUZZ_JOBS (build jobs,
-# default nproc), TANDREL_FUZZ_TARGETS (space-separated names, default every fuzz_*.cpp).
+# default nproc), TANDREL_FUZZ_PARALLEL (targets run at once, default nproc), TANDREL_FUZZ_TARGETS
+# (space-separated names, default every fuzz_*.cpp).
 # The last run's findings are kept in <build>/fuzz-findings/<target>/; each becomes a fixture in
 # tests/fuzz_regressions/inputs/<target>/ (listed in the test's AwaitingMend table until mended).
 set -uo pipefail
@@ -17,6 +19,7 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${1:-30}"
 BUILD="${TANDREL_FUZZ_BUILD_DIR:-build-fuzz}"
 JOBS="${TANDREL_FUZZ_JOBS:-$(nproc)}"
+PARALLEL="${TANDREL_FUZZ_PARALLEL:-$(nproc)}"
 if [ -n "${TANDREL_FUZZ_TARGETS:-}" ]; then
     read -r -a TARGETS <<< "$TANDREL_FUZZ_TARGETS"
 else
@@ -41,41 +44,74 @@ export TANDREL_LOG_DIR="$LOGDIR"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-status=0
-summary=()
-for target in "${TARGETS[@]}"; do
-    program="$BUILD/fuzz/$target"
-    seeds="fuzz/corpus/$target"
-    work="$BUILD/fuzz-corpus/$target"
-    findings="$BUILD/fuzz-findings/$target"
-    log="$BUILD/fuzz-logs/$target.log"
+# One target: runs it, writes its summary line to <log>.summary and its verdict to <log>.status.
+run_target() {
+    local target="$1"
+    local program="$BUILD/fuzz/$target"
+    local seeds="fuzz/corpus/$target"
+    local work="$BUILD/fuzz-corpus/$target"
+    local findings="$BUILD/fuzz-findings/$target"
+    local log="$BUILD/fuzz-logs/$target.log"
     rm -rf "$findings"
     mkdir -p "$work" "$findings" "$(dirname "$log")"
-    corpora=("$work")
+    local corpora=("$work")
     [ -d "$seeds" ] && corpora+=("$seeds")
 
     # -timeout: one input running this long is a hang (the replies never wait out a timeout).
     "$program" -max_total_time="$SECONDS_PER_TARGET" -timeout=25 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/" "${corpora[@]}" > "$log" 2>&1
-    rc=$?
+    local rc=$?
 
+    local execs rate crashes leaks others ub
     execs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')"
+    rate="$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')"
     crashes="$(find "$findings" -maxdepth 1 -type f -name 'crash-*' | wc -l)"
     leaks="$(find "$findings" -maxdepth 1 -type f -name 'leak-*' | wc -l)"
     others="$(find "$findings" -maxdepth 1 -type f \( -name 'timeout-*' -o -name 'oom-*' \) | wc -l)"
     ub="$(grep -c 'runtime error:' "$log")"
-    line="$(printf '%-22s executions %-9s crashes %s  leaks %s  undefined behaviour %s  timeouts/oom %s  (exit %s)' \
-        "$target" "${execs:-?}" "$crashes" "$leaks" "$ub" "$others" "$rc")"
-    summary+=("$line")
+    printf '%-26s executions %-9s per second %-7s crashes %s  leaks %s  undefined behaviour %s  timeouts/oom %s  (exit %s)\n' \
+        "$target" "${execs:-?}" "${rate:-?}" "$crashes" "$leaks" "$ub" "$others" "$rc" > "$log.summary"
     if [ "$rc" -ne 0 ] || [ "$crashes" -ne 0 ] || [ "$leaks" -ne 0 ] || [ "$ub" -ne 0 ] || [ -z "$execs" ]; then
+        {
+            echo "fuzz: $target found something; log $log, inputs in $findings"
+            grep -m 20 -E 'ERROR: |runtime error:|SUMMARY:|invariant broken|#[0-9]+ 0x' "$log" | head -40
+        } > "$log.status"
+    else
+        : > "$log.status"
+    fi
+}
+
+mkdir -p "$BUILD/fuzz-logs"
+running=0
+for target in "${TARGETS[@]}"; do
+    rm -f "$BUILD/fuzz-logs/$target.log.summary" "$BUILD/fuzz-logs/$target.log.status"
+    run_target "$target" &
+    running=$((running + 1))
+    if [ "$running" -ge "$PARALLEL" ]; then
+        wait -n
+        running=$((running - 1))
+    fi
+done
+wait
+
+status=0
+summary=()
+for target in "${TARGETS[@]}"; do
+    log="$BUILD/fuzz-logs/$target.log"
+    if [ -f "$log.summary" ]; then
+        summary+=("$(cat "$log.summary")")
+    else
+        summary+=("$target: did not run")
         status=1
-        echo "fuzz: $target found something; log $log, inputs in $findings"
-        grep -m 20 -E 'ERROR: |runtime error:|SUMMARY:|invariant broken|#[0-9]+ 0x' "$log" | head -40
+    fi
+    if [ ! -f "$log.status" ] || [ -s "$log.status" ]; then
+        status=1
+        [ -f "$log.status" ] && cat "$log.status"
     fi
 done
 
 echo
-echo "Fuzzing summary (${SECONDS_PER_TARGET}s per target):"
+echo "Fuzzing summary (${SECONDS_PER_TARGET}s per target, $PARALLEL at once):"
 printf '  %s\n' "${summary[@]}"
 if [ "$status" -eq 0 ]; then
     echo "No crashes, leaks or undefined behaviour."

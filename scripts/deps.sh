@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(g++ cmake make pkg-config libx11-dev libxext-dev libxrandr-dev libxinerama-dev
           libxcursor-dev libfreetype-dev libasound2-dev zlib1g-dev libpng-dev libjpeg-dev
           libusb-1.0-0-dev libgtest-dev xvfb xauth fonts-dejavu-core fontconfig-config
-          juce-modules-source juce-modules-source-data libbenchmark-dev xdotool imagemagick x11-utils
+          juce-modules-source juce-modules-source-data libbenchmark-dev ccache xdotool imagemagick x11-utils
           clang libclang-rt-14-dev ${TANDREL_EXTRA_PACKAGES:-})
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,4 +1,5 @@
 #include "support/SimMidiRig.h"
+#include "support/PumpUntil.h"
 
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
@@ -122,14 +123,7 @@ void SimMidiRig::Start (const SimDefinition& definition)
 
 bool SimMidiRig::PumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
+    return test::PumpUntil (condition, timeoutMs);
 }
 
 } // namespace tnv::test

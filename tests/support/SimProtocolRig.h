@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/PumpUntil.h"
 #include "support/TempFolder.h"
 
 #include "definition/Config.h"
@@ -98,21 +99,15 @@ public:
     /** Runs the message loop until `condition` holds or `timeoutMs` passed. */
     static bool PumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-        return true;
+        return test::PumpUntil (condition, timeoutMs);
     }
 
     /** The sample data's resource folder of the source tree. */
+    /** The sample data's resource folder of the source tree (TANDREL_SOURCE_DIR is defined for
+        the tests and the benchmarks: __FILE__ may be relative to the build folder). */
     static juce::File SourceResources()
     {
-        return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory()
-            .getChildFile ("data").getChildFile ("Resources");
+        return juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").getChildFile ("Resources");
     }
 
     std::shared_ptr<sim::SimulatedMidiService> service;

@@ -99,7 +99,6 @@ private:
     /** Up to four tries of one request. The message is built by `build` into a local response
         that replaces the shared one under the lock. */
     Exchange exchange (const std::function<juce::String (Response&)>& build);
-    /** Sends a store or recall text when there is one; logs one that does not go out. */
     /** Sends a memory command; fails when the protocol has none or it did not go out. */
     juce::Result sendMemoryCommand (const juce::String& text, const char* what, int memory);
     /** The identity check after an unanswered request; logs and returns the failure. */

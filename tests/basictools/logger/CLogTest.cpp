@@ -551,3 +551,212 @@ TEST (CLogBuffers, RingsWrapAroundTheirEnd)
     }
     EXPECT_EQ (capture.text(), expected + "LOG FLUSH DONE\n");
 }
+
+namespace
+{
+/** A record of exactly `size` bytes ending in a line end, made of its number and filler. */
+std::string numberedRecord (int number, int size)
+{
+    auto record = "r" + std::to_string (number) + ":";
+    record.resize (static_cast<size_t> (size - 1), static_cast<char> ('a' + number % 26));
+    return record + '\n';
+}
+
+/** Bytes lost as told by the overflow lines of the text. */
+long long lostBytesOf (const std::string& text)
+{
+    long long lost = 0;
+    const std::regex line (std::string (CLogBuffers::kLostBytesText) + "[0-9]+ - ([0-9]+) BYTES LOST\\.");
+    for (std::sregex_iterator it (text.begin(), text.end(), line), end; it != end; ++it)
+        lost += std::stoll ((*it)[1].str());
+    return lost;
+}
+} // namespace
+
+TEST (CLogBuffers, OverflowBetweenTwoPassesIsToldWithTheBytesLost)
+{
+    // One thread writes more than a ring holds with no pass in between: the oldest text goes,
+    // and the stop's pass says how much before printing what is left.
+    struct Case
+    {
+        const char* name;
+        int recordSize;
+        int records;
+        long long lost; ///< 0: no overflow line at all
+    };
+    const Case cases[] = {
+        { "exactly one ring", 1000, 10, 0 },
+        { "whole records lost", 1000, 15, 5000 },
+        { "cut inside a record", 1500, 7, 500 },
+        { "many rings over", 999, 100, 89900 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CoutCapture capture;
+        {
+            CLogBuffers buffers;
+            for (int i = 0; i < c.records; ++i)
+            {
+                const auto record = numberedRecord (i, c.recordSize);
+                buffers.WriteDataInBuffer (record.data(), static_cast<int> (record.size()));
+            }
+            buffers.StopWorkingThread();
+        }
+
+        std::string expected;
+        if (c.lost > 0)
+            expected += std::string (CLogBuffers::kLostBytesText) + "0 - " + std::to_string (c.lost) + " BYTES LOST.\n";
+        std::string kept;
+        for (int i = 0; i < c.records; ++i)
+            kept += numberedRecord (i, c.recordSize);
+        expected += kept.substr (static_cast<size_t> (c.lost));
+        expected += "LOG FLUSH DONE\nLOG FLUSH DONE\n";
+        EXPECT_EQ (capture.text(), expected);
+    }
+}
+
+TEST (CLogBuffers, OverflowWhileTheFlusherRunsLosesOnlyWhatItTells)
+{
+    // Writers outpace the flusher on purpose. Whatever the timing: every byte is either printed
+    // or counted in an overflow line, printed records are whole and in order, and a record is
+    // missing or cut only right after an overflow line. The writers stay alive until all have
+    // written, so each keeps a ring of its own.
+    constexpr int kThreads = 3;
+    constexpr int kRecords = 400;
+    constexpr int kRecordSize = 700;
+    CoutCapture capture;
+    {
+        CLogBuffers buffers;
+        buffers.StartWorkingThread();
+        std::mutex mutex;
+        std::condition_variable changed;
+        int finished = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back ([&, t]
+            {
+                for (int r = 0; r < kRecords; ++r)
+                {
+                    auto record = numberedRecord (r, kRecordSize);
+                    record[0] = static_cast<char> ('A' + t);
+                    buffers.WriteDataInBuffer (record.data(), static_cast<int> (record.size()));
+                }
+                std::unique_lock<std::mutex> lock (mutex);
+                ++finished;
+                changed.notify_all();
+                changed.wait (lock, [&] { return finished == kThreads; });
+            });
+        for (auto& th : threads)
+            th.join();
+        buffers.StopWorkingThread();
+    }
+
+    const auto text = capture.text();
+    long long printed = 0;
+    std::vector<int> next (kThreads, 0);
+    bool afterOverflow = false;
+    std::istringstream in (text);
+    std::string line;
+    while (std::getline (in, line))
+    {
+        if (line.rfind (CLogBuffers::kLostBytesText, 0) == 0)
+        {
+            afterOverflow = true;
+            continue;
+        }
+        if (line.rfind ("LOG ", 0) == 0)
+            continue;
+        printed += static_cast<long long> (line.size()) + 1;
+        if (line.size() + 1 < static_cast<size_t> (kRecordSize))
+        {
+            EXPECT_TRUE (afterOverflow) << "a cut record with no overflow line before it";
+            continue;
+        }
+        const int t = line[0] - 'A';
+        ASSERT_GE (t, 0);
+        ASSERT_LT (t, kThreads);
+        int r = -1;
+        ASSERT_EQ (std::sscanf (line.c_str() + 1, "%d", &r), 1) << line.substr (0, 20);
+        auto expected = numberedRecord (r, kRecordSize);
+        expected[0] = line[0];
+        EXPECT_EQ (line + '\n', expected);
+        EXPECT_TRUE (r == next[static_cast<size_t> (t)] || (afterOverflow && r > next[static_cast<size_t> (t)]))
+            << "thread " << t << " record " << r << " after " << next[static_cast<size_t> (t)];
+        next[static_cast<size_t> (t)] = r + 1;
+        afterOverflow = false;
+    }
+    EXPECT_EQ (printed + lostBytesOf (text), static_cast<long long> (kThreads) * kRecords * kRecordSize);
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ (next[static_cast<size_t> (t)], kRecords) << "the last record of each thread is never lost";
+}
+
+TEST (CLogBuffers, SlotsOfEndedThreadsAreReused)
+{
+    // Rounds of as many threads as there are slots, all alive together, each round after the
+    // previous one ended: every round finds free slots, and nothing bypasses the rings.
+    constexpr int kRounds = 3;
+    CoutCapture capture;
+    std::string expected;
+    {
+        CLogBuffers buffers;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            std::mutex mutex;
+            std::condition_variable changed;
+            int logged = 0;
+            std::vector<std::thread> threads;
+            for (int t = 0; t < CLogBuffers::kNumSlots; ++t)
+                threads.emplace_back ([&, t]
+                {
+                    const auto record = "round " + std::to_string (round) + " thread " + std::to_string (t) + "\n";
+                    buffers.WriteDataInBuffer (record.data(), static_cast<int> (record.size()));
+                    std::unique_lock<std::mutex> lock (mutex);
+                    ++logged;
+                    changed.notify_all();
+                    changed.wait (lock, [&] { return logged == CLogBuffers::kNumSlots; });
+                });
+            for (auto& th : threads)
+                th.join();
+        }
+
+        // A thread that outlives its logger ends without touching it.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool loggerGone = false;
+        std::thread late;
+        {
+            auto shortLived = std::make_unique<CLogBuffers>();
+            bool wrote = false;
+            late = std::thread ([&]
+            {
+                shortLived->WriteDataInBuffer ("late\n", 5);
+                std::unique_lock<std::mutex> lock (mutex);
+                wrote = true;
+                changed.notify_all();
+                changed.wait (lock, [&] { return loggerGone; });
+            });
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                changed.wait (lock, [&] { return wrote; });
+            }
+            shortLived.reset();
+        }
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            loggerGone = true;
+            changed.notify_all();
+        }
+        late.join();
+        buffers.StopWorkingThread();
+    }
+
+    const auto text = capture.text();
+    EXPECT_EQ (text.find ("TOO MANY THREADS"), std::string::npos) << text;
+    for (int round = 0; round < kRounds; ++round)
+        for (int t = 0; t < CLogBuffers::kNumSlots; ++t)
+            EXPECT_EQ (countOf (text, "round " + std::to_string (round) + " thread " + std::to_string (t) + "\n"), 1u)
+                << "round " << round << " thread " << t;
+    EXPECT_EQ (countOf (text, "late\n"), 1u);
+}
