@@ -1,0 +1,346 @@
+#include "view/library/ILibraryListBox.h"
+
+#include "view/Look.h"
+#include "view/ViewUtilitaries.h"
+
+namespace tnv
+{
+namespace
+{
+    /** The drop-target colour made from a highlight colour. */
+    juce::Colour DropColour (juce::Colour highlight)
+    {
+        return highlight.withRotatedHue (0.5f).contrasting (0.2f);
+    }
+} // namespace
+
+//==============================================================================
+ILibraryListBox::RenameLabel::RenameLabel (ILibraryListBox& ownerList, int row)
+    : FileNameLabel (juce::String (TEMPLATE_LABEL_NAME), {}), owner (ownerList), rowNumber (row)
+{
+}
+
+bool ILibraryListBox::RenameLabel::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        return owner.keyPressed (key);
+    return false;
+}
+
+void ILibraryListBox::RenameLabel::editorShown (juce::TextEditor* editor)
+{
+    renameSent = false;
+    FileNameLabel::editorShown (editor);
+}
+
+void ILibraryListBox::RenameLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    // The editor stays open until the action refreshes the rows; by then the row may show
+    // another template, so a second Return or the focus loss of the closing editor sends nothing.
+    if (renameSent)
+        return;
+
+    renameSent = true;
+    owner.sendActionMessage (owner.BuildRenameActionMessage (rowNumber, editor.getText()));
+}
+
+//==============================================================================
+ILibraryListBox::ILibraryListBox (const juce::String& componentName)
+    : juce::ListBox (componentName, nullptr)
+{
+}
+
+ILibraryListBox::~ILibraryListBox()
+{
+    stopTimer (kSelectionGuardTimer);
+    stopTimer (kRenameTimer);
+    setModel (nullptr);
+}
+
+void ILibraryListBox::EditSelectedRow()
+{
+    const int row = getSelectedRow();
+    if (row == -1 || ! CanBeRenamed (row))
+        return;
+
+    if (auto* label = dynamic_cast<RenameLabel*> (getComponentForRowNumber (row)))
+    {
+        label->showEditor();
+        if (auto* editor = label->getCurrentTextEditor())
+            editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::white);
+    }
+}
+
+juce::Component* ILibraryListBox::refreshComponentForRow (int row, bool isSelected, juce::Component* existing)
+{
+    auto* label = dynamic_cast<RenameLabel*> (existing);
+    if (row < 0 || row >= getNumRows())
+    {
+        delete existing;
+        return nullptr;
+    }
+
+    if (label == nullptr)
+    {
+        delete existing;
+        label = new RenameLabel (*this, row);
+        label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentWhite);
+    }
+    else
+    {
+        label->SetRowNumber (row);
+    }
+
+    // Setting the text closes an open editor silently: a refresh ends a rename in progress.
+    label->setText (GetText (row), juce::dontSendNotification);
+
+    const bool separator = IsSeparator (row);
+    if (separator)
+    {
+        label->setFont (label->getFont().boldened());
+        label->setInterceptsMouseClicks (true, true);
+        label->setEditable (false, false, false);
+    }
+    else
+    {
+        label->setFont (label->getFont().withStyle (juce::Font::plain));
+        label->setInterceptsMouseClicks (false, true);
+        label->setEditable (false, true, false);
+    }
+
+    juce::Colour textColour;
+    if (row == rowUnderDrag || isSelected)
+        textColour = findColour (juce::PopupMenu::highlightedTextColourId);
+    else if (separator)
+        textColour = findColour (juce::PopupMenu::headerTextColourId);
+    else
+        textColour = findColour (juce::ListBox::textColourId);
+    label->setColour (juce::Label::textColourId, textColour);
+
+    return label;
+}
+
+void ILibraryListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool isSelected)
+{
+    const auto rowArea = getRowPosition (row, true);
+    juce::Path outline;
+    outline.addRoundedRectangle (getLocalBounds().toFloat().translated ((float) -rowArea.getX(), (float) -rowArea.getY()),
+                                 kCornerSize);
+    g.reduceClipRegion (outline);
+
+    const bool dropTarget = row == rowUnderDrag;
+    auto& lookAndFeel = getLookAndFeel();
+    if (auto* look = dynamic_cast<Look*> (&lookAndFeel); look != nullptr && look->isColourSpecified (Look::highlightTopColourId))
+    {
+        look->drawListBoxItem (g, width, height, isSelected, dropTarget, *this);
+        return;
+    }
+
+    const auto highlight = findColour (juce::PopupMenu::highlightedBackgroundColourId);
+    if (dropTarget)
+        g.fillAll (DropColour (highlight));
+    else if (isSelected)
+        g.fillAll (highlight);
+}
+
+void ILibraryListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
+{
+    if (isTimerRunning (kRenameTimer))
+    {
+        stopTimer (kRenameTimer);
+        return;
+    }
+
+    if (e.mods.isLeftButtonDown() && isRowSelected (row) && ! selectionJustChanged && CanBeRenamed (row))
+        startTimer (kRenameTimer, kRenameDelayMs);
+}
+
+void ILibraryListBox::listBoxItemDoubleClicked (int, const juce::MouseEvent&)
+{
+    stopTimer (kRenameTimer);
+}
+
+void ILibraryListBox::selectedRowsChanged (int)
+{
+    selectionJustChanged = true;
+    startTimer (kSelectionGuardTimer, kSelectionGuardMs);
+}
+
+void ILibraryListBox::deleteKeyPressed (int)
+{
+}
+
+juce::var ILibraryListBox::getDragSourceDescription (const juce::SparseSet<int>& rows)
+{
+    if (! isEnabled() || rows.isEmpty())
+        return {};
+
+    const int row = rows[0];
+    if (! CanBeDragged (row))
+        return {};
+
+    auto* description = new juce::DynamicObject();
+    description->setProperty ("type", GetDragType (row));
+    description->setProperty ("value", GetDragValue (row));
+    return juce::var (description);
+}
+
+bool ILibraryListBox::isInterestedInDragSource (const SourceDetails& details)
+{
+    return isEnabled() && IsInterestedInDragType (details.description["type"].toString());
+}
+
+void ILibraryListBox::UpdateDropRow (const SourceDetails& details)
+{
+    int row = getRowContainingPosition (details.localPosition.x, details.localPosition.y);
+    if (row == -1 || ! CanDropTo (row))
+        row = -1;
+
+    if (row != rowUnderDrag)
+    {
+        const int previous = rowUnderDrag;
+        rowUnderDrag = row;
+        updateContent();
+        repaintRow (previous);
+        repaintRow (row);
+    }
+}
+
+void ILibraryListBox::itemDragEnter (const SourceDetails& details) { UpdateDropRow (details); }
+void ILibraryListBox::itemDragMove (const SourceDetails& details)  { UpdateDropRow (details); }
+
+void ILibraryListBox::itemDragExit (const SourceDetails&)
+{
+    rowUnderDrag = -1;
+    updateContent();
+    repaint();
+}
+
+void ILibraryListBox::itemDropped (const SourceDetails& details)
+{
+    const int row = getRowContainingPosition (details.localPosition.x, details.localPosition.y);
+    if (row != -1)
+    {
+        const auto type = details.description["type"].toString();
+        const auto value = details.description["value"].toString();
+        if (IsInterestedInDragType (type))
+            sendActionMessage (BuildDropActionMessage (type, value, row));
+    }
+
+    if (rowUnderDrag != -1)
+    {
+        const int previous = rowUnderDrag;
+        rowUnderDrag = -1;
+        updateContent();
+        repaintRow (previous);
+    }
+}
+
+bool ILibraryListBox::IsSeparator (int)
+{
+    return false;
+}
+
+void ILibraryListBox::timerCallback (int timerId)
+{
+    stopTimer (timerId);
+
+    if (timerId == kSelectionGuardTimer)
+        selectionJustChanged = false;
+    else if (timerId == kRenameTimer)
+        EditSelectedRow();
+}
+
+void ILibraryListBox::paint (juce::Graphics& g)
+{
+    g.setColour (findColour (Look::libraryListBackgroundColourId));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), kCornerSize);
+}
+
+void ILibraryListBox::paintOverChildren (juce::Graphics& g)
+{
+    const auto outline = findColour (juce::ListBox::outlineColourId);
+    Look::drawRoundedRectReliefOutline (g, 0.0f, 0.0f, (float) getWidth(), (float) getHeight(), kCornerSize,
+                                        outline, outline.withMultipliedBrightness (0.4f), true);
+}
+
+int ILibraryListBox::FindSelectableRow (int from, int step)
+{
+    const int numRows = getNumRows();
+    for (int row = from; row >= 0 && row < numRows; row += step)
+        if (! IsSeparator (row))
+            return row;
+    return -1;
+}
+
+void ILibraryListBox::SelectAlone (int row)
+{
+    if (row >= 0)
+        selectRow (row, false, true);
+}
+
+bool ILibraryListBox::keyPressed (const juce::KeyPress& key)
+{
+    stopTimer (kRenameTimer);
+
+    const int numRows = getNumRows();
+    const int selected = getSelectedRow();
+    const int page = juce::jmax (1, getNumRowsOnScreen());
+    const int code = key.getKeyCode();
+    const bool shift = key.getModifiers().isShiftDown();
+
+    if (code == juce::KeyPress::upKey || (code == juce::KeyPress::tabKey && shift))
+    {
+        if (selected > 0)
+            SelectAlone (FindSelectableRow (selected - 1, -1));
+        return true;
+    }
+
+    if (code == juce::KeyPress::downKey || code == juce::KeyPress::tabKey)
+    {
+        SelectAlone (FindSelectableRow (selected + 1, 1));
+        return true;
+    }
+
+    if (code == juce::KeyPress::pageUpKey)
+    {
+        int row = selected - page;
+        while (row >= 0 && IsSeparator (row))
+            --row;
+        SelectAlone (row < 0 ? FindSelectableRow (0, 1) : row);
+        return true;
+    }
+
+    if (code == juce::KeyPress::pageDownKey)
+    {
+        int row = selected + page;
+        while (row < numRows && row >= 0 && IsSeparator (row))
+            ++row;
+        if (row >= numRows)
+            SelectAlone (FindSelectableRow (numRows - 1, -1));
+        else
+            SelectAlone (row);
+        return true;
+    }
+
+    if (code == juce::KeyPress::homeKey)
+    {
+        SelectAlone (FindSelectableRow (0, 1));
+        return true;
+    }
+
+    if (code == juce::KeyPress::endKey)
+    {
+        SelectAlone (FindSelectableRow (numRows - 1, -1));
+        return true;
+    }
+
+    return juce::ListBox::keyPressed (key);
+}
+
+void ILibraryListBox::focusLost (FocusChangeType cause)
+{
+    stopTimer (kRenameTimer);
+    juce::ListBox::focusLost (cause);
+}
+} // namespace tnv

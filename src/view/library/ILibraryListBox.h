@@ -1,0 +1,112 @@
+#pragma once
+
+#include "view/library/FileNameLabel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tnv
+{
+/** The list behind the template and memory lists: rounded rows, headings that neither the mouse
+    nor the keys can select, renaming in place by a second click on the selected row, and drag and
+    drop between the lists. Every rename and every drop becomes a plain-text action message for
+    the listeners; what a row shows and what the messages say come from the subclass.
+
+    The list is its own model. Timer 0 is the 100 ms guard after a selection change (a click in
+    that time does not start a rename); timer 1 is the 500 ms delay between the click on the
+    selected row and the opening of its editor. Message thread only. */
+class ILibraryListBox : public juce::ListBox,
+                        public juce::ListBoxModel,
+                        public juce::ActionBroadcaster,
+                        public juce::DragAndDropTarget,
+                        public juce::MultiTimer
+{
+public:
+    static constexpr int kSelectionGuardTimer = 0;
+    static constexpr int kRenameTimer = 1;
+    static constexpr int kSelectionGuardMs = 100;
+    static constexpr int kRenameDelayMs = 500;
+    static constexpr float kCornerSize = 6.0f;
+
+    /** The in-place rename label of one row. Return, or the editor losing the focus, sends the
+        owner's rename message, once per opening of the editor; Escape closes it silently. */
+    class RenameLabel : public FileNameLabel
+    {
+    public:
+        RenameLabel (ILibraryListBox& owner, int row);
+
+        void SetRowNumber (int row) { rowNumber = row; }
+        int GetRowNumber() const { return rowNumber; }
+
+        bool keyPressed (const juce::KeyPress&) override;
+        void textEditorReturnKeyPressed (juce::TextEditor&) override;
+
+    protected:
+        void editorShown (juce::TextEditor*) override;
+
+    private:
+        ILibraryListBox& owner;
+        int rowNumber;
+        bool renameSent = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenameLabel)
+    };
+
+    /** The subclass makes itself the model (setModel (this)) once it is constructed: the model
+        part must exist before the list asks it anything. */
+    explicit ILibraryListBox (const juce::String& componentName);
+    ~ILibraryListBox() override;
+
+    /** Opens the rename editor on the selected row when that row can be renamed. */
+    void EditSelectedRow();
+
+    /** The row highlighted as drop target, -1 for none. */
+    int GetRowUnderDrag() const { return rowUnderDrag; }
+
+    // ListBoxModel
+    juce::Component* refreshComponentForRow (int row, bool isSelected, juce::Component* existing) override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool isSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    void deleteKeyPressed (int lastRowSelected) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
+
+    // DragAndDropTarget
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+
+    // What the subclass says about its rows.
+    virtual bool IsSeparator (int row);
+    virtual juce::String GetText (int row) = 0;
+    virtual bool IsInterestedInDragType (const juce::String& dragType) = 0;
+    virtual juce::String GetDragType (int row) = 0;
+    virtual juce::String GetDragValue (int row) = 0;
+    virtual juce::String BuildDropActionMessage (const juce::String& dragType, const juce::String& dragValue,
+                                                 int targetRow) = 0;
+    virtual bool CanDropTo (int row) = 0;
+    virtual bool CanBeDragged (int row) = 0;
+    virtual juce::String BuildRenameActionMessage (int row, const juce::String& newText) = 0;
+    virtual bool CanBeRenamed (int row) = 0;
+
+    void timerCallback (int timerId) override;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusLost (FocusChangeType) override;
+
+private:
+    /** The nearest row from `from` on, stepping by `step`, that is no separator; -1 when none. */
+    int FindSelectableRow (int from, int step);
+    void SelectAlone (int row);
+    void UpdateDropRow (const SourceDetails&);
+
+    int rowUnderDrag = -1;
+    bool selectionJustChanged = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ILibraryListBox)
+};
+} // namespace tnv

@@ -1,0 +1,198 @@
+#include "view/library/TemplateListBox.h"
+
+#include "model/Commands.h"
+#include "model/Editor.h"
+#include "model/TemplateList.h"
+#include "view/Look.h"
+#include "view/ViewUtilitaries.h"
+
+namespace tnv
+{
+namespace
+{
+    constexpr const char* kFactoryHeading = "Factory Templates";
+    constexpr const char* kUserHeading = "User Templates";
+
+    int NumFactory() { return TemplateList::GetInstance()->GetNumFactory(); }
+    int NumUser() { return TemplateList::GetInstance()->GetNumUser(); }
+} // namespace
+
+TemplateListBox::TemplateListBox()
+    : ILibraryListBox ("Template List Box")
+{
+    setModel (this);
+}
+
+TemplateListBox::~TemplateListBox() = default;
+
+void TemplateListBox::SetSelectedId (int id, bool silent, bool dontScroll)
+{
+    silentSelection = silent;
+    const int row = ConvertToRow (id);
+    if (row < 0 || row >= getNumRows())
+        deselectAllRows();
+    else
+        selectRow (row, dontScroll, true);
+    silentSelection = false;
+}
+
+int TemplateListBox::GetSelectedId() const
+{
+    return ConvertToId (getSelectedRow());
+}
+
+int TemplateListBox::ConvertToRow (int id) const
+{
+    if (id < 0)
+        return -1;
+    const int factory = NumFactory();
+    if (id < factory)
+        return id + 1;
+    return id + 1 + (factory > 0 ? 1 : 0);
+}
+
+int TemplateListBox::ConvertToId (int row) const
+{
+    if (row < 0 || const_cast<TemplateListBox*> (this)->IsSeparator (row))
+        return -1;
+    const int factory = NumFactory();
+    return row - 1 - ((factory > 0 && row > factory) ? 1 : 0);
+}
+
+bool TemplateListBox::IsUserTemplate (int row) const
+{
+    const int factory = NumFactory();
+    return factory > 0 ? row > factory + 1 : row > 0;
+}
+
+int TemplateListBox::getNumRows()
+{
+    const int factory = NumFactory();
+    const int user = NumUser();
+    return factory + user + (factory > 0 ? 1 : 0) + (user > 0 ? 1 : 0);
+}
+
+void TemplateListBox::selectedRowsChanged (int lastRowSelected)
+{
+    if (! silentSelection)
+        Commands::GetInstance()->invokeDirectly (kLoadCommand, false);
+
+    previouslySelectedId = GetSelectedId();
+    ILibraryListBox::selectedRowsChanged (lastRowSelected);
+}
+
+void TemplateListBox::deleteKeyPressed (int)
+{
+    Commands::GetInstance()->invokeDirectly (kDeleteCommand, true);
+}
+
+bool TemplateListBox::IsSeparator (int row)
+{
+    const int factory = NumFactory();
+    return row == 0 || (factory > 0 && row == factory + 1);
+}
+
+juce::String TemplateListBox::GetText (int row)
+{
+    if (IsSeparator (row))
+        return (row == 0 && NumFactory() > 0) ? kFactoryHeading : kUserHeading;
+
+    auto text = TemplateList::GetInstance()->GetTemplate (ConvertToId (row)).GetName();
+    if (row == getSelectedRow() && Editor::GetInstance()->IsModified())
+        text << "*";
+    return text;
+}
+
+bool TemplateListBox::IsInterestedInDragType (const juce::String& dragType)
+{
+    return dragType == MEMORY_DRAG_TYPE;
+}
+
+juce::String TemplateListBox::GetDragType (int)
+{
+    return TEMPLATE_DRAG_TYPE;
+}
+
+juce::String TemplateListBox::GetDragValue (int row)
+{
+    return juce::String (ConvertToId (row));
+}
+
+juce::String TemplateListBox::BuildDropActionMessage (const juce::String&, const juce::String& dragValue, int targetRow)
+{
+    return juce::String (MEMORY_TO_TEMPLATE_ACTION) + " " + juce::String (dragValue.getIntValue()) + " "
+           + juce::String (ConvertToId (targetRow));
+}
+
+bool TemplateListBox::CanDropTo (int row)
+{
+    return IsUserTemplate (row);
+}
+
+bool TemplateListBox::CanBeDragged (int row)
+{
+    return ! IsSeparator (row);
+}
+
+juce::String TemplateListBox::BuildRenameActionMessage (int row, const juce::String& newText)
+{
+    return juce::String (RENAME_TEMPLATE_ACTION) + " " + juce::String (ConvertToId (row)) + " \""
+           + newText.removeCharacters ("\"") + "\"";
+}
+
+bool TemplateListBox::CanBeRenamed (int row)
+{
+    return IsUserTemplate (row);
+}
+
+bool TemplateListBox::IsImportable (const juce::String& path)
+{
+    return ! path.containsChar ('"') && juce::File::isAbsolutePath (path)
+           && TemplateList::GetInstance()->HasRightExtension (juce::File (path));
+}
+
+juce::String TemplateListBox::BuildImportActionMessage (const juce::StringArray& files)
+{
+    juce::String message (IMPORT_FILE_ACTION);
+    bool any = false;
+    for (const auto& path : files)
+    {
+        if (! IsImportable (path))
+            continue;
+        message << " \"" << path << "\"";
+        any = true;
+    }
+    return any ? message : juce::String();
+}
+
+bool TemplateListBox::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (IsImportable (path))
+            return true;
+    return false;
+}
+
+void TemplateListBox::fileDragEnter (const juce::StringArray&, int, int)
+{
+    setColour (Look::libraryListBackgroundColourId,
+               findColour (juce::PopupMenu::highlightedBackgroundColourId).withRotatedHue (0.5f).contrasting (0.2f));
+    repaint();
+}
+
+void TemplateListBox::fileDragExit (const juce::StringArray&)
+{
+    removeColour (Look::libraryListBackgroundColourId);
+    repaint();
+}
+
+void TemplateListBox::filesDropped (const juce::StringArray& files, int, int)
+{
+    const auto message = BuildImportActionMessage (files);
+    if (message.isNotEmpty())
+        sendActionMessage (message);
+
+    removeColour (Look::libraryListBackgroundColourId);
+    repaint();
+}
+} // namespace tnv

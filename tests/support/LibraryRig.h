@@ -1,0 +1,209 @@
+#pragma once
+
+#include "definition/Config.h"
+#include "model/Device.h"
+#include "model/Dialogs.h"
+#include "model/Editor.h"
+#include "model/TemplateList.h"
+#include "support/SimMidiRig.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tnv::test
+{
+/** Runs the message loop until the condition holds or the deadline passes. */
+inline bool PumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    return SimMidiRig::PumpUntil (condition, timeoutMs);
+}
+
+/** Runs every message already posted (and those they post) until the queue stays empty for a
+    short while. */
+inline void PumpPending()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+/** Dialogs answering from scripts and recording what was asked. An empty script answers as a
+    cancel. */
+class LibraryDialogs : public Dialogs
+{
+public:
+    struct Record
+    {
+        std::vector<juce::String> errors;        ///< "title|message"
+        std::vector<juce::String> questions;     ///< "title|message" of Ask
+        std::vector<juce::String> overwrites;    ///< file names
+        std::vector<std::pair<bool, bool>> unsaved;  ///< (canSave, closing)
+        std::vector<juce::String> choosers;      ///< "title|start path|patterns"
+    };
+
+    std::deque<int> unsavedAnswers, askAnswers, overwriteAnswers;
+    std::deque<juce::Array<juce::File>> openAnswers;
+    std::deque<juce::File> saveAnswers;
+    Record record;
+
+    void ShowError (const juce::String& title, const juce::String& message) override
+    {
+        record.errors.push_back (title + "|" + message);
+    }
+    int AskOverwrite (const juce::String& fileName) override
+    {
+        record.overwrites.push_back (fileName);
+        return Next (overwriteAnswers);
+    }
+    int AskUnsavedModifications (bool canSave, bool closing) override
+    {
+        record.unsaved.emplace_back (canSave, closing);
+        return Next (unsavedAnswers);
+    }
+    int Ask (Icon, const juce::String& title, const juce::String& message, const std::vector<Button>&) override
+    {
+        record.questions.push_back (title + "|" + message);
+        return Next (askAnswers);
+    }
+    juce::Array<juce::File> ChooseFilesToOpen (const juce::String& title, const juce::File& start,
+                                               const juce::String& patterns, bool) override
+    {
+        record.choosers.push_back (title + "|" + start.getFullPathName() + "|" + patterns);
+        if (openAnswers.empty())
+            return {};
+        auto files = openAnswers.front();
+        openAnswers.pop_front();
+        return files;
+    }
+    juce::File ChooseFileToSave (const juce::String& title, const juce::File& start, const juce::String& patterns) override
+    {
+        record.choosers.push_back (title + "|" + start.getFullPathName() + "|" + patterns);
+        if (saveAnswers.empty())
+            return {};
+        auto file = saveAnswers.front();
+        saveAnswers.pop_front();
+        return file;
+    }
+    juce::File ChooseFolder (const juce::String&, const juce::File&) override { return {}; }
+    void CopyToClipboard (const juce::String&) override {}
+    juce::String GetClipboardText() override { return {}; }
+    bool OpenDocument (const juce::File&) override { return false; }
+    bool RunWithProgress (const juce::String&, bool, std::function<void (Progress&)>) override { return false; }
+
+private:
+    static int Next (std::deque<int>& answers)
+    {
+        if (answers.empty())
+            return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+/** A small device definition ("Lib Pad", extension ".lib", three values) in a temporary data
+    folder, with template files written on demand and scripted dialogs installed. */
+class LibraryRig : public ::testing::Test
+{
+protected:
+    static constexpr const char* kDeviceName = "Lib Pad";
+
+    void SetUp() override
+    {
+        previousDataDir = kTNVDataDir();
+        SetTNVDataDir (temp.folder);
+        kResourceDir().createDirectory();
+        ASSERT_TRUE (LoadDevice (4, "\"store\", \"recall\"").wasOk());
+        Device::GetInstance()->SetConnected (true, 1);
+        Device::GetInstance()->SetSync (false);
+        auto owned = std::make_unique<LibraryDialogs>();
+        dialogs = owned.get();
+        Dialogs::Install (std::move (owned));
+        Editor::GetInstance()->SetModified (false, true);
+        Editor::GetInstance()->ChangeTitle ({});
+        TemplateList::GetInstance()->Update();
+    }
+
+    void TearDown() override
+    {
+        Dialogs::Install (nullptr);
+        Device::GetInstance()->SetConnected (false, -1);
+        Editor::GetInstance()->SetModified (false, true);
+        SetTNVDataDir (previousDataDir);
+        PumpPending();
+    }
+
+    /** Loads the definition with that many memories and that "actions" list, then resets the
+        editor's value map. */
+    juce::Result LoadDevice (int memories, const juce::String& actions)
+    {
+        const juce::String text = juce::String (R"({
+            "name": "Lib Pad",
+            "templateExtension": ".lib",
+            "memories": @MEM@,
+            "actions": [ @ACT@ ],
+            "fields": [ { "id": 1, "name": "Channel", "paramId": 1, "type": "RANGE", "minValue": 0, "maxValue": 127 } ],
+            "itemTypes": [ { "id": "knob", "fields": [ 1 ] } ],
+            "controls": [ { "id": "k1", "items": [ { "id": 1, "name": "A", "type": "knob" } ] },
+                          { "id": "k2", "items": [ { "id": 2, "name": "B", "type": "knob" } ] } ],
+            "globalFields": []
+        })").replace ("@MEM@", juce::String (memories)).replace ("@ACT@", actions);
+
+        kResourceDir().getChildFile ("libpad.json").replaceWithText (text);
+        auto result = Device::GetInstance()->SetDevice ("libpad.json");
+        auto& device = *Device::GetInstance();
+        Editor::GetInstance()->CreateValueMap (device.GetItemTable(), device.GetGlobalFields());
+        return result;
+    }
+
+    juce::File UserFolder() const { return kTemplateDir().getChildFile (kDeviceName); }
+    juce::File FactoryFolder() const { return UserFolder().getChildFile ("Factory"); }
+
+    /** A template file holding value v for every value key. */
+    static std::string TemplateText (int v)
+    {
+        const auto s = std::to_string (v);
+        return "{\r\n\t\"device\": \"Lib Pad\",\r\n\t\"1_1\": " + s + ",\r\n\t\"2_1\": " + s + "\r\n}";
+    }
+
+    juce::File WriteTemplate (const juce::File& folder, const juce::String& name, int value)
+    {
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".lib");
+        const auto text = TemplateText (value);
+        file.replaceWithData (text.data(), text.size());
+        return file;
+    }
+
+    /** Writes F factory templates ("Default", "F1", ...) and U user templates ("U0", "U1", ...). */
+    void MakeTemplates (int factory, int user)
+    {
+        for (int i = 0; i < factory; ++i)
+            WriteTemplate (FactoryFolder(), i == 0 ? juce::String ("Default") : "F" + juce::String (i), 10 + i);
+        for (int i = 0; i < user; ++i)
+            WriteTemplate (UserFolder(), "U" + juce::String (i), 20 + i);
+        TemplateList::GetInstance()->Update();
+    }
+
+    juce::StringArray UserFiles() const
+    {
+        juce::StringArray names;
+        for (const auto& f : UserFolder().findChildFiles (juce::File::findFiles, false, "*"))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    static int Value() { return Editor::GetInstance()->GetValue (1, 1, false); }
+
+    TempFolder temp;
+    LibraryDialogs* dialogs = nullptr;
+
+private:
+    juce::File previousDataDir;
+};
+} // namespace tnv::test

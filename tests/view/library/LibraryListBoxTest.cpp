@@ -1,0 +1,300 @@
+#include "view/library/FileNameFilter.h"
+#include "view/library/MemoryListBox.h"
+#include "view/library/TemplateListBox.h"
+
+#include "support/LibraryEvents.h"
+#include "support/LibraryRig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tnv::test
+{
+TEST (FileNameFilterTest, DropsCharactersFileNamesCannotHold)
+{
+    const struct { const char* in; const char* out; } cases[] = {
+        { "a/b:c\"d", "abcd" },
+        { "\\*?<>|", "" },
+        { "Live Set", "Live Set" },
+        { "a\nb", "a b" },
+        { "a\r\nb", "a b" },
+        { "a\tb\x01" "c", "a bc" },
+        { "Caf\xc3\xa9", "Caf\xc3\xa9" },
+    };
+
+    juce::TextEditor editor;
+    FileNameFilter filter;
+    for (const auto& c : cases)
+        EXPECT_EQ (filter.filterNewText (editor, juce::String::fromUTF8 (c.in)), juce::String::fromUTF8 (c.out)) << c.in;
+}
+
+/** A template list of 2 factory and 3 user templates: rows 0 heading, 1-2 factory, 3 heading,
+    4-6 user (ids 2-4), in a window of its own so that its rename editor gets the keyboard focus
+    (an editor without focus commits each change at once, as on a focus loss). */
+class LibraryListBoxTest : public LibraryRig
+{
+protected:
+    void SetUp() override
+    {
+        LibraryRig::SetUp();
+        MakeTemplates (2, 3);
+        list = std::make_unique<TemplateListBox>();
+        list->setBounds (0, 0, 200, 7 * list->getRowHeight());
+        list->addToDesktop (0);
+        list->setVisible (true);
+        list->toFront (true);
+        list->updateContent();
+        list->addActionListener (&collector);
+    }
+
+    void TearDown() override
+    {
+        list.reset();
+        LibraryRig::TearDown();
+    }
+
+    ILibraryListBox::RenameLabel* Label (int row)
+    {
+        return dynamic_cast<ILibraryListBox::RenameLabel*> (list->getComponentForRowNumber (row));
+    }
+
+    /** Selects the row by a click and waits for the selection guard to pass. */
+    void SelectByClick (int row)
+    {
+        ClickRow (*list, row);
+        ASSERT_EQ (list->getSelectedRow(), row);
+        ASSERT_TRUE (PumpUntil ([this] { return ! list->isTimerRunning (ILibraryListBox::kSelectionGuardTimer); }));
+    }
+
+    /** Opens the rename editor of a selected row by a second click, as the user does. */
+    juce::TextEditor* OpenEditorByClick (int row)
+    {
+        SelectByClick (row);
+        ClickRow (*list, row);
+        EXPECT_TRUE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
+        EXPECT_TRUE (PumpUntil ([this, row] { return Label (row)->isBeingEdited(); }));
+        auto* editor = Label (row)->getCurrentTextEditor();
+        EXPECT_TRUE (PumpUntil ([editor] { return editor != nullptr && editor->hasKeyboardFocus (false); }));
+        return editor;
+    }
+
+    std::unique_ptr<TemplateListBox> list;
+    ActionCollector collector;
+};
+
+TEST_F (LibraryListBoxTest, KeysSkipHeadingsAndStopAtTheEnds)
+{
+    using K = juce::KeyPress;
+    const K tab (K::tabKey), shiftTab (K::tabKey, juce::ModifierKeys::shiftModifier, 0);
+
+    // Rows: 0 heading, 1 2 factory, 3 heading, 4 5 6 user. Three rows on screen.
+    const struct { int from; K key; int expected; } cases[] = {
+        { -1, K (K::downKey), 1 },     { -1, K (K::upKey), -1 },       { -1, K (K::homeKey), 1 },
+        { -1, K (K::endKey), 6 },      { -1, K (K::pageDownKey), 2 },  { -1, K (K::pageUpKey), 1 },
+        { 1, K (K::upKey), 1 },        { 2, K (K::downKey), 4 },       { 4, K (K::upKey), 2 },
+        { 2, tab, 4 },                 { 4, shiftTab, 2 },             { 6, K (K::downKey), 6 },
+        { 1, K (K::pageDownKey), 4 },  { 2, K (K::pageDownKey), 5 },   { 5, K (K::pageDownKey), 6 },
+        { 4, K (K::pageUpKey), 1 },    { 6, K (K::pageUpKey), 2 },     { 2, K (K::pageUpKey), 1 },
+    };
+
+    list->setSize (200, 3 * list->getRowHeight());
+    ASSERT_EQ (list->getNumRowsOnScreen(), 3);
+
+    for (const auto& c : cases)
+    {
+        if (c.from < 0)
+            list->deselectAllRows();
+        else
+            list->selectRow (c.from);
+        EXPECT_TRUE (list->keyPressed (c.key)) << c.from << " " << c.key.getTextDescription();
+        EXPECT_EQ (list->getSelectedRow(), c.expected) << c.from << " " << c.key.getTextDescription();
+    }
+}
+
+TEST_F (LibraryListBoxTest, KeysOnAnEmptyListSelectNothing)
+{
+    UserFolder().deleteRecursively();
+    TemplateList::GetInstance()->Update();
+    list->updateContent();
+    ASSERT_EQ (list->getNumRows(), 0);
+
+    for (const int key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::pageUpKey,
+                           juce::KeyPress::pageDownKey, juce::KeyPress::homeKey, juce::KeyPress::endKey })
+    {
+        EXPECT_TRUE (list->keyPressed (juce::KeyPress (key)));
+        EXPECT_EQ (list->getSelectedRow(), -1);
+    }
+}
+
+TEST_F (LibraryListBoxTest, ClickOnAHeadingSelectsNothing)
+{
+    for (const int heading : { 0, 3 })
+    {
+        ASSERT_NE (ComponentAtRow (*list, heading), nullptr);
+        EXPECT_EQ (ComponentAtRow (*list, heading), Label (heading)) << "the heading's label takes the click";
+        ClickRow (*list, heading);
+        EXPECT_EQ (list->getSelectedRow(), -1);
+    }
+
+    ClickRow (*list, 4);
+    EXPECT_EQ (list->getSelectedRow(), 4);
+    ClickRow (*list, 3);
+    EXPECT_EQ (list->getSelectedRow(), 4);
+}
+
+TEST_F (LibraryListBoxTest, OnlyASecondClickOnTheSelectedRowOpensTheEditor)
+{
+    // The click that selects starts nothing, nor does a click inside the selection guard.
+    ClickRow (*list, 4);
+    EXPECT_FALSE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
+    ClickRow (*list, 4);
+    EXPECT_FALSE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
+
+    // A double click after the guard opens nothing.
+    ASSERT_TRUE (PumpUntil ([this] { return ! list->isTimerRunning (ILibraryListBox::kSelectionGuardTimer); }));
+    DoubleClickRow (*list, 4);
+    EXPECT_FALSE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
+
+    // A key cancels a pending rename.
+    ClickRow (*list, 4);
+    ASSERT_TRUE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
+    list->keyPressed (juce::KeyPress ('x'));
+    EXPECT_FALSE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
+
+    // A factory row cannot be renamed.
+    SelectByClick (1);
+    ClickRow (*list, 1);
+    EXPECT_FALSE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
+
+    // The second click on a user row opens its editor 500 ms later.
+    auto* editor = OpenEditorByClick (5);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getText(), TemplateList::GetInstance()->GetTemplate (3).GetName());
+}
+
+TEST_F (LibraryListBoxTest, ReturnSendsOneRenameMessagePerEditingSession)
+{
+    auto* editor = OpenEditorByClick (4);
+    ASSERT_NE (editor, nullptr);
+
+    editor->setText ("Live Set");
+    PumpPending();
+    ASSERT_TRUE (collector.messages.isEmpty()) << "typing in a focused editor commits nothing";
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (PumpUntil ([this] { return collector.messages.size() == 1; }));
+    EXPECT_EQ (collector.messages[0], "RenameTemp 2 \"Live Set\"");
+
+    // The editor stays open until the rows are refreshed; a second Return sends nothing more.
+    ASSERT_TRUE (Label (4)->isBeingEdited());
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    PumpPending();
+    EXPECT_EQ (collector.messages.size(), 1);
+
+    list->updateContent();
+    PumpPending();
+    EXPECT_FALSE (Label (4)->isBeingEdited());
+    EXPECT_EQ (collector.messages.size(), 1);
+}
+
+TEST_F (LibraryListBoxTest, EditorRefusesFileNameCharactersAndEscapeSendsNothing)
+{
+    auto* editor = OpenEditorByClick (4);
+    ASSERT_NE (editor, nullptr);
+
+    editor->setText ({});
+    editor->insertTextAtCaret ("a/b:c\"d");
+    EXPECT_EQ (editor->getText(), "abcd");
+    PumpPending();
+
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (PumpUntil ([this] { return ! Label (4)->isBeingEdited(); }));
+    PumpPending();
+    EXPECT_TRUE (collector.messages.isEmpty());
+    EXPECT_EQ (Label (4)->getText(), TemplateList::GetInstance()->GetTemplate (2).GetName());
+}
+
+TEST_F (LibraryListBoxTest, RefreshWhileEditingClosesTheEditorSilently)
+{
+    auto* editor = OpenEditorByClick (6);
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Changed");
+    PumpPending();
+
+    list->updateContent();
+    PumpPending();
+
+    EXPECT_FALSE (Label (6)->isBeingEdited());
+    EXPECT_TRUE (collector.messages.isEmpty());
+    EXPECT_EQ (Label (6)->getText(), TemplateList::GetInstance()->GetTemplate (4).GetName());
+}
+
+TEST_F (LibraryListBoxTest, EditorStartsWithoutTheModifiedMark)
+{
+    list->selectRow (4);
+    Editor::GetInstance()->SetModified (true, true);
+    list->updateContent();
+    ASSERT_TRUE (Label (4)->getText().endsWith ("*"));
+
+    list->EditSelectedRow();
+    ASSERT_NE (Label (4)->getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (Label (4)->getCurrentTextEditor()->getText(), TemplateList::GetInstance()->GetTemplate (2).GetName());
+}
+
+TEST_F (LibraryListBoxTest, DragDescriptionsOnlyForDraggableRowsOfAnEnabledList)
+{
+    const auto describe = [this] (int row) { juce::SparseSet<int> rows; rows.addRange ({ row, row + 1 }); return list->getDragSourceDescription (rows); };
+
+    EXPECT_TRUE (describe (0).isVoid());
+    EXPECT_TRUE (describe (3).isVoid());
+    EXPECT_TRUE (list->getDragSourceDescription ({}).isVoid());
+
+    const auto user = describe (5);
+    EXPECT_EQ (user["type"].toString(), "Template");
+    EXPECT_EQ (user["value"].toString(), "3");
+    EXPECT_EQ (describe (1)["value"].toString(), "0");
+
+    list->setEnabled (false);
+    EXPECT_TRUE (describe (5).isVoid());
+}
+
+TEST_F (LibraryListBoxTest, DropHighlightsOnlyRowsThatTakeTheDropYetEveryRowSendsIt)
+{
+    auto memory = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    memory->setProperty ("type", "Memory");
+    memory->setProperty ("value", "2");
+    const juce::var description (memory.get());
+    const auto at = [&] (int row) { return juce::DragAndDropTarget::SourceDetails (description, nullptr, list->getRowPosition (row, true).getCentre()); };
+
+    EXPECT_TRUE (list->isInterestedInDragSource (at (4)));
+
+    list->itemDragEnter (at (5));
+    EXPECT_EQ (list->GetRowUnderDrag(), 5);
+    EXPECT_EQ (Label (5)->findColour (juce::Label::textColourId), list->findColour (juce::PopupMenu::highlightedTextColourId));
+    list->itemDragMove (at (1));
+    EXPECT_EQ (list->GetRowUnderDrag(), -1) << "a factory row takes no highlight";
+    list->itemDragMove (at (6));
+    EXPECT_EQ (list->GetRowUnderDrag(), 6);
+    list->itemDragExit (at (6));
+    EXPECT_EQ (list->GetRowUnderDrag(), -1);
+
+    list->itemDragEnter (at (4));
+    list->itemDropped (at (1));
+    list->itemDropped (at (0));
+    list->itemDropped (at (4));
+    EXPECT_EQ (list->GetRowUnderDrag(), -1);
+    ASSERT_TRUE (PumpUntil ([this] { return collector.messages.size() == 3; }));
+    EXPECT_EQ (collector.messages, juce::StringArray ("MemToTemp 2 0", "MemToTemp 2 -1", "MemToTemp 2 2"));
+
+    auto templ = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    templ->setProperty ("type", "Template");
+    templ->setProperty ("value", "1");
+    const juce::DragAndDropTarget::SourceDetails other (juce::var (templ.get()), nullptr, list->getRowPosition (4, true).getCentre());
+    EXPECT_FALSE (list->isInterestedInDragSource (other));
+    list->itemDropped (other);
+    list->setEnabled (false);
+    EXPECT_FALSE (list->isInterestedInDragSource (at (4)));
+    PumpPending();
+    EXPECT_EQ (collector.messages.size(), 3);
+}
+} // namespace tnv::test
