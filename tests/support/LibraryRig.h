@@ -175,7 +175,10 @@ protected:
         folder.createDirectory();
         auto file = folder.getChildFile (name + ".lib");
         const auto text = TemplateText (value);
-        file.replaceWithData (text.data(), text.size());
+        // Written in place (no temporary sibling), so that even names at the length limit work.
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        out.write (text.data(), text.size());
         return file;
     }
 

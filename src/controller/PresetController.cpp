@@ -1,0 +1,614 @@
+#include "controller/PresetController.h"
+
+#include "controller/Transfers.h"
+#include "definition/Config.h"
+#include "model/Commands.h"
+#include "model/DataUtilitaries.h"
+#include "model/Device.h"
+#include "model/Dialogs.h"
+#include "model/Editor.h"
+#include "model/TemplateList.h"
+#include "model/protocol/IProtocol.h"
+#include "view/ViewUtilitaries.h"
+#include "view/library/MemoryGroup.h"
+#include "view/library/MemoryListBox.h"
+#include "view/library/TemplateGroup.h"
+#include "view/library/TemplateListBox.h"
+
+namespace tnv
+{
+namespace
+{
+    constexpr int kDeleteYes = 3;
+    constexpr int kSaveAnswer = 1;
+    constexpr int kOverwriteAnswer = 4;
+
+    TemplateList& Templates() { return *TemplateList::GetInstance(); }
+    Editor& TheEditor() { return *Editor::GetInstance(); }
+
+    juce::String MemoryName (int memory)
+    {
+        return memory == 0 ? juce::String ("Working Memory") : "Memory " + juce::String (memory);
+    }
+
+    juce::String TemplatePattern() { return "*" + Templates().GetExtension(); }
+
+    void ShowSaveFailure (const Template& templ)
+    {
+        Dialogs::Get().ShowError ("Template save failed.", "Couldn't write file " + templ.GetFile().getFullPathName());
+    }
+} // namespace
+
+PresetController::PresetController()
+    : lastBrowseDirectory (kDocumentsDir())
+{
+    RegisterCommands();
+}
+
+PresetController::~PresetController() = default;
+
+void PresetController::SetTemplateGroup (TemplateGroup* group)
+{
+    templateGroup = group;
+    templateListBox = group != nullptr ? group->GetTemplateListBox() : nullptr;
+}
+
+void PresetController::SetMemoryGroup (MemoryGroup* group)
+{
+    memoryGroup = group;
+    memoryListBox = group != nullptr ? group->GetMemoryListBox() : nullptr;
+}
+
+void PresetController::SetFieldController (std::function<void()> updateFieldViews)
+{
+    fieldViewUpdate = std::move (updateFieldViews);
+}
+
+void PresetController::SetCommunicationController (Transfers* newTransfers)
+{
+    transfers = newTransfers;
+}
+
+void PresetController::SetClock (std::function<juce::Time()> newClock)
+{
+    clock = std::move (newClock);
+}
+
+//==============================================================================
+int PresetController::GetSelectedId() const
+{
+    return templateListBox != nullptr ? templateListBox->GetSelectedId() : -1;
+}
+
+void PresetController::SelectId (int id, bool silent)
+{
+    if (templateListBox != nullptr)
+        templateListBox->SetSelectedId (id, silent, false);
+}
+
+void PresetController::EditSelectedRow()
+{
+    if (templateListBox != nullptr)
+        templateListBox->EditSelectedRow();
+}
+
+void PresetController::UpdateTemplateRows()
+{
+    if (templateGroup != nullptr)
+        templateGroup->UpdateContent();
+}
+
+void PresetController::UpdateFieldViews()
+{
+    if (fieldViewUpdate)
+        fieldViewUpdate();
+}
+
+void PresetController::RegisterCommands()
+{
+    auto* commands = Commands::GetInstance();
+    const int memories = juce::jmax (0, Device::GetInstance()->GetNumMemories());
+
+    // A device with fewer memories than the previous one must not leave its commands behind.
+    for (int n = memories + 1; n <= registeredMemories; ++n)
+    {
+        commands->removeCommand (kStoreToMemory + n);
+        commands->removeCommand (kRecallFromMemory + n);
+    }
+
+    commands->registerAllCommandsForTarget (this);
+    registeredMemories = memories;
+}
+
+//==============================================================================
+void PresetController::SetViewContent()
+{
+    SelectId (-1, false);
+    Templates().Update();
+
+    if (templateGroup != nullptr)
+        templateGroup->SetContent();
+    if (memoryGroup != nullptr)
+        memoryGroup->SetContent();
+
+    if (Templates().GetNumTemplates() > 0)
+        SelectId (0, false);
+
+    if (memoryListBox != nullptr)
+        memoryListBox->selectRow (0, false, true);
+
+    RegisterCommands();
+}
+
+void PresetController::UpdateViewContent()
+{
+    UpdateTemplateRows();
+}
+
+void PresetController::UpdateMemoryState()
+{
+    if (memoryGroup != nullptr)
+        memoryGroup->UpdateContent();
+}
+
+bool PresetController::CheckModifiedAndShowAlert (bool silent, bool closing)
+{
+    if (! TheEditor().IsModified())
+        return true;
+
+    const bool canSave = ! Templates().GetTemplate (GetSelectedId()).IsFactory();
+    const int answer = Dialogs::Get().AskUnsavedModifications (canSave, closing);
+
+    if (answer == 0)
+        return false;
+
+    if (answer == kSaveAnswer)
+        return Save();   // a failed save keeps the edits: the caller must not go on
+
+    TheEditor().SetModified (false, silent);
+    return true;
+}
+
+bool PresetController::Load (int templateId, bool noStore)
+{
+    const auto result = TheEditor().SetEditorContent (Templates().GetTemplate (templateId), false);
+
+    if (result.failed())
+    {
+        TheEditor().SetModified (true, false);
+        Dialogs::Get().ShowError ("Error loading template",
+                                  "There was an error while loading the template:\n" + result.getErrorMessage());
+        return false;
+    }
+
+    auto& device = *Device::GetInstance();
+    if (! noStore && device.IsSync() && transfers != nullptr)
+        transfers->Store (0);
+
+    if (auto* protocol = device.GetProtocol())
+        protocol->UpdateAllMidiMessages();
+
+    TheEditor().SetModified (false, false);
+    return true;
+}
+
+bool PresetController::Save()
+{
+    const auto templ = Templates().GetTemplate (GetSelectedId());
+
+    if (! templ.Exists() || templ.IsFactory())
+        return SaveAs (TheEditor().GetTitle());
+
+    if (! templ.Save (TheEditor().GetValueMap()))
+    {
+        ShowSaveFailure (templ);
+        return false;
+    }
+
+    TheEditor().SetModified (false, false);
+    UpdateTemplateRows();
+    return true;
+}
+
+bool PresetController::SaveAs (juce::String name)
+{
+    if (Template::CheckName (name).failed())
+        name = TheEditor().GetTitle();
+    if (Template::CheckName (name).failed())
+        name = NEW_TEMPLATE_NAME;
+
+    name = Templates().GetFreeName (name);
+    const auto templ = Templates().GetUserTemplate (name);
+
+    if (! templ.Save (TheEditor().GetValueMap()))
+    {
+        ShowSaveFailure (templ);
+        return false;
+    }
+
+    TheEditor().SetModified (false, false);
+    Templates().Update();
+    UpdateTemplateRows();
+    SelectId (Templates().GetIndex (templ), true);
+    TheEditor().ChangeTitle (templ.GetName());
+    EditSelectedRow();
+    return true;
+}
+
+void PresetController::New()
+{
+    if (! CheckModifiedAndShowAlert (false, false))
+        return;
+
+    TheEditor().SetModified (false, false);
+
+    const auto name = Templates().GetFreeName (NEW_TEMPLATE_NAME);
+    Templates().GetDefaultTemplate().Copy (name);
+    Templates().Update();
+    const auto templ = Templates().GetUserTemplate (name);
+    UpdateTemplateRows();
+
+    const int id = Templates().GetIndex (templ);
+    SelectId (id, false);
+    if (id != -1 && GetSelectedId() == id)
+        EditSelectedRow();
+}
+
+void PresetController::Delete()
+{
+    const int id = GetSelectedId();
+    const auto templ = Templates().GetTemplate (id);
+
+    const auto answer = Dialogs::Get().Ask (Dialogs::Icon::none, "Delete Template",
+                                            "Are you sure you want to delete the template \"" + templ.GetName() + "\" ?",
+                                            { { "Yes", kDeleteYes, true }, { "No", 0, true } });
+    if (answer != kDeleteYes)
+        return;
+
+    templ.Delete();
+    TheEditor().SetModified (false, false);
+    SelectId (-1, false);
+    Templates().Update();
+    UpdateTemplateRows();
+
+    const int count = Templates().GetNumTemplates();
+    SelectId (id < count ? id : count - 1, false);
+}
+
+void PresetController::Import()
+{
+    const auto files = Dialogs::Get().ChooseFilesToOpen ("Import a template", lastBrowseDirectory, TemplatePattern(), true);
+    if (files.isEmpty())
+        return;
+
+    Templates().Import (files);
+    lastBrowseDirectory = files.getFirst().getParentDirectory();
+    UpdateTemplateRows();
+}
+
+void PresetController::Export (const juce::File& source)
+{
+    const auto extension = Templates().GetExtension();
+    auto target = lastBrowseDirectory.getChildFile (source.getFileName());
+
+    for (;;)
+    {
+        const auto chosen = Dialogs::Get().ChooseFileToSave ("Export a template", target, TemplatePattern());
+        if (chosen == juce::File())
+            return;
+
+        target = chosen;
+        if (target.getFileExtension() != extension)
+            target = juce::File (target.getFullPathName() + extension);
+
+        if (! target.exists())
+            break;
+
+        if (Dialogs::Get().AskOverwrite (target.getFileName()) == kOverwriteAnswer)
+            break;
+    }
+
+    lastBrowseDirectory = target.getParentDirectory();
+
+    // Copying a file onto itself would delete it first.
+    if (target == source && source.existsAsFile())
+        return;
+
+    if (! source.existsAsFile() || target.isDirectory() || ! source.copyFileTo (target))
+        Dialogs::Get().ShowError ("Export failed.", "Couldn't write file " + target.getFullPathName());
+}
+
+void PresetController::LoadSelected()
+{
+    const int id = GetSelectedId();
+
+    // The list shows the old template while the question is open.
+    if (templateListBox != nullptr)
+        SelectId (templateListBox->GetPreviouslySelectedId(), true);
+
+    if (! CheckModifiedAndShowAlert (false, false))
+        return;
+
+    SelectId (id, true);
+    Load (id, false);
+    UpdateTemplateRows();
+    UpdateFieldViews();
+}
+
+void PresetController::Duplicate()
+{
+    const auto source = Templates().GetTemplate (GetSelectedId());
+    const auto copy = source.Copy (Templates().GetFreeName (source.GetName()));
+    Templates().Update();
+    UpdateTemplateRows();
+
+    const int id = Templates().GetIndex (copy);
+    if (id == -1)
+        return;
+
+    SelectId (id, false);
+    if (GetSelectedId() == id)
+        EditSelectedRow();
+}
+
+void PresetController::StoreToMemory (int memory)
+{
+    if (transfers != nullptr)
+        transfers->Store (memory);
+    UpdateFieldViews();
+    UpdateTemplateRows();
+}
+
+void PresetController::RecallMemory (int memory)
+{
+    if (CheckModifiedAndShowAlert (false, false))
+        CreateNewTemplateAndRecall (memory);
+}
+
+juce::Result PresetController::CreateNewTemplateAndRecall (int memory)
+{
+    const auto now = clock ? clock() : juce::Time::getCurrentTime();
+    // Two recalls within one second would give the same name: the second one gets a number.
+    const auto name = Templates().GetFreeName ("Memory " + juce::String (memory) + " " + now.formatted ("%Y_%m_%d %H.%M.%S"));
+    const auto templ = Templates().GetUserTemplate (name);
+
+    const auto result = transfers != nullptr ? transfers->Recall (memory)
+                                             : juce::Result::fail ("The device cannot be reached.");
+
+    if (result.failed())
+    {
+        TheEditor().SetModified (false, false);
+        Commands::GetInstance()->invokeDirectly (kLoadCommand, true);
+        return result;
+    }
+
+    if (! templ.Save (TheEditor().GetValueMap()))
+        ShowSaveFailure (templ);
+
+    TheEditor().SetModified (false, false);
+    TheEditor().ChangeTitle (name);
+    Templates().Update();
+    UpdateTemplateRows();
+    UpdateFieldViews();
+    SelectId (Templates().GetIndex (templ), true);
+    EditSelectedRow();
+    return result;
+}
+
+//==============================================================================
+void PresetController::actionListenerCallback (const juce::String& message)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (message, " \t\r\n", "\"");
+    tokens.removeEmptyStrings (false);
+
+    if (tokens.isEmpty())
+        return;
+
+    const auto& keyword = tokens[0];
+
+    if (tokens.size() == 3 && keyword == RENAME_TEMPLATE_ACTION)
+        RenameTemplate (tokens[1].getIntValue(), tokens[2].unquoted());
+    else if (tokens.size() == 3 && keyword == MEMORY_TO_TEMPLATE_ACTION)
+        RecallIntoTemplate (tokens[1].getIntValue(), tokens[2].getIntValue());
+    else if (tokens.size() == 3 && keyword == TEMPLATE_TO_MEMORY_ACTION)
+        StoreTemplate (tokens[1].getIntValue(), tokens[2].getIntValue());
+    else if (tokens.size() >= 2 && keyword == IMPORT_FILE_ACTION)
+    {
+        tokens.remove (0);
+        ImportFiles (tokens);
+    }
+}
+
+void PresetController::RenameTemplate (int id, juce::String name)
+{
+    if (name.isEmpty())
+    {
+        UpdateTemplateRows();
+        return;
+    }
+
+    const auto check = Template::CheckName (name);
+    if (check.failed())
+    {
+        Dialogs::Get().ShowError ("Invalid template name", check.getErrorMessage());
+        UpdateTemplateRows();
+        return;
+    }
+
+    auto templ = Templates().GetTemplate (id);
+    while (name != templ.GetName() && Templates().UserTemplateAlreadyExists (name))
+        DataUtilitaries::IncrementFilename (name);
+
+    if (name != templ.GetName() && ! templ.IsFactory())
+    {
+        const auto renamed = templ.Rename (name);
+        if (renamed.failed())
+            Dialogs::Get().ShowError ("Invalid template name", renamed.getErrorMessage());
+    }
+
+    TheEditor().ChangeTitle (templ.GetName());
+    Templates().Update();
+    UpdateTemplateRows();
+    SelectId (Templates().GetIndex (templ), true);
+}
+
+void PresetController::RecallIntoTemplate (int memory, int templateId)
+{
+    if (templateId < 0 || ! CheckModifiedAndShowAlert (false, false))
+        return;
+
+    SelectId (templateId, false);
+    if (transfers != nullptr)
+        transfers->Recall (memory);
+    Commands::GetInstance()->commandStatusChanged();
+    UpdateTemplateRows();
+    UpdateFieldViews();
+}
+
+void PresetController::StoreTemplate (int templateId, int memory)
+{
+    if (! CheckModifiedAndShowAlert (false, false))
+        return;
+
+    Load (templateId, true);
+    if (transfers != nullptr)
+        transfers->Store (memory);
+    UpdateTemplateRows();
+    UpdateFieldViews();
+}
+
+void PresetController::ImportFiles (const juce::StringArray& paths)
+{
+    juce::Array<juce::File> files;
+    for (const auto& token : paths)
+    {
+        const auto path = token.unquoted();
+        if (juce::File::isAbsolutePath (path))
+            files.add (juce::File (path));
+    }
+
+    const auto current = Templates().GetTemplate (GetSelectedId());
+    Templates().Import (files);
+    UpdateTemplateRows();
+    UpdateFieldViews();
+    SelectId (Templates().GetIndex (current), true);
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* PresetController::getNextCommandTarget()
+{
+    return dynamic_cast<juce::ApplicationCommandTarget*> (transfers);
+}
+
+void PresetController::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ kSaveCommand, kSaveAsCommand, kLoadCommand, kNewCommand, kDuplicateCommand,
+                         kDeleteCommand, kImportCommand, kExportCommand });
+
+    const int memories = juce::jmax (0, Device::GetInstance()->GetNumMemories());
+    for (int n = 0; n <= memories; ++n)
+    {
+        commands.add (kStoreToMemory + n);
+        commands.add (kRecallFromMemory + n);
+    }
+}
+
+void PresetController::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result)
+{
+    const auto modifier = juce::ModifierKeys::commandModifier;
+    const bool haveList = templateListBox != nullptr;
+    const int selectedId = GetSelectedId();
+    const auto selected = Templates().GetTemplate (selectedId);
+    auto& device = *Device::GetInstance();
+
+    switch (id)
+    {
+        case kNewCommand:
+            result.setInfo (NEW_COMMAND_NAME, NEW_TOOLTIP, FILE_MENU_NAME, 0);
+            result.addDefaultKeypress ('n', modifier);
+            return;
+        case kDeleteCommand:
+            result.setInfo (DELETE_COMMAND_NAME, DELETE_TOOLTIP, FILE_MENU_NAME, 0);
+            result.setActive (haveList && selected.Exists() && ! selected.IsFactory());
+            return;
+        case kSaveCommand:
+            result.setInfo (SAVE_COMMAND_NAME, SAVE_TOOLTIP, FILE_MENU_NAME, 0);
+            result.addDefaultKeypress ('s', modifier);
+            result.setActive (haveList && TheEditor().IsModified() && ! selected.IsFactory());
+            return;
+        case kSaveAsCommand:
+            result.setInfo (SAVE_AS_COMMAND_NAME, SAVE_AS_TOOLTIP, FILE_MENU_NAME, 0);
+            result.addDefaultKeypress ('s', modifier | juce::ModifierKeys::shiftModifier);
+            return;
+        case kImportCommand:
+            result.setInfo (IMPORT_COMMAND_NAME, IMPORT_TOOLTIP, FILE_MENU_NAME, 0);
+            result.addDefaultKeypress ('i', modifier);
+            return;
+        case kExportCommand:
+            // Without a selected template there is nothing to export.
+            result.setInfo (EXPORT_COMMAND_NAME, EXPORT_TOOLTIP, FILE_MENU_NAME, 0);
+            result.addDefaultKeypress ('e', modifier);
+            result.setActive (haveList && selectedId >= 0);
+            return;
+        case kLoadCommand:
+            result.setInfo (LOAD_COMMAND_NAME, LOAD_TOOLTIP, FILE_MENU_NAME, 0);
+            result.setActive (haveList && selectedId >= 0);
+            return;
+        case kDuplicateCommand:
+            result.setInfo (DUPLICATE_COMMAND_NAME, DUPLICATE_TOOLTIP, FILE_MENU_NAME, 0);
+            result.setActive (haveList && selectedId >= 0);
+            return;
+        default:
+            break;
+    }
+
+    const int memories = juce::jmax (0, device.GetNumMemories());
+    if (id >= kStoreToMemory && id <= kStoreToMemory + memories)
+    {
+        result.setInfo (MemoryName (id - kStoreToMemory), STORE_TOOLTIP, DEVICE_MENU_NAME, 0);
+        result.setActive (device.Support (Device::STORE) && device.IsConnected());
+    }
+    else if (id >= kRecallFromMemory && id <= kRecallFromMemory + memories)
+    {
+        result.setInfo (MemoryName (id - kRecallFromMemory), RECALL_TOOLTIP, DEVICE_MENU_NAME, 0);
+        result.setActive (device.Support (Device::RECALL) && device.IsConnected());
+    }
+}
+
+bool PresetController::perform (const InvocationInfo& info)
+{
+    const int id = info.commandID;
+
+    switch (id)
+    {
+        case kNewCommand:       New(); return true;
+        case kDeleteCommand:    Delete(); return true;
+        case kSaveCommand:      Save(); return true;
+        case kSaveAsCommand:
+        {
+            const int selectedId = GetSelectedId();
+            SaveAs (selectedId >= 0 ? Templates().GetTemplate (selectedId).GetName() : TheEditor().GetTitle());
+            return true;
+        }
+        case kImportCommand:    Import(); return true;
+        case kExportCommand:    Export (Templates().GetTemplate (GetSelectedId()).GetFile()); return true;
+        case kLoadCommand:      LoadSelected(); return true;
+        case kDuplicateCommand: Duplicate(); return true;
+        default: break;
+    }
+
+    const int memories = juce::jmax (0, Device::GetInstance()->GetNumMemories());
+    if (id >= kStoreToMemory && id <= kStoreToMemory + memories)
+    {
+        StoreToMemory (id - kStoreToMemory);
+        return true;
+    }
+    if (id >= kRecallFromMemory && id <= kRecallFromMemory + memories)
+    {
+        RecallMemory (id - kRecallFromMemory);
+        return true;
+    }
+    return false;
+}
+} // namespace tnv

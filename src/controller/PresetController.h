@@ -1,0 +1,107 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace tnv
+{
+class TemplateGroup;
+class MemoryGroup;
+class TemplateListBox;
+class MemoryListBox;
+class Transfers;
+
+/** First name tried by the New command. */
+constexpr const char* NEW_TEMPLATE_NAME = "New Template";
+
+/** The template library and the device memories as the user sees them. Owns the File-menu
+    template commands (New, Delete, Save, Save As, Import, Export, Load, Duplicate) and the
+    memory commands kStoreToMemory + n and kRecallFromMemory + n, answers the action messages
+    of the template and memory lists, and asks about unsaved changes before the edited
+    template is replaced. Message thread only. */
+class PresetController : public juce::ActionListener,
+                         public juce::ApplicationCommandTarget
+{
+public:
+    PresetController();
+    ~PresetController() override;
+
+    /** The views, set by the main component (plain pointers; the views outlive their use here). */
+    void SetTemplateGroup (TemplateGroup* group);
+    void SetMemoryGroup (MemoryGroup* group);
+    /** What refreshes the parameter views after a template change. */
+    void SetFieldController (std::function<void()> updateFieldViews);
+    /** The device transfers. When the object is also a command target, it is the next target. */
+    void SetCommunicationController (Transfers* transfers);
+
+    /** After a device change: fresh lists, the first template loaded, the working memory
+        selected, memory commands registered for the new number of memories. */
+    void SetViewContent();
+    /** Redraws the template rows (the "*" of the selected row follows the modified flag). */
+    void UpdateViewContent();
+    /** Enables the memory group while the device is connected. */
+    void UpdateMemoryState();
+
+    /** True when the caller may replace the edited template: nothing to save, the user chose not
+        to save, or the save succeeded. */
+    bool CheckModifiedAndShowAlert (bool silent, bool closing);
+
+    /** Loads a template into the editor; unless noStore, a device in sync receives it. */
+    bool Load (int templateId, bool noStore);
+    /** Saves the selected user template, or saves as the editor's title. */
+    bool Save();
+    /** Saves the editor's values as a new user template (never replacing one). An empty or
+        invalid name becomes the editor's title, else NEW_TEMPLATE_NAME. */
+    bool SaveAs (juce::String proposedName);
+    /** Copies a template file to a place the user chooses. */
+    void Export (const juce::File& source);
+    /** Reads memory n into a new user template. */
+    juce::Result CreateNewTemplateAndRecall (int memory);
+
+    const juce::File& GetLastBrowseDirectory() const { return lastBrowseDirectory; }
+
+    /** The clock that names recalled templates (tests set their own; null restores the real one). */
+    void SetClock (std::function<juce::Time()> clock);
+
+    void actionListenerCallback (const juce::String& message) override;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+private:
+    void New();
+    void Delete();
+    void Import();
+    void LoadSelected();
+    void Duplicate();
+    void StoreToMemory (int memory);
+    void RecallMemory (int memory);
+    void RenameTemplate (int id, juce::String name);
+    void RecallIntoTemplate (int memory, int templateId);
+    void StoreTemplate (int templateId, int memory);
+    void ImportFiles (const juce::StringArray& paths);
+    void RegisterCommands();
+
+    int GetSelectedId() const;
+    void SelectId (int id, bool silent);
+    void EditSelectedRow();
+    void UpdateTemplateRows();
+    void UpdateFieldViews();
+
+    TemplateGroup* templateGroup = nullptr;
+    MemoryGroup* memoryGroup = nullptr;
+    TemplateListBox* templateListBox = nullptr;
+    MemoryListBox* memoryListBox = nullptr;
+    std::function<void()> fieldViewUpdate;
+    Transfers* transfers = nullptr;
+    juce::File lastBrowseDirectory;
+    std::function<juce::Time()> clock;
+    /** Number of memories whose commands are registered now. */
+    int registeredMemories = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetController)
+};
+} // namespace tnv

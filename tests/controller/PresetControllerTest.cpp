@@ -1,0 +1,546 @@
+#include "controller/PresetController.h"
+#include "controller/Transfers.h"
+#include "model/Commands.h"
+#include "view/library/MemoryGroup.h"
+#include "view/library/MemoryListBox.h"
+#include "view/library/TemplateGroup.h"
+#include "view/library/TemplateListBox.h"
+
+#include "support/LibraryRig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tnv::test
+{
+namespace
+{
+    /** Records the transfers; a recall writes its value into the editor. */
+    struct FakeTransfers : Transfers
+    {
+        juce::Result Store (int memory) override
+        {
+            calls.push_back ("store " + std::to_string (memory) + " value " + std::to_string (Editor::GetInstance()->GetValue (1, 1, false)));
+            return juce::Result::ok();
+        }
+
+        juce::Result Recall (int memory) override
+        {
+            calls.push_back ("recall " + std::to_string (memory));
+            Editor::GetInstance()->SetValue (1, 1, false, recallValue);   // a failed read keeps what arrived
+            return recallResult;
+        }
+
+        std::vector<std::string> calls;
+        juce::Result recallResult = juce::Result::ok();
+        int recallValue = 77;
+    };
+
+    /** A template name whose file can be written but not replaced: the temporary sibling of the
+        safe write would have a name longer than the file system allows. */
+    const juce::String kUnwritableName = juce::String::repeatedString ("L", 240);
+} // namespace
+
+class PresetControllerTest : public LibraryRig
+{
+protected:
+    void SetUp() override
+    {
+        LibraryRig::SetUp();
+        controller = std::make_unique<PresetController>();
+        templateGroup = std::make_unique<TemplateGroup> (controller.get());
+        memoryGroup = std::make_unique<MemoryGroup> (controller.get());
+        templateGroup->setBounds (0, 0, 230, 400);
+        memoryGroup->setBounds (0, 0, 230, 300);
+        controller->SetTemplateGroup (templateGroup.get());
+        controller->SetMemoryGroup (memoryGroup.get());
+        controller->SetCommunicationController (&transfers);
+        controller->SetFieldController ([this] { ++fieldViewUpdates; });
+        Commands::GetInstance()->setFirstCommandTarget (controller.get());
+    }
+
+    void TearDown() override
+    {
+        Commands::GetInstance()->setFirstCommandTarget (nullptr);
+        PumpPending();
+        templateGroup.reset();
+        memoryGroup.reset();
+        controller.reset();
+        LibraryRig::TearDown();
+    }
+
+    /** Builds the library of F factory and U user templates and shows the first template. */
+    void Start (int factory, int user)
+    {
+        MakeTemplates (factory, user);
+        controller->SetViewContent();
+    }
+
+    TemplateListBox& List() { return *templateGroup->GetTemplateListBox(); }
+    int IdOf (const juce::String& name) { return TemplateList::GetInstance()->GetIndex (TemplateList::GetInstance()->GetUserTemplate (name)); }
+    juce::String SelectedName() { return TemplateList::GetInstance()->GetTemplate (List().GetSelectedId()).GetName(); }
+    juce::String RowText (int id) { return List().GetText (List().ConvertToRow (id)); }
+    bool Invoke (int command) { return Commands::GetInstance()->invokeDirectly (command, false); }
+    bool RenameEditorOpen()
+    {
+        auto* label = dynamic_cast<juce::Label*> (List().getComponentForRowNumber (List().getSelectedRow()));
+        return label != nullptr && label->isBeingEdited();
+    }
+    void Modify (int value) { Editor::GetInstance()->SetValue (1, 1, false, value); ASSERT_TRUE (Editor::GetInstance()->IsModified()); }
+    static int FileValue (const juce::File& file) { return (int) juce::JSON::parse (file)["1_1"]; }
+
+    std::unique_ptr<PresetController> controller;
+    std::unique_ptr<TemplateGroup> templateGroup;
+    std::unique_ptr<MemoryGroup> memoryGroup;
+    FakeTransfers transfers;
+    int fieldViewUpdates = 0;
+};
+
+TEST_F (PresetControllerTest, DeviceChangeLoadsTheFirstTemplateAndSelectsTheWorkingMemory)
+{
+    Start (2, 1);
+    EXPECT_EQ (List().GetSelectedId(), 0);
+    EXPECT_EQ (Value(), 10);
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Default");
+    EXPECT_EQ (memoryGroup->GetMemoryListBox()->getSelectedRow(), 0);
+    EXPECT_TRUE (memoryGroup->isEnabled());
+    EXPECT_TRUE (transfers.calls.empty()) << "not in sync: nothing sent";
+}
+
+TEST_F (PresetControllerTest, NewTwiceGivesNumberedNamesEachSelectedLoadedAndOpenForRenaming)
+{
+    Start (1, 0);
+    Modify (99);
+    dialogs->unsavedAnswers = { 3 };
+
+    for (const auto* expected : { "New Template", "New Template_1" })
+    {
+        EXPECT_TRUE (Invoke (kNewCommand));
+        EXPECT_EQ (SelectedName(), expected);
+        EXPECT_EQ (Value(), 10) << "a copy of the default template is loaded";
+        EXPECT_FALSE (Editor::GetInstance()->IsModified());
+        EXPECT_TRUE (RenameEditorOpen());
+    }
+    EXPECT_EQ (UserFiles(), juce::StringArray ("New Template.lib", "New Template_1.lib"));
+    EXPECT_EQ (dialogs->record.unsaved.size(), 1u);
+}
+
+TEST_F (PresetControllerTest, NewWithoutFactoryTemplateCopiesNothing)
+{
+    Start (0, 1);
+    Modify (99);
+    dialogs->unsavedAnswers = { 3 };
+
+    Invoke (kNewCommand);
+    EXPECT_EQ (List().GetSelectedId(), -1);
+    EXPECT_EQ (Value(), 99);
+    EXPECT_FALSE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (UserFiles(), juce::StringArray ("U0.lib"));
+}
+
+TEST_F (PresetControllerTest, SaveWritesTheSelectedTemplateAndClearsTheMark)
+{
+    Start (1, 2);
+    List().SetSelectedId (IdOf ("U1"), false, false);
+    ASSERT_EQ (Value(), 21);
+    Modify (55);
+    List().updateContent();
+    EXPECT_EQ (RowText (IdOf ("U1")), "U1*");
+    EXPECT_EQ (RowText (IdOf ("U0")), "U0");
+
+    EXPECT_TRUE (Invoke (kSaveCommand));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("U1.lib")), 55);
+    EXPECT_FALSE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (RowText (IdOf ("U1")), "U1");
+    EXPECT_FALSE (Invoke (kSaveCommand)) << "inactive while nothing is modified";
+}
+
+TEST_F (PresetControllerTest, SaveOfAFactoryOrMissingTemplateSavesAsTheTitle)
+{
+    Start (2, 1);
+    Modify (44);
+    EXPECT_FALSE (Invoke (kSaveCommand)) << "inactive on a factory template";
+    EXPECT_TRUE (controller->Save());
+    EXPECT_EQ (SelectedName(), "Default");
+    EXPECT_FALSE (TemplateList::GetInstance()->GetTemplate (List().GetSelectedId()).IsFactory());
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Default.lib")), 44);
+
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    UserFolder().getChildFile ("U0.lib").deleteFile();
+    Editor::GetInstance()->ChangeTitle ("Gone");
+    Modify (45);
+    EXPECT_TRUE (Invoke (kSaveCommand));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Gone.lib")), 45);
+    EXPECT_EQ (SelectedName(), "Gone");
+}
+
+TEST_F (PresetControllerTest, SaveAsBesideAnExistingNameNumbersItAndNeverOverwrites)
+{
+    Start (1, 0);
+    WriteTemplate (UserFolder(), "Foo", 5);
+    TemplateList::GetInstance()->Update();
+    controller->UpdateViewContent();
+    List().SetSelectedId (IdOf ("Foo"), false, false);
+    Modify (66);
+
+    EXPECT_TRUE (Invoke (kSaveAsCommand));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Foo.lib")), 5);
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Foo_1.lib")), 66);
+    EXPECT_EQ (SelectedName(), "Foo_1");
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Foo_1");
+    EXPECT_TRUE (RenameEditorOpen());
+    EXPECT_TRUE (dialogs->record.overwrites.empty());
+    EXPECT_TRUE (dialogs->record.questions.empty());
+}
+
+TEST_F (PresetControllerTest, SaveAsWithNothingSelectedProposesTheTitle)
+{
+    const struct { const char* title; const char* file; } cases[] = {
+        { "Stage", "Stage.lib" },
+        { "", "New Template.lib" },
+        { "..", "New Template_1.lib" },
+    };
+
+    Start (0, 0);
+    for (const auto& c : cases)
+    {
+        List().SetSelectedId (-1, true, false);
+        Editor::GetInstance()->ChangeTitle (c.title);
+        Modify (Value() + 1);
+        EXPECT_TRUE (Invoke (kSaveAsCommand));
+        EXPECT_TRUE (UserFolder().getChildFile (c.file).existsAsFile()) << c.title;
+    }
+    EXPECT_FALSE (UserFolder().getChildFile (".lib").exists());
+}
+
+TEST_F (PresetControllerTest, FailedSaveUnderTheUnsavedQuestionKeepsTheEdits)
+{
+    Start (1, 0);
+    WriteTemplate (UserFolder(), kUnwritableName, 3);
+    TemplateList::GetInstance()->Update();
+    controller->UpdateViewContent();
+    List().SetSelectedId (IdOf (kUnwritableName), false, false);
+    ASSERT_EQ (Value(), 3);
+    Modify (88);
+
+    // New, Load of another template and the public check all stop when the save fails.
+    dialogs->unsavedAnswers = { 1, 1, 1 };
+    Invoke (kNewCommand);
+    List().SetSelectedId (0, false, false);
+    EXPECT_FALSE (controller->CheckModifiedAndShowAlert (true, true));
+
+    EXPECT_EQ (dialogs->record.unsaved.size(), 3u);
+    EXPECT_EQ (dialogs->record.errors.size(), 3u);
+    EXPECT_TRUE (dialogs->record.errors[0].startsWith ("Template save failed.|Couldn't write file "));
+    EXPECT_EQ (Value(), 88);
+    EXPECT_TRUE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (SelectedName(), kUnwritableName);
+    EXPECT_FALSE (UserFolder().getChildFile ("New Template.lib").exists());
+}
+
+TEST_F (PresetControllerTest, UnsavedQuestionAnswers)
+{
+    Start (2, 1);
+    const struct { int answer; bool expected; bool modifiedAfter; } cases[] = {
+        { 0, false, true }, { 3, true, false }, { 1, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        List().SetSelectedId (IdOf ("U0"), true, false);
+        Modify (Value() + 1);
+        dialogs->unsavedAnswers = { c.answer };
+        EXPECT_EQ (controller->CheckModifiedAndShowAlert (false, false), c.expected) << c.answer;
+        EXPECT_EQ (Editor::GetInstance()->IsModified(), c.modifiedAfter) << c.answer;
+    }
+    // canSave follows the selected template: false on a factory template.
+    List().SetSelectedId (1, true, false);
+    Modify (Value() + 1);
+    controller->CheckModifiedAndShowAlert (false, false);
+    EXPECT_EQ (dialogs->record.unsaved.back(), std::make_pair (false, false));
+    EXPECT_EQ (dialogs->record.unsaved.front(), std::make_pair (true, false));
+}
+
+TEST_F (PresetControllerTest, CancelledLoadKeepsTheOldSelection)
+{
+    Start (2, 1);
+    Modify (31);
+    dialogs->unsavedAnswers = { 0 };
+    List().SetSelectedId (1, false, false);
+    EXPECT_EQ (List().GetSelectedId(), 0);
+    EXPECT_EQ (Value(), 31);
+}
+
+TEST_F (PresetControllerTest, DeleteAsksAndSelectsTheTemplateThatTookItsPlace)
+{
+    Start (1, 3);
+    auto& templates = *TemplateList::GetInstance();
+    const auto first = templates.GetTemplate (1);
+    List().SetSelectedId (1, false, false);
+
+    dialogs->askAnswers = { 0 };
+    Invoke (kDeleteCommand);
+    EXPECT_EQ (dialogs->record.questions.back(),
+               "Delete Template|Are you sure you want to delete the template \"" + first.GetName() + "\" ?");
+    EXPECT_TRUE (first.Exists());
+
+    dialogs->askAnswers = { 3 };
+    Invoke (kDeleteCommand);
+    EXPECT_FALSE (first.Exists());
+    EXPECT_EQ (List().GetSelectedId(), 1);
+    EXPECT_EQ (Value(), FileValue (templates.GetTemplate (1).GetFile()));
+
+    // The last one: the new last template is selected.
+    List().SetSelectedId (2, false, false);
+    dialogs->askAnswers = { 3 };
+    Invoke (kDeleteCommand);
+    EXPECT_EQ (templates.GetNumTemplates(), 2);
+    EXPECT_EQ (List().GetSelectedId(), 1);
+
+    // Factory templates cannot be deleted; the Delete key goes through the same command.
+    List().SetSelectedId (0, false, false);
+    EXPECT_FALSE (Invoke (kDeleteCommand));
+    List().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+    List().SetSelectedId (1, false, false);
+    dialogs->askAnswers = { 0 };
+    List().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+    ASSERT_TRUE (PumpUntil ([this] { return dialogs->record.questions.size() == 4; }));
+    PumpPending();
+    EXPECT_EQ (dialogs->record.questions.size(), 4u);
+}
+
+TEST_F (PresetControllerTest, ExportAppendsTheExtensionAndAsksBeforeOverwriting)
+{
+    Start (1, 1);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    const auto outFolder = temp.folder.getChildFile ("out");
+    outFolder.createDirectory();
+    const auto target = outFolder.getChildFile ("x.txt.lib");
+
+    dialogs->saveAnswers = { outFolder.getChildFile ("x.txt") };
+    Invoke (kExportCommand);
+    EXPECT_EQ (dialogs->record.choosers.back(), "Export a template|" + kDocumentsDir().getChildFile ("U0.lib").getFullPathName() + "|*.lib");
+    EXPECT_EQ (FileValue (target), 20);
+    EXPECT_EQ (controller->GetLastBrowseDirectory(), outFolder);
+
+    // Cancel at the overwrite question opens the chooser again at the target; cancelling it
+    // writes nothing.
+    List().SetSelectedId (0, false, false);
+    dialogs->saveAnswers = { target };
+    dialogs->overwriteAnswers = { 0 };
+    Invoke (kExportCommand);
+    EXPECT_EQ (dialogs->record.overwrites, std::vector<juce::String> { "x.txt.lib" });
+    EXPECT_EQ (dialogs->record.choosers.back(), "Export a template|" + target.getFullPathName() + "|*.lib");
+    EXPECT_EQ (FileValue (target), 20);
+
+    dialogs->saveAnswers = { target };
+    dialogs->overwriteAnswers = { 4 };
+    Invoke (kExportCommand);
+    EXPECT_EQ (FileValue (target), 10);
+    EXPECT_TRUE (dialogs->record.errors.empty());
+}
+
+TEST_F (PresetControllerTest, ExportNeedsASelectionAndReportsAFailedCopy)
+{
+    Start (1, 1);
+    List().SetSelectedId (-1, true, false);
+    EXPECT_FALSE (Invoke (kExportCommand));
+    EXPECT_TRUE (dialogs->record.choosers.empty());
+
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    const auto unreachable = temp.folder.getChildFile ("missing").getChildFile ("deeper").getChildFile ("y.lib");
+    temp.folder.getChildFile ("missing").replaceWithText ("a file where a folder should be");
+    dialogs->saveAnswers = { unreachable };
+    Invoke (kExportCommand);
+    ASSERT_EQ (dialogs->record.errors.size(), 1u);
+    EXPECT_EQ (dialogs->record.errors[0], "Export failed.|Couldn't write file " + unreachable.getFullPathName());
+
+    // Exporting a template onto its own file leaves it intact.
+    const auto own = UserFolder().getChildFile ("U0.lib");
+    dialogs->saveAnswers = { own };
+    dialogs->overwriteAnswers = { 4 };
+    Invoke (kExportCommand);
+    EXPECT_EQ (FileValue (own), 20);
+}
+
+TEST_F (PresetControllerTest, ImportCopiesTheChosenFilesWithTheRightExtension)
+{
+    Start (1, 0);
+    const auto source = temp.folder.getChildFile ("incoming");
+    const auto a = WriteTemplate (source, "A", 1);
+    const auto c = WriteTemplate (source, "C", 3);
+    const auto b = source.getChildFile ("B.txt");
+    b.replaceWithText ("not a template");
+
+    dialogs->openAnswers = { juce::Array<juce::File> { a, b, c } };
+    Invoke (kImportCommand);
+    EXPECT_EQ (dialogs->record.choosers.back(), "Import a template|" + kDocumentsDir().getFullPathName() + "|*.lib");
+    // The chooser offers the template extension; what is chosen is imported under it.
+    EXPECT_EQ (UserFiles(), juce::StringArray ("A.lib", "B.lib", "C.lib"));
+    EXPECT_EQ (controller->GetLastBrowseDirectory(), source);
+    EXPECT_EQ (TemplateList::GetInstance()->GetNumUser(), 3);
+    EXPECT_EQ (List().getNumRows(), 6);
+    EXPECT_EQ (List().GetSelectedId(), 0) << "the selection is not set again";
+
+    // Cancelled: nothing changes, the folder stays.
+    Invoke (kImportCommand);
+    EXPECT_EQ (controller->GetLastBrowseDirectory(), source);
+
+    // Dropped files keep the selected template selected.
+    List().SetSelectedId (IdOf ("C"), false, false);
+    const auto d = WriteTemplate (source, "0first", 4);
+    controller->actionListenerCallback ("Import \"" + d.getFullPathName() + "\"");
+    EXPECT_EQ (SelectedName(), "C");
+    EXPECT_TRUE (UserFolder().getChildFile ("0first.lib").existsAsFile());
+}
+
+TEST_F (PresetControllerTest, StoreAsksNothingRecallAsksFirst)
+{
+    Start (1, 1);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    Modify (42);
+
+    EXPECT_TRUE (Invoke (kStoreToMemory + 3));
+    EXPECT_TRUE (dialogs->record.unsaved.empty());
+    EXPECT_EQ (transfers.calls, std::vector<std::string> { "store 3 value 42" });
+
+    // A template dropped on a memory: the edits are in question only because the drop loads it.
+    Editor::GetInstance()->SetModified (false, true);
+    controller->actionListenerCallback ("TempToMem 0 2");
+    EXPECT_TRUE (dialogs->record.unsaved.empty());
+    EXPECT_EQ (transfers.calls.back(), "store 2 value 10");
+
+    // A memory dropped on a template asks first; Cancel recalls nothing.
+    Modify (43);
+    dialogs->unsavedAnswers = { 0 };
+    controller->actionListenerCallback ("MemToTemp 1 " + juce::String (IdOf ("U0")));
+    EXPECT_EQ (dialogs->record.unsaved.size(), 1u);
+    EXPECT_EQ (transfers.calls.size(), 2u);
+
+    dialogs->unsavedAnswers = { 3 };
+    controller->actionListenerCallback ("MemToTemp 1 " + juce::String (IdOf ("U0")));
+    EXPECT_EQ (transfers.calls.back(), "recall 1");
+    EXPECT_EQ (SelectedName(), "U0");
+    EXPECT_EQ (Value(), 77);
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("U0.lib")), 20) << "nothing is saved";
+
+    // Dropped on a heading: nothing at all.
+    controller->actionListenerCallback ("MemToTemp 1 -1");
+    EXPECT_EQ (dialogs->record.unsaved.size(), 2u);
+    EXPECT_EQ (transfers.calls.size(), 3u);
+}
+
+TEST_F (PresetControllerTest, MemoryCommandsFollowSupportAndConnection)
+{
+    Start (1, 0);
+    EXPECT_TRUE (Invoke (kRecallFromMemory));
+    Device::GetInstance()->SetConnected (false, -1);
+    EXPECT_FALSE (Invoke (kStoreToMemory + 1));
+    EXPECT_FALSE (Invoke (kRecallFromMemory + 1));
+    Device::GetInstance()->SetConnected (true, 1);
+    ASSERT_TRUE (LoadDevice (4, "\"recall\"").wasOk());
+    EXPECT_FALSE (Invoke (kStoreToMemory + 1));
+    EXPECT_FALSE (Invoke (kStoreToMemory + 5)) << "beyond the last memory";
+}
+
+TEST_F (PresetControllerTest, RecallIntoANewTemplateNamesItByTimeAndNeverReplacesOne)
+{
+    Start (1, 0);
+    controller->SetClock ([] { return juce::Time (2014, 2, 19, 10, 20, 30); });
+
+    EXPECT_TRUE (Invoke (kRecallFromMemory + 3));
+    EXPECT_TRUE (Invoke (kRecallFromMemory + 3));
+    EXPECT_EQ (UserFiles(), juce::StringArray ("Memory 3 2014_03_19 10.20.30.lib", "Memory 3 2014_03_19 10.20.30_1.lib"));
+    EXPECT_EQ (SelectedName(), "Memory 3 2014_03_19 10.20.30_1");
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Memory 3 2014_03_19 10.20.30_1");
+    EXPECT_FALSE (Editor::GetInstance()->IsModified());
+    EXPECT_TRUE (RenameEditorOpen());
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Memory 3 2014_03_19 10.20.30.lib")), 77);
+
+    // A failed recall writes nothing and loads the selected template again.
+    transfers.recallResult = juce::Result::fail ("Device not connected.");
+    transfers.recallValue = 5;
+    EXPECT_TRUE (controller->CreateNewTemplateAndRecall (2).failed());
+    EXPECT_EQ (UserFiles().size(), 2);
+    ASSERT_TRUE (PumpUntil ([] { return Value() == 77 && ! Editor::GetInstance()->IsModified(); }));
+}
+
+TEST_F (PresetControllerTest, FewerMemoriesRemoveTheStaleMemoryCommands)
+{
+    Start (1, 0);
+    auto* commands = Commands::GetInstance();
+    ASSERT_NE (commands->getCommandForID (kStoreToMemory + 4), nullptr);
+    ASSERT_NE (commands->getCommandForID (kRecallFromMemory + 4), nullptr);
+    EXPECT_EQ (commands->getNameOfCommand (kStoreToMemory), "Working Memory");
+    EXPECT_EQ (commands->getNameOfCommand (kRecallFromMemory + 2), "Memory 2");
+
+    ASSERT_TRUE (LoadDevice (1, "\"store\", \"recall\"").wasOk());
+    controller->SetViewContent();
+    for (int n = 2; n <= 4; ++n)
+    {
+        EXPECT_EQ (commands->getCommandForID (kStoreToMemory + n), nullptr) << n;
+        EXPECT_EQ (commands->getCommandForID (kRecallFromMemory + n), nullptr) << n;
+    }
+    EXPECT_NE (commands->getCommandForID (kStoreToMemory + 1), nullptr);
+    EXPECT_EQ (memoryGroup->GetMemoryListBox()->getNumRows(), 2);
+}
+
+TEST_F (PresetControllerTest, RenameMessages)
+{
+    Start (1, 2);
+    const int u0 = IdOf ("U0");
+    List().SetSelectedId (u0, false, false);
+
+    const struct { juce::String message; const char* expectedFile; bool error; } cases[] = {
+        { "RenameTemp " + juce::String (u0) + " \"U1\"", "U1_1.lib", false },          // taken: numbered
+        { "RenameTemp @ \"U1_1\"", "U1_1.lib", false },                                 // its own name
+        { "RenameTemp @ \"Live Set\"", "Live Set.lib", false },
+        { "RenameTemp @ \"\"", "Live Set.lib", false },                                 // empty: nothing
+        { "RenameTemp @ \"..\"", "Live Set.lib", true },                                // refused name
+        { "RenameTemp @ \" Lead\"", "Live Set.lib", true },
+        { "RenameMem 1 \"Other\"", "Live Set.lib", false },                             // ignored
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto errorsBefore = dialogs->record.errors.size();
+        controller->actionListenerCallback (c.message.replace ("@", juce::String (List().GetSelectedId())));
+        EXPECT_TRUE (UserFolder().getChildFile (c.expectedFile).existsAsFile()) << c.message;
+        EXPECT_EQ (SelectedName() + ".lib", c.expectedFile) << c.message;
+        EXPECT_EQ (dialogs->record.errors.size() > errorsBefore, c.error) << c.message;
+        EXPECT_EQ (UserFiles().size(), 2) << c.message;
+    }
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Live Set");
+    EXPECT_TRUE (dialogs->record.errors.back().startsWith ("Invalid template name|"));
+}
+
+TEST_F (PresetControllerTest, DuplicateCopiesTheFileAndOpensTheCopyForRenaming)
+{
+    Start (1, 1);
+    List().SetSelectedId (0, false, false);
+    EXPECT_TRUE (Invoke (kDuplicateCommand));
+    EXPECT_EQ (SelectedName(), "Default");
+    EXPECT_FALSE (TemplateList::GetInstance()->GetTemplate (List().GetSelectedId()).IsFactory());
+    EXPECT_TRUE (RenameEditorOpen());
+    EXPECT_TRUE (Invoke (kDuplicateCommand));
+    EXPECT_EQ (SelectedName(), "Default_1");
+}
+
+TEST_F (PresetControllerTest, ListMessagesReachTheControllerThroughTheMessageLoop)
+{
+    Start (1, 1);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    List().EditSelectedRow();
+    auto* label = dynamic_cast<ILibraryListBox::RenameLabel*> (List().getComponentForRowNumber (List().getSelectedRow()));
+    ASSERT_NE (label, nullptr);
+    ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+    label->getCurrentTextEditor()->setText ("Bass", false);
+    label->textEditorReturnKeyPressed (*label->getCurrentTextEditor());
+
+    ASSERT_TRUE (PumpUntil ([this] { return UserFolder().getChildFile ("Bass.lib").existsAsFile(); }));
+    EXPECT_EQ (SelectedName(), "Bass");
+    EXPECT_FALSE (label->isBeingEdited()) << "the refresh of the rows closed the editor";
+}
+} // namespace tnv::test
