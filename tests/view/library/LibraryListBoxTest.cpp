@@ -30,8 +30,7 @@ TEST (FileNameFilterTest, DropsCharactersFileNamesCannotHold)
 }
 
 /** A template list of 2 factory and 3 user templates: rows 0 heading, 1-2 factory, 3 heading,
-    4-6 user (ids 2-4), in a window of its own so that its rename editor gets the keyboard focus
-    (an editor without focus commits each change at once, as on a focus loss). */
+    4-6 user (ids 2-4). Headless unless a test shows it in a window. */
 class LibraryListBoxTest : public LibraryRig
 {
 protected:
@@ -41,9 +40,7 @@ protected:
         MakeTemplates (2, 3);
         list = std::make_unique<TemplateListBox>();
         list->setBounds (0, 0, 200, 7 * list->getRowHeight());
-        list->addToDesktop (0);
         list->setVisible (true);
-        list->toFront (true);
         list->updateContent();
         list->addActionListener (&collector);
     }
@@ -52,6 +49,16 @@ protected:
     {
         list.reset();
         LibraryRig::TearDown();
+    }
+
+    /** Puts the list in a window of its own with the keyboard focus: an editor without the focus
+        commits every change at once, as on a focus loss. Only one test does this, so that the
+        test processes running side by side do not take the focus from one another. */
+    void ShowInFocusedWindow()
+    {
+        list->addToDesktop (0);
+        list->toFront (true);
+        ASSERT_TRUE (PumpUntil ([this] { return list->hasKeyboardFocus (true); }));
     }
 
     ILibraryListBox::RenameLabel* Label (int row)
@@ -75,7 +82,10 @@ protected:
         EXPECT_TRUE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
         EXPECT_TRUE (PumpUntil ([this, row] { return Label (row)->isBeingEdited(); }));
         auto* editor = Label (row)->getCurrentTextEditor();
-        EXPECT_TRUE (PumpUntil ([editor] { return editor != nullptr && editor->hasKeyboardFocus (false); }));
+        if (list->isOnDesktop())
+        {
+            EXPECT_TRUE (PumpUntil ([editor] { return editor != nullptr && editor->hasKeyboardFocus (false); }));
+        }
         return editor;
     }
 
@@ -173,60 +183,66 @@ TEST_F (LibraryListBoxTest, OnlyASecondClickOnTheSelectedRowOpensTheEditor)
     EXPECT_EQ (editor->getText(), TemplateList::GetInstance()->GetTemplate (3).GetName());
 }
 
-TEST_F (LibraryListBoxTest, ReturnSendsOneRenameMessagePerEditingSession)
+TEST_F (LibraryListBoxTest, RenameEditingInAFocusedWindow)
 {
-    auto* editor = OpenEditorByClick (4);
-    ASSERT_NE (editor, nullptr);
+    ShowInFocusedWindow();
 
-    editor->setText ("Live Set");
-    PumpPending();
-    ASSERT_TRUE (collector.messages.isEmpty()) << "typing in a focused editor commits nothing";
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (PumpUntil ([this] { return collector.messages.size() == 1; }));
-    EXPECT_EQ (collector.messages[0], "RenameTemp 2 \"Live Set\"");
+    // Return sends one rename message per editing session.
+    {
+        auto* editor = OpenEditorByClick (4);
+        ASSERT_NE (editor, nullptr);
 
-    // The editor stays open until the rows are refreshed; a second Return sends nothing more.
-    ASSERT_TRUE (Label (4)->isBeingEdited());
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    PumpPending();
-    EXPECT_EQ (collector.messages.size(), 1);
+        editor->setText ("Live Set");
+        PumpPending();
+        ASSERT_TRUE (collector.messages.isEmpty()) << "typing in a focused editor commits nothing";
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (PumpUntil ([this] { return collector.messages.size() == 1; }));
+        EXPECT_EQ (collector.messages[0], "RenameTemp 2 \"Live Set\"");
 
-    list->updateContent();
-    PumpPending();
-    EXPECT_FALSE (Label (4)->isBeingEdited());
-    EXPECT_EQ (collector.messages.size(), 1);
-}
+        // The editor stays open until the rows are refreshed; a second Return sends nothing more.
+        ASSERT_TRUE (Label (4)->isBeingEdited());
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        PumpPending();
+        EXPECT_EQ (collector.messages.size(), 1);
 
-TEST_F (LibraryListBoxTest, EditorRefusesFileNameCharactersAndEscapeSendsNothing)
-{
-    auto* editor = OpenEditorByClick (4);
-    ASSERT_NE (editor, nullptr);
+        list->updateContent();
+        PumpPending();
+        EXPECT_FALSE (Label (4)->isBeingEdited());
+        EXPECT_EQ (collector.messages.size(), 1);
+        collector.messages.clear();
+    }
 
-    editor->setText ({});
-    editor->insertTextAtCaret ("a/b:c\"d");
-    EXPECT_EQ (editor->getText(), "abcd");
-    PumpPending();
+    // The editor refuses file-name characters; Escape closes it without a message.
+    {
+        auto* editor = OpenEditorByClick (5);
+        ASSERT_NE (editor, nullptr);
 
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (PumpUntil ([this] { return ! Label (4)->isBeingEdited(); }));
-    PumpPending();
-    EXPECT_TRUE (collector.messages.isEmpty());
-    EXPECT_EQ (Label (4)->getText(), TemplateList::GetInstance()->GetTemplate (2).GetName());
-}
+        editor->setText ({});
+        editor->insertTextAtCaret ("a/b:c\"d");
+        EXPECT_EQ (editor->getText(), "abcd");
+        PumpPending();
 
-TEST_F (LibraryListBoxTest, RefreshWhileEditingClosesTheEditorSilently)
-{
-    auto* editor = OpenEditorByClick (6);
-    ASSERT_NE (editor, nullptr);
-    editor->setText ("Changed");
-    PumpPending();
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (PumpUntil ([this] { return ! Label (5)->isBeingEdited(); }));
+        PumpPending();
+        EXPECT_TRUE (collector.messages.isEmpty());
+        EXPECT_EQ (Label (5)->getText(), TemplateList::GetInstance()->GetTemplate (3).GetName());
+    }
 
-    list->updateContent();
-    PumpPending();
+    // A refresh of the rows closes an open editor silently.
+    {
+        auto* editor = OpenEditorByClick (6);
+        ASSERT_NE (editor, nullptr);
+        editor->setText ("Changed");
+        PumpPending();
 
-    EXPECT_FALSE (Label (6)->isBeingEdited());
-    EXPECT_TRUE (collector.messages.isEmpty());
-    EXPECT_EQ (Label (6)->getText(), TemplateList::GetInstance()->GetTemplate (4).GetName());
+        list->updateContent();
+        PumpPending();
+
+        EXPECT_FALSE (Label (6)->isBeingEdited());
+        EXPECT_TRUE (collector.messages.isEmpty());
+        EXPECT_EQ (Label (6)->getText(), TemplateList::GetInstance()->GetTemplate (4).GetName());
+    }
 }
 
 TEST_F (LibraryListBoxTest, EditorStartsWithoutTheModifiedMark)
