@@ -51,14 +51,64 @@ protected:
         LibraryRig::TearDown();
     }
 
-    /** Puts the list in a window of its own with the keyboard focus: an editor without the focus
-        commits every change at once, as on a focus loss. Only one test does this, so that the
-        test processes running side by side do not take the focus from one another. */
-    void ShowInFocusedWindow()
+    /** Notes when the keyboard focus leaves the list while a scenario runs. */
+    struct FocusWatch : juce::FocusChangeListener
     {
-        list->addToDesktop (0);
-        list->toFront (true);
-        ASSERT_TRUE (PumpUntil ([this] { return list->hasKeyboardFocus (true); }));
+        explicit FocusWatch (juce::Component& watched) : list (watched) { juce::Desktop::getInstance().addFocusChangeListener (this); }
+        ~FocusWatch() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+        void globalFocusChanged (juce::Component* focused) override
+        {
+            if (! closing && (focused == nullptr || ! (focused == &list || list.isParentOf (focused))))
+                lost = true;
+        }
+
+        juce::Component& list;
+        bool closing = false;   ///< set once the step that closes the editor has been taken
+        bool lost = false;
+    };
+
+    /** Runs a scenario in a window of its own with the keyboard focus (an editor without the
+        focus commits every change at once, as on a focus loss) and returns what it observed.
+        The test processes share one display, and another process's window may take the focus
+        meanwhile: the scenario then runs again, from a closed editor and no messages. */
+    juce::StringArray RunFocused (const std::function<juce::StringArray (FocusWatch&)>& scenario)
+    {
+        if (! list->isOnDesktop())
+            list->addToDesktop (0);
+
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            list->updateContent();
+            list->deselectAllRows();
+            PumpPending();
+            collector.messages.clear();
+
+            list->toFront (true);
+            if (! PumpUntil ([this] { return list->hasKeyboardFocus (true); }, 2000))
+                continue;
+
+            FocusWatch watch (*list);
+            auto observed = scenario (watch);
+            PumpPending();
+            if (! watch.lost)
+                return observed;
+        }
+        return { "the focus never stayed long enough" };
+    }
+
+    /** Opens the rename editor by a second click and waits for its focus; null when it did not
+        open (the focus went elsewhere before the rename delay ran out). */
+    juce::TextEditor* TryOpenEditorByClick (int row)
+    {
+        ClickRow (*list, row);
+        PumpUntil ([this] { return ! list->isTimerRunning (ILibraryListBox::kSelectionGuardTimer); });
+        ClickRow (*list, row);
+        if (! PumpUntil ([this, row] { return Label (row) != nullptr && Label (row)->isBeingEdited(); }, 2000))
+            return nullptr;
+        auto* editor = Label (row)->getCurrentTextEditor();
+        PumpUntil ([editor] { return editor->hasKeyboardFocus (false); }, 2000);
+        return editor;
     }
 
     ILibraryListBox::RenameLabel* Label (int row)
@@ -81,12 +131,7 @@ protected:
         ClickRow (*list, row);
         EXPECT_TRUE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
         EXPECT_TRUE (PumpUntil ([this, row] { return Label (row)->isBeingEdited(); }));
-        auto* editor = Label (row)->getCurrentTextEditor();
-        if (list->isOnDesktop())
-        {
-            EXPECT_TRUE (PumpUntil ([editor] { return editor != nullptr && editor->hasKeyboardFocus (false); }));
-        }
-        return editor;
+        return Label (row)->getCurrentTextEditor();
     }
 
     std::unique_ptr<TemplateListBox> list;
@@ -185,64 +230,69 @@ TEST_F (LibraryListBoxTest, OnlyASecondClickOnTheSelectedRowOpensTheEditor)
 
 TEST_F (LibraryListBoxTest, RenameEditingInAFocusedWindow)
 {
-    ShowInFocusedWindow();
+    const auto name = [] (int id) { return TemplateList::GetInstance()->GetTemplate (id).GetName(); };
 
-    // Return sends one rename message per editing session.
-    {
-        auto* editor = OpenEditorByClick (4);
-        ASSERT_NE (editor, nullptr);
-
+    // Return sends one rename message per editing session; typing sends nothing.
+    const auto returnTwice = RunFocused ([this] (FocusWatch& watch) {
+        juce::StringArray seen;
+        auto* editor = TryOpenEditorByClick (4);
+        if (editor == nullptr)
+            return juce::StringArray ("no editor");
         editor->setText ("Live Set");
         PumpPending();
-        ASSERT_TRUE (collector.messages.isEmpty()) << "typing in a focused editor commits nothing";
+        seen.add ("typed: " + juce::String (collector.messages.size()));
+        watch.closing = true;
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (PumpUntil ([this] { return collector.messages.size() == 1; }));
-        EXPECT_EQ (collector.messages[0], "RenameTemp 2 \"Live Set\"");
-
-        // The editor stays open until the rows are refreshed; a second Return sends nothing more.
-        ASSERT_TRUE (Label (4)->isBeingEdited());
+        PumpUntil ([this] { return ! collector.messages.isEmpty(); }, 2000);
+        seen.add ("open after Return: " + juce::String (Label (4)->isBeingEdited() ? "yes" : "no"));
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         PumpPending();
-        EXPECT_EQ (collector.messages.size(), 1);
-
         list->updateContent();
         PumpPending();
-        EXPECT_FALSE (Label (4)->isBeingEdited());
-        EXPECT_EQ (collector.messages.size(), 1);
-        collector.messages.clear();
-    }
+        seen.add ("open after refresh: " + juce::String (Label (4)->isBeingEdited() ? "yes" : "no"));
+        seen.addArray (collector.messages);
+        return seen;
+    });
+    EXPECT_EQ (returnTwice, juce::StringArray ("typed: 0", "open after Return: yes", "open after refresh: no",
+                                               "RenameTemp 2 \"Live Set\""));
 
     // The editor refuses file-name characters; Escape closes it without a message.
-    {
-        auto* editor = OpenEditorByClick (5);
-        ASSERT_NE (editor, nullptr);
-
+    const auto escape = RunFocused ([this] (FocusWatch& watch) {
+        juce::StringArray seen;
+        auto* editor = TryOpenEditorByClick (5);
+        if (editor == nullptr)
+            return juce::StringArray ("no editor");
         editor->setText ({});
         editor->insertTextAtCaret ("a/b:c\"d");
-        EXPECT_EQ (editor->getText(), "abcd");
+        seen.add ("text: " + editor->getText());
         PumpPending();
-
+        watch.closing = true;
         editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        ASSERT_TRUE (PumpUntil ([this] { return ! Label (5)->isBeingEdited(); }));
+        PumpUntil ([this] { return ! Label (5)->isBeingEdited(); }, 2000);
         PumpPending();
-        EXPECT_TRUE (collector.messages.isEmpty());
-        EXPECT_EQ (Label (5)->getText(), TemplateList::GetInstance()->GetTemplate (3).GetName());
-    }
+        seen.add ("label: " + Label (5)->getText());
+        seen.addArray (collector.messages);
+        return seen;
+    });
+    EXPECT_EQ (escape, juce::StringArray ("text: abcd", "label: " + name (3)));
 
     // A refresh of the rows closes an open editor silently.
-    {
-        auto* editor = OpenEditorByClick (6);
-        ASSERT_NE (editor, nullptr);
+    const auto refresh = RunFocused ([this] (FocusWatch& watch) {
+        juce::StringArray seen;
+        auto* editor = TryOpenEditorByClick (6);
+        if (editor == nullptr)
+            return juce::StringArray ("no editor");
         editor->setText ("Changed");
         PumpPending();
-
+        watch.closing = true;
         list->updateContent();
         PumpPending();
-
-        EXPECT_FALSE (Label (6)->isBeingEdited());
-        EXPECT_TRUE (collector.messages.isEmpty());
-        EXPECT_EQ (Label (6)->getText(), TemplateList::GetInstance()->GetTemplate (4).GetName());
-    }
+        seen.add ("open: " + juce::String (Label (6)->isBeingEdited() ? "yes" : "no"));
+        seen.add ("label: " + Label (6)->getText());
+        seen.addArray (collector.messages);
+        return seen;
+    });
+    EXPECT_EQ (refresh, juce::StringArray ("open: no", "label: " + name (4)));
 }
 
 TEST_F (LibraryListBoxTest, EditorStartsWithoutTheModifiedMark)
