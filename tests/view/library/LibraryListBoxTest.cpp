@@ -276,6 +276,21 @@ TEST_F (LibraryListBoxTest, RenameEditingInAFocusedWindow)
     });
     EXPECT_EQ (escape, juce::StringArray ("text: abcd", "label: " + name (3)));
 
+    // Moving the focus away from the editor commits its text, as Return does.
+    const auto focusLoss = RunFocused ([this] (FocusWatch& watch) {
+        auto* editor = TryOpenEditorByClick (5);
+        if (editor == nullptr)
+            return juce::StringArray ("no editor");
+        editor->setText ("Moved");
+        PumpPending();
+        watch.closing = true;
+        list->grabKeyboardFocus();
+        PumpUntil ([this] { return ! collector.messages.isEmpty(); }, 2000);
+        PumpPending();
+        return collector.messages;
+    });
+    EXPECT_EQ (focusLoss, juce::StringArray ("RenameTemp 3 \"Moved\""));
+
     // A refresh of the rows closes an open editor silently.
     const auto refresh = RunFocused ([this] (FocusWatch& watch) {
         juce::StringArray seen;
