@@ -263,6 +263,29 @@ TEST_F (PresetControllerTest, UnsavedQuestionAnswers)
     EXPECT_EQ (dialogs->record.unsaved.front(), std::make_pair (true, false));
 }
 
+TEST_F (PresetControllerTest, LoadSendsToADeviceInSyncAndReportsABrokenFile)
+{
+    Start (1, 1);
+    Device::GetInstance()->SetSync (true);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    EXPECT_EQ (transfers.calls, std::vector<std::string> { "store 0 value 20" });
+    EXPECT_EQ (fieldViewUpdates, 2) << "device change and this load";
+
+    UserFolder().getChildFile ("Broken.lib").replaceWithText ("{ not json");
+    TemplateList::GetInstance()->Update();
+    controller->UpdateViewContent();
+    List().SetSelectedId (0, true, false);
+    List().SetSelectedId (IdOf ("Broken"), false, false);
+    Device::GetInstance()->SetSync (false);
+
+    ASSERT_EQ (dialogs->record.errors.size(), 1u);
+    EXPECT_TRUE (dialogs->record.errors[0].startsWith ("Error loading template|There was an error while loading the template:\n"));
+    EXPECT_EQ (SelectedName(), "Broken");
+    EXPECT_TRUE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (Value(), 20);
+    EXPECT_EQ (transfers.calls.size(), 1u) << "nothing sent after a failed load";
+}
+
 TEST_F (PresetControllerTest, CancelledLoadKeepsTheOldSelection)
 {
     Start (2, 1);
