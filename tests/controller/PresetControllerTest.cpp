@@ -114,7 +114,7 @@ TEST_F (PresetControllerTest, NewTwiceGivesNumberedNamesEachSelectedLoadedAndOpe
 {
     Start (1, 0);
     Modify (99);
-    dialogs->unsavedAnswers = { 3 };
+    AnswerUnsaved ({ 3 });
 
     for (const auto* expected : { "New Template", "New Template_1" })
     {
@@ -125,14 +125,14 @@ TEST_F (PresetControllerTest, NewTwiceGivesNumberedNamesEachSelectedLoadedAndOpe
         EXPECT_TRUE (RenameEditorOpen());
     }
     EXPECT_EQ (UserFiles(), juce::StringArray ("New Template.lib", "New Template_1.lib"));
-    EXPECT_EQ (dialogs->record.unsaved.size(), 1u);
+    EXPECT_EQ (Unsaved().size(), 1u);
 }
 
 TEST_F (PresetControllerTest, NewWithoutFactoryTemplateCopiesNothing)
 {
     Start (0, 1);
     Modify (99);
-    dialogs->unsavedAnswers = { 3 };
+    AnswerUnsaved ({ 3 });
 
     Invoke (kNewCommand);
     EXPECT_EQ (List().GetSelectedId(), -1);
@@ -192,8 +192,8 @@ TEST_F (PresetControllerTest, SaveAsBesideAnExistingNameNumbersItAndNeverOverwri
     EXPECT_EQ (SelectedName(), "Foo_1");
     EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Foo_1");
     EXPECT_TRUE (RenameEditorOpen());
-    EXPECT_TRUE (dialogs->record.overwrites.empty());
-    EXPECT_TRUE (dialogs->record.questions.empty());
+    EXPECT_TRUE (Overwrites().empty());
+    EXPECT_TRUE (Questions().empty());
 }
 
 TEST_F (PresetControllerTest, SaveAsWithNothingSelectedProposesTheTitle)
@@ -227,14 +227,14 @@ TEST_F (PresetControllerTest, FailedSaveUnderTheUnsavedQuestionKeepsTheEdits)
     Modify (88);
 
     // New, Load of another template and the public check all stop when the save fails.
-    dialogs->unsavedAnswers = { 1, 1, 1 };
+    AnswerUnsaved ({ 1, 1, 1 });
     Invoke (kNewCommand);
     List().SetSelectedId (0, false, false);
     EXPECT_FALSE (controller->CheckModifiedAndShowAlert (true, true));
 
-    EXPECT_EQ (dialogs->record.unsaved.size(), 3u);
-    EXPECT_EQ (dialogs->record.errors.size(), 3u);
-    EXPECT_TRUE (dialogs->record.errors[0].startsWith ("Template save failed.|Couldn't write file "));
+    EXPECT_EQ (Unsaved().size(), 3u);
+    EXPECT_EQ (Errors().size(), 3u);
+    EXPECT_TRUE (Errors()[0].startsWith ("Template save failed.|Couldn't write file "));
     EXPECT_EQ (Value(), 88);
     EXPECT_TRUE (Editor::GetInstance()->IsModified());
     EXPECT_EQ (SelectedName(), kUnwritableName);
@@ -251,7 +251,7 @@ TEST_F (PresetControllerTest, UnsavedQuestionAnswers)
     {
         List().SetSelectedId (IdOf ("U0"), true, false);
         Modify (Value() + 1);
-        dialogs->unsavedAnswers = { c.answer };
+        AnswerUnsaved ({ c.answer });
         EXPECT_EQ (controller->CheckModifiedAndShowAlert (false, false), c.expected) << c.answer;
         EXPECT_EQ (Editor::GetInstance()->IsModified(), c.modifiedAfter) << c.answer;
     }
@@ -259,15 +259,38 @@ TEST_F (PresetControllerTest, UnsavedQuestionAnswers)
     List().SetSelectedId (1, true, false);
     Modify (Value() + 1);
     controller->CheckModifiedAndShowAlert (false, false);
-    EXPECT_EQ (dialogs->record.unsaved.back(), std::make_pair (false, false));
-    EXPECT_EQ (dialogs->record.unsaved.front(), std::make_pair (true, false));
+    EXPECT_EQ (Unsaved().back(), std::make_pair (false, false));
+    EXPECT_EQ (Unsaved().front(), std::make_pair (true, false));
+}
+
+TEST_F (PresetControllerTest, LoadSendsToADeviceInSyncAndReportsABrokenFile)
+{
+    Start (1, 1);
+    Device::GetInstance()->SetSync (true);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    EXPECT_EQ (transfers.calls, std::vector<std::string> { "store 0 value 20" });
+    EXPECT_EQ (fieldViewUpdates, 2) << "device change and this load";
+
+    UserFolder().getChildFile ("Broken.lib").replaceWithText ("{ not json");
+    TemplateList::GetInstance()->Update();
+    controller->UpdateViewContent();
+    List().SetSelectedId (0, true, false);
+    List().SetSelectedId (IdOf ("Broken"), false, false);
+    Device::GetInstance()->SetSync (false);
+
+    ASSERT_EQ (Errors().size(), 1u);
+    EXPECT_TRUE (Errors()[0].startsWith ("Error loading template|There was an error while loading the template:\n"));
+    EXPECT_EQ (SelectedName(), "Broken");
+    EXPECT_TRUE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (Value(), 20);
+    EXPECT_EQ (transfers.calls.size(), 1u) << "nothing sent after a failed load";
 }
 
 TEST_F (PresetControllerTest, CancelledLoadKeepsTheOldSelection)
 {
     Start (2, 1);
     Modify (31);
-    dialogs->unsavedAnswers = { 0 };
+    AnswerUnsaved ({ 0 });
     List().SetSelectedId (1, false, false);
     EXPECT_EQ (List().GetSelectedId(), 0);
     EXPECT_EQ (Value(), 31);
@@ -280,13 +303,13 @@ TEST_F (PresetControllerTest, DeleteAsksAndSelectsTheTemplateThatTookItsPlace)
     const auto first = templates.GetTemplate (1);
     List().SetSelectedId (1, false, false);
 
-    dialogs->askAnswers = { 0 };
+    AnswerAsk ({ 0 });
     Invoke (kDeleteCommand);
-    EXPECT_EQ (dialogs->record.questions.back(),
+    EXPECT_EQ (Questions().back(),
                "Delete Template|Are you sure you want to delete the template \"" + first.GetName() + "\" ?");
     EXPECT_TRUE (first.Exists());
 
-    dialogs->askAnswers = { 3 };
+    AnswerAsk ({ 3 });
     Invoke (kDeleteCommand);
     EXPECT_FALSE (first.Exists());
     EXPECT_EQ (List().GetSelectedId(), 1);
@@ -294,7 +317,7 @@ TEST_F (PresetControllerTest, DeleteAsksAndSelectsTheTemplateThatTookItsPlace)
 
     // The last one: the new last template is selected.
     List().SetSelectedId (2, false, false);
-    dialogs->askAnswers = { 3 };
+    AnswerAsk ({ 3 });
     Invoke (kDeleteCommand);
     EXPECT_EQ (templates.GetNumTemplates(), 2);
     EXPECT_EQ (List().GetSelectedId(), 1);
@@ -304,11 +327,11 @@ TEST_F (PresetControllerTest, DeleteAsksAndSelectsTheTemplateThatTookItsPlace)
     EXPECT_FALSE (Invoke (kDeleteCommand));
     List().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
     List().SetSelectedId (1, false, false);
-    dialogs->askAnswers = { 0 };
+    AnswerAsk ({ 0 });
     List().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
-    ASSERT_TRUE (PumpUntil ([this] { return dialogs->record.questions.size() == 4; }));
+    ASSERT_TRUE (PumpUntil ([this] { return Questions().size() == 4; }));
     PumpPending();
-    EXPECT_EQ (dialogs->record.questions.size(), 4u);
+    EXPECT_EQ (Questions().size(), 4u);
 }
 
 TEST_F (PresetControllerTest, ExportAppendsTheExtensionAndAsksBeforeOverwriting)
@@ -319,27 +342,27 @@ TEST_F (PresetControllerTest, ExportAppendsTheExtensionAndAsksBeforeOverwriting)
     outFolder.createDirectory();
     const auto target = outFolder.getChildFile ("x.txt.lib");
 
-    dialogs->saveAnswers = { outFolder.getChildFile ("x.txt") };
+    AnswerSave ({ outFolder.getChildFile ("x.txt") });
     Invoke (kExportCommand);
-    EXPECT_EQ (dialogs->record.choosers.back(), "Export a template|" + kDocumentsDir().getChildFile ("U0.lib").getFullPathName() + "|*.lib");
+    EXPECT_EQ (Choosers().back(), "Export a template|" + kDocumentsDir().getChildFile ("U0.lib").getFullPathName() + "|*.lib");
     EXPECT_EQ (FileValue (target), 20);
     EXPECT_EQ (controller->GetLastBrowseDirectory(), outFolder);
 
     // Cancel at the overwrite question opens the chooser again at the target; cancelling it
     // writes nothing.
     List().SetSelectedId (0, false, false);
-    dialogs->saveAnswers = { target };
-    dialogs->overwriteAnswers = { 0 };
+    AnswerSave ({ target });
+    AnswerOverwrite ({ 0 });
     Invoke (kExportCommand);
-    EXPECT_EQ (dialogs->record.overwrites, std::vector<juce::String> { "x.txt.lib" });
-    EXPECT_EQ (dialogs->record.choosers.back(), "Export a template|" + target.getFullPathName() + "|*.lib");
+    EXPECT_EQ (Overwrites(), std::vector<juce::String> { "x.txt.lib" });
+    EXPECT_EQ (Choosers().back(), "Export a template|" + target.getFullPathName() + "|*.lib");
     EXPECT_EQ (FileValue (target), 20);
 
-    dialogs->saveAnswers = { target };
-    dialogs->overwriteAnswers = { 4 };
+    AnswerSave ({ target });
+    AnswerOverwrite ({ 4 });
     Invoke (kExportCommand);
     EXPECT_EQ (FileValue (target), 10);
-    EXPECT_TRUE (dialogs->record.errors.empty());
+    EXPECT_TRUE (Errors().empty());
 }
 
 TEST_F (PresetControllerTest, ExportNeedsASelectionAndReportsAFailedCopy)
@@ -347,20 +370,20 @@ TEST_F (PresetControllerTest, ExportNeedsASelectionAndReportsAFailedCopy)
     Start (1, 1);
     List().SetSelectedId (-1, true, false);
     EXPECT_FALSE (Invoke (kExportCommand));
-    EXPECT_TRUE (dialogs->record.choosers.empty());
+    EXPECT_TRUE (Choosers().empty());
 
     List().SetSelectedId (IdOf ("U0"), false, false);
     const auto unreachable = temp.folder.getChildFile ("missing").getChildFile ("deeper").getChildFile ("y.lib");
     temp.folder.getChildFile ("missing").replaceWithText ("a file where a folder should be");
-    dialogs->saveAnswers = { unreachable };
+    AnswerSave ({ unreachable });
     Invoke (kExportCommand);
-    ASSERT_EQ (dialogs->record.errors.size(), 1u);
-    EXPECT_EQ (dialogs->record.errors[0], "Export failed.|Couldn't write file " + unreachable.getFullPathName());
+    ASSERT_EQ (Errors().size(), 1u);
+    EXPECT_EQ (Errors()[0], "Export failed.|Couldn't write file " + unreachable.getFullPathName());
 
     // Exporting a template onto its own file leaves it intact.
     const auto own = UserFolder().getChildFile ("U0.lib");
-    dialogs->saveAnswers = { own };
-    dialogs->overwriteAnswers = { 4 };
+    AnswerSave ({ own });
+    AnswerOverwrite ({ 4 });
     Invoke (kExportCommand);
     EXPECT_EQ (FileValue (own), 20);
 }
@@ -374,9 +397,9 @@ TEST_F (PresetControllerTest, ImportCopiesTheChosenFilesWithTheRightExtension)
     const auto b = source.getChildFile ("B.txt");
     b.replaceWithText ("not a template");
 
-    dialogs->openAnswers = { juce::Array<juce::File> { a, b, c } };
+    dialogs->AnswerNextFiles ({ a, b, c });
     Invoke (kImportCommand);
-    EXPECT_EQ (dialogs->record.choosers.back(), "Import a template|" + kDocumentsDir().getFullPathName() + "|*.lib");
+    EXPECT_EQ (Choosers().back(), "Import a template|" + kDocumentsDir().getFullPathName() + "|*.lib");
     // The chooser offers the template extension; what is chosen is imported under it.
     EXPECT_EQ (UserFiles(), juce::StringArray ("A.lib", "B.lib", "C.lib"));
     EXPECT_EQ (controller->GetLastBrowseDirectory(), source);
@@ -403,23 +426,23 @@ TEST_F (PresetControllerTest, StoreAsksNothingRecallAsksFirst)
     Modify (42);
 
     EXPECT_TRUE (Invoke (kStoreToMemory + 3));
-    EXPECT_TRUE (dialogs->record.unsaved.empty());
+    EXPECT_TRUE (Unsaved().empty());
     EXPECT_EQ (transfers.calls, std::vector<std::string> { "store 3 value 42" });
 
     // A template dropped on a memory: the edits are in question only because the drop loads it.
     Editor::GetInstance()->SetModified (false, true);
     controller->actionListenerCallback ("TempToMem 0 2");
-    EXPECT_TRUE (dialogs->record.unsaved.empty());
+    EXPECT_TRUE (Unsaved().empty());
     EXPECT_EQ (transfers.calls.back(), "store 2 value 10");
 
     // A memory dropped on a template asks first; Cancel recalls nothing.
     Modify (43);
-    dialogs->unsavedAnswers = { 0 };
+    AnswerUnsaved ({ 0 });
     controller->actionListenerCallback ("MemToTemp 1 " + juce::String (IdOf ("U0")));
-    EXPECT_EQ (dialogs->record.unsaved.size(), 1u);
+    EXPECT_EQ (Unsaved().size(), 1u);
     EXPECT_EQ (transfers.calls.size(), 2u);
 
-    dialogs->unsavedAnswers = { 3 };
+    AnswerUnsaved ({ 3 });
     controller->actionListenerCallback ("MemToTemp 1 " + juce::String (IdOf ("U0")));
     EXPECT_EQ (transfers.calls.back(), "recall 1");
     EXPECT_EQ (SelectedName(), "U0");
@@ -428,7 +451,7 @@ TEST_F (PresetControllerTest, StoreAsksNothingRecallAsksFirst)
 
     // Dropped on a heading: nothing at all.
     controller->actionListenerCallback ("MemToTemp 1 -1");
-    EXPECT_EQ (dialogs->record.unsaved.size(), 2u);
+    EXPECT_EQ (Unsaved().size(), 2u);
     EXPECT_EQ (transfers.calls.size(), 3u);
 }
 
@@ -505,15 +528,15 @@ TEST_F (PresetControllerTest, RenameMessages)
 
     for (const auto& c : cases)
     {
-        const auto errorsBefore = dialogs->record.errors.size();
+        const auto errorsBefore = Errors().size();
         controller->actionListenerCallback (c.message.replace ("@", juce::String (List().GetSelectedId())));
         EXPECT_TRUE (UserFolder().getChildFile (c.expectedFile).existsAsFile()) << c.message;
         EXPECT_EQ (SelectedName() + ".lib", c.expectedFile) << c.message;
-        EXPECT_EQ (dialogs->record.errors.size() > errorsBefore, c.error) << c.message;
+        EXPECT_EQ (Errors().size() > errorsBefore, c.error) << c.message;
         EXPECT_EQ (UserFiles().size(), 2) << c.message;
     }
     EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Live Set");
-    EXPECT_TRUE (dialogs->record.errors.back().startsWith ("Invalid template name|"));
+    EXPECT_TRUE (Errors().back().startsWith ("Invalid template name|"));
 }
 
 TEST_F (PresetControllerTest, DuplicateCopiesTheFileAndOpensTheCopyForRenaming)

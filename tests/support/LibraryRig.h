@@ -5,13 +5,13 @@
 #include "model/Dialogs.h"
 #include "model/Editor.h"
 #include "model/TemplateList.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SimMidiRig.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,80 +31,6 @@ inline void PumpPending()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
-/** Dialogs answering from scripts and recording what was asked. An empty script answers as a
-    cancel. */
-class LibraryDialogs : public Dialogs
-{
-public:
-    struct Record
-    {
-        std::vector<juce::String> errors;        ///< "title|message"
-        std::vector<juce::String> questions;     ///< "title|message" of Ask
-        std::vector<juce::String> overwrites;    ///< file names
-        std::vector<std::pair<bool, bool>> unsaved;  ///< (canSave, closing)
-        std::vector<juce::String> choosers;      ///< "title|start path|patterns"
-    };
-
-    std::deque<int> unsavedAnswers, askAnswers, overwriteAnswers;
-    std::deque<juce::Array<juce::File>> openAnswers;
-    std::deque<juce::File> saveAnswers;
-    Record record;
-
-    void ShowError (const juce::String& title, const juce::String& message) override
-    {
-        record.errors.push_back (title + "|" + message);
-    }
-    int AskOverwrite (const juce::String& fileName) override
-    {
-        record.overwrites.push_back (fileName);
-        return Next (overwriteAnswers);
-    }
-    int AskUnsavedModifications (bool canSave, bool closing) override
-    {
-        record.unsaved.emplace_back (canSave, closing);
-        return Next (unsavedAnswers);
-    }
-    int Ask (Icon, const juce::String& title, const juce::String& message, const std::vector<Button>&) override
-    {
-        record.questions.push_back (title + "|" + message);
-        return Next (askAnswers);
-    }
-    juce::Array<juce::File> ChooseFilesToOpen (const juce::String& title, const juce::File& start,
-                                               const juce::String& patterns, bool) override
-    {
-        record.choosers.push_back (title + "|" + start.getFullPathName() + "|" + patterns);
-        if (openAnswers.empty())
-            return {};
-        auto files = openAnswers.front();
-        openAnswers.pop_front();
-        return files;
-    }
-    juce::File ChooseFileToSave (const juce::String& title, const juce::File& start, const juce::String& patterns) override
-    {
-        record.choosers.push_back (title + "|" + start.getFullPathName() + "|" + patterns);
-        if (saveAnswers.empty())
-            return {};
-        auto file = saveAnswers.front();
-        saveAnswers.pop_front();
-        return file;
-    }
-    juce::File ChooseFolder (const juce::String&, const juce::File&) override { return {}; }
-    void CopyToClipboard (const juce::String&) override {}
-    juce::String GetClipboardText() override { return {}; }
-    bool OpenDocument (const juce::File&) override { return false; }
-    bool RunWithProgress (const juce::String&, bool, std::function<void (Progress&)>) override { return false; }
-
-private:
-    static int Next (std::deque<int>& answers)
-    {
-        if (answers.empty())
-            return 0;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
 /** A small device definition ("Lib Pad", extension ".lib", three values) in a temporary data
     folder, with template files written on demand and scripted dialogs installed. */
 class LibraryRig : public ::testing::Test
@@ -120,7 +46,7 @@ protected:
         ASSERT_TRUE (LoadDevice (4, "\"store\", \"recall\"").wasOk());
         Device::GetInstance()->SetConnected (true, 1);
         Device::GetInstance()->SetSync (false);
-        auto owned = std::make_unique<LibraryDialogs>();
+        auto owned = std::make_unique<ScriptedDialogs>();
         dialogs = owned.get();
         Dialogs::Install (std::move (owned));
         Editor::GetInstance()->SetModified (false, true);
@@ -203,8 +129,52 @@ protected:
 
     static int Value() { return Editor::GetInstance()->GetValue (1, 1, false); }
 
+    //==============================================================================
+    // The scripted answers and what was asked, in the forms the tests compare.
+    using Kind = ScriptedDialogs::Kind;
+
+    void Answer (Kind kind, std::initializer_list<int> results) { for (const int r : results) dialogs->AnswerNext (kind, r); }
+    void AnswerUnsaved (std::initializer_list<int> results) { Answer (Kind::unsavedModifications, results); }
+    void AnswerAsk (std::initializer_list<int> results) { Answer (Kind::question, results); }
+    void AnswerOverwrite (std::initializer_list<int> results) { Answer (Kind::overwrite, results); }
+    void AnswerSave (std::initializer_list<juce::File> chosen) { for (const auto& f : chosen) dialogs->AnswerNextFile (Kind::saveFile, f); }
+
+    /** "title|message" of each call of a kind. */
+    std::vector<juce::String> Texts (Kind kind) const
+    {
+        std::vector<juce::String> texts;
+        for (const auto& call : dialogs->GetCalls (kind))
+            texts.push_back (call.title + "|" + call.message);
+        return texts;
+    }
+    std::vector<juce::String> Errors() const { return Texts (Kind::error); }
+    std::vector<juce::String> Questions() const { return Texts (Kind::question); }
+    std::vector<juce::String> Overwrites() const
+    {
+        std::vector<juce::String> names;
+        for (const auto& call : dialogs->GetCalls (Kind::overwrite))
+            names.push_back (call.message);
+        return names;
+    }
+    std::vector<std::pair<bool, bool>> Unsaved() const
+    {
+        std::vector<std::pair<bool, bool>> asked;
+        for (const auto& call : dialogs->GetCalls (Kind::unsavedModifications))
+            asked.emplace_back (call.canSave, call.closing);
+        return asked;
+    }
+    /** "title|start|patterns" of each file chooser, in order. */
+    std::vector<juce::String> Choosers() const
+    {
+        std::vector<juce::String> asked;
+        for (const auto& call : dialogs->GetCalls())
+            if (call.kind == Kind::openFiles || call.kind == Kind::saveFile)
+                asked.push_back (call.title + "|" + call.file.getFullPathName() + "|" + call.patterns);
+        return asked;
+    }
+
     TempFolder temp;
-    LibraryDialogs* dialogs = nullptr;
+    ScriptedDialogs* dialogs = nullptr;
 
 private:
     juce::File previousDataDir;

@@ -46,16 +46,15 @@ void MemoryGroup::UpdateContent()
 void MemoryGroup::lookAndFeelChanged()
 {
     const auto none = juce::Colours::transparentBlack;
-    const auto pressed = findColour (juce::TextButton::textColourOnId);
 
     storeButton.setImages (false, true, true,
                            ImageManager::GetImage (ImageManager::ARROW_UP_NORMAL), 1.0f, none,
                            {}, 1.0f, none,
-                           {}, 1.0f, pressed, 0.0f);
+                           {}, 1.0f, storeButton.findColour (juce::TextButton::textColourOnId), 0.0f);
     recallButton.setImages (false, true, true,
                             ImageManager::GetImage (ImageManager::ARROW_DOWN_NORMAL), 1.0f, none,
                             {}, 1.0f, none,
-                            {}, 1.0f, pressed, 0.0f);
+                            {}, 1.0f, recallButton.findColour (juce::TextButton::textColourOnId), 0.0f);
 }
 
 void MemoryGroup::resized()
