@@ -1,6 +1,6 @@
 #include "model/Control.h"
+#include "model/JsonReader.h"
 
-#include "model/DataUtilitaries.h"
 #include "model/Item.h"
 
 namespace tnv
@@ -9,16 +9,16 @@ int Control::uuidGenerator = 0;
 
 Control::Control (const juce::var& record)
     : uuid (uuidGenerator++),
-      id (DataUtilitaries::VarToString (DataUtilitaries::GetProperty (record, "id")))
+      id (JsonReader::VarToString (JsonReader::GetProperty (record, "id")))
 {
 }
 
 void Control::SetUI (const juce::var& record)
 {
-    x = DataUtilitaries::VarToInt (DataUtilitaries::GetProperty (record, "x"));
-    y = DataUtilitaries::VarToInt (DataUtilitaries::GetProperty (record, "y"));
-    width = DataUtilitaries::VarToInt (DataUtilitaries::GetProperty (record, "width"));
-    height = DataUtilitaries::VarToInt (DataUtilitaries::GetProperty (record, "height"));
+    x = JsonReader::VarToInt (JsonReader::GetProperty (record, "x"));
+    y = JsonReader::VarToInt (JsonReader::GetProperty (record, "y"));
+    width = JsonReader::VarToInt (JsonReader::GetProperty (record, "width"));
+    height = JsonReader::VarToInt (JsonReader::GetProperty (record, "height"));
 }
 
 void Control::SetItems (const std::vector<Item*>& newItems)

@@ -1,6 +1,5 @@
 #include "model/DataUtilitaries.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -48,13 +47,6 @@ const char* const kPitchNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G",
 const char* const kMMCNames[12] = { "Stop", "Play", "Deferred Play", "Fast Forward", "Rewind",
                                     "Record Strobe", "Record Exit", "Record Ready", "Pause",
                                     "Eject", "Chase", "inList Reset" };
-
-int ClampToInt (int64_t v)
-{
-    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int> (v);
-}
 
 const NameValueList& ControllerTable()
 {
@@ -154,77 +146,4 @@ void DataUtilitaries::IncrementFilename (juce::String& name)
     name = name.substring (0, underscore) + "_" + juce::String (number);
 }
 
-int DataUtilitaries::LeadingInt (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    int64_t value = 0;
-    const int64_t limit = static_cast<int64_t> (std::numeric_limits<int>::max()) + 1;
-    while (*p >= '0' && *p <= '9')
-    {
-        if (value <= limit)
-            value = value * 10 + (*p - '0');
-        ++p;
-    }
-    return ClampToInt (negative ? -value : value);
-}
-
-int DataUtilitaries::VarToInt (const juce::var& value)
-{
-    if (value.isInt() || value.isBool())
-        return static_cast<int> (value);
-    if (value.isInt64())
-        return ClampToInt (static_cast<juce::int64> (value));
-    if (value.isDouble())
-    {
-        const double d = static_cast<double> (value);
-        if (std::isnan (d))
-            return 0;
-        if (d >= static_cast<double> (std::numeric_limits<int>::max()))
-            return std::numeric_limits<int>::max();
-        if (d <= static_cast<double> (std::numeric_limits<int>::min()))
-            return std::numeric_limits<int>::min();
-        return static_cast<int> (d);
-    }
-    if (value.isString())
-        return LeadingInt (value.toString());
-    return 0;
-}
-
-juce::String DataUtilitaries::VarToString (const juce::var& value)
-{
-    if (value.isString() || value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-        return value.toString();
-    return {};
-}
-
-juce::var DataUtilitaries::GetProperty (const juce::var& object, const juce::Identifier& name)
-{
-    if (auto* o = object.getDynamicObject())
-        return o->getProperty (name);
-    return {};
-}
-
-bool DataUtilitaries::HasProperty (const juce::var& object, const juce::Identifier& name)
-{
-    if (auto* o = object.getDynamicObject())
-        return o->hasProperty (name);
-    return false;
-}
-
-juce::Array<juce::var> DataUtilitaries::GetArray (const juce::var& value)
-{
-    if (auto* a = value.getArray())
-        return *a;
-    return {};
-}
 } // namespace tnv

@@ -1,7 +1,6 @@
 #include "model/Device.h"
 #include "model/JsonReader.h"
 
-#include "model/DataUtilitaries.h"
 #include "model/Editor.h"
 #include "model/MidiCommunication.h"
 #include "model/protocol/IProtocol.h"
@@ -17,7 +16,7 @@ namespace tnv
 {
 namespace
 {
-using DU = DataUtilitaries;
+using JR = JsonReader;
 
 const std::string kDefinitionNotFound   = "The device definition file was not found.";
 const std::string kDefinitionNotObject  = "The device definition file does not hold a device definition.";
@@ -142,21 +141,21 @@ Device::~Device()
 //==============================================================================
 Device::FirmwareUpdaterInfos::FirmwareUpdaterInfos (const juce::var& record)
 {
-    valid = DU::IsObject (record);
-    name = DU::VarToString (DU::GetProperty (record, "name"));
-    updaterUsbVendorId = DU::VarToInt (DU::GetProperty (record, "updaterUsbVendorId"));
+    valid = JR::IsObject (record);
+    name = JR::VarToString (JR::GetProperty (record, "name"));
+    updaterUsbVendorId = JR::VarToInt (JR::GetProperty (record, "updaterUsbVendorId"));
 
-    const juce::var productIds = DU::GetProperty (record, "updaterUsbProductId");
+    const juce::var productIds = JR::GetProperty (record, "updaterUsbProductId");
     if (productIds.isArray())
-        for (const auto& id : DU::GetArray (productIds))
-            updaterUsbProductIds.push_back (DU::VarToInt (id));
+        for (const auto& id : JR::GetArray (productIds))
+            updaterUsbProductIds.push_back (JR::VarToInt (id));
     else
-        updaterUsbProductIds.push_back (DU::VarToInt (productIds));
+        updaterUsbProductIds.push_back (JR::VarToInt (productIds));
 
-    firmwareFilePattern = DU::VarToString (DU::GetProperty (record, "firmwareFilePattern"));
-    userRebootMessage = DU::VarToString (DU::GetProperty (record, "userRebootMessage"));
-    postUpdateMessage = DU::VarToString (DU::GetProperty (record, "postUpdateMessage"));
-    extraParameters = DU::GetProperty (record, "extraParameters");
+    firmwareFilePattern = JR::VarToString (JR::GetProperty (record, "firmwareFilePattern"));
+    userRebootMessage = JR::VarToString (JR::GetProperty (record, "userRebootMessage"));
+    postUpdateMessage = JR::VarToString (JR::GetProperty (record, "postUpdateMessage"));
+    extraParameters = JR::GetProperty (record, "extraParameters");
 }
 
 bool Device::FirmwareUpdaterInfos::operator== (const FirmwareUpdaterInfos& other) const
@@ -174,15 +173,15 @@ bool Device::FirmwareUpdaterInfos::operator== (const FirmwareUpdaterInfos& other
 Device::Alternative::Alternative (const juce::var& record)
     : valid (true)
 {
-    altName = DU::VarToString (DU::GetProperty (record, "altName"));
-    forceModeChoice = DU::VarToString (DU::GetProperty (record, "forceModeChoice"));
-    usbProductId = DU::VarToInt (DU::GetProperty (record, "usbProductId"));
-    familyMemberId = DU::VarToString (DU::GetProperty (record, "familyMemberId"));
-    updateOnlyFamilyMemberId = DU::VarToString (DU::GetProperty (record, "updateOnlyFamilyMemberId"));
-    sku = DU::VarToString (DU::GetProperty (record, "sku"));
-    hasFirmwareUpdater = DU::HasProperty (record, "firmwareUpdater");
+    altName = JR::VarToString (JR::GetProperty (record, "altName"));
+    forceModeChoice = JR::VarToString (JR::GetProperty (record, "forceModeChoice"));
+    usbProductId = JR::VarToInt (JR::GetProperty (record, "usbProductId"));
+    familyMemberId = JR::VarToString (JR::GetProperty (record, "familyMemberId"));
+    updateOnlyFamilyMemberId = JR::VarToString (JR::GetProperty (record, "updateOnlyFamilyMemberId"));
+    sku = JR::VarToString (JR::GetProperty (record, "sku"));
+    hasFirmwareUpdater = JR::HasProperty (record, "firmwareUpdater");
     if (hasFirmwareUpdater)
-        firmwareUpdater = FirmwareUpdaterInfos (DU::GetProperty (record, "firmwareUpdater"));
+        firmwareUpdater = FirmwareUpdaterInfos (JR::GetProperty (record, "firmwareUpdater"));
 }
 
 //==============================================================================
@@ -209,7 +208,7 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
     if (layoutParsed.failed())
         return layoutParsed;
 
-    if (! DU::IsObject (main))
+    if (! JR::IsObject (main))
     {
         TNV_LOG ("description", LogError, mainFile.getFileName(), " holds no device definition!");
         return juce::Result::fail (kDefinitionNotObject);
@@ -217,13 +216,13 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
 
     // The name names the device's template folder and the picture path a file of the resource
     // folder: neither may lead anywhere else.
-    const juce::String newName = DU::VarToString (DU::GetProperty (main, "name"));
+    const juce::String newName = JR::VarToString (JR::GetProperty (main, "name"));
     if (newName.trim().isEmpty() || newName == "." || ! IsPlainName (newName))
     {
         TNV_LOG ("description", LogError, mainFile.getFileName(), " has an invalid name: ", newName);
         return juce::Result::fail (kDefinitionBadName);
     }
-    const juce::String newImagePath = DU::VarToString (DU::GetProperty (main, "imagePath"));
+    const juce::String newImagePath = JR::VarToString (JR::GetProperty (main, "imagePath"));
     if (! IsPlainName (newImagePath))
     {
         TNV_LOG ("description", LogError, mainFile.getFileName(), " has an invalid picture path: ", newImagePath);
@@ -265,16 +264,16 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
 
     Editor::GetInstance()->CreateValueMap (items, globalFields);
 
-    protocolName = DU::VarToString (DU::GetProperty (main, "protocol"));
+    protocolName = JR::VarToString (JR::GetProperty (main, "protocol"));
     protocol = CreateProtocol (protocolName); // the previous object goes with the assignment
 
-    const juce::var bulkRecord = DU::GetProperty (main, "bulkOperation");
-    if (DU::HasProperty (main, "bulkOperation"))
+    const juce::var bulkRecord = JR::GetProperty (main, "bulkOperation");
+    if (JR::HasProperty (main, "bulkOperation"))
     {
         bulk.enabled = true;
-        for (const auto& id : DU::GetArray (DU::GetProperty (bulkRecord, "bulkParamIds")))
-            bulk.paramIds.insert (DU::VarToInt (id));
-        bulk.itemId = DU::VarToInt (DU::GetProperty (bulkRecord, "bulkItemId"));
+        for (const auto& id : JR::GetArray (JR::GetProperty (bulkRecord, "bulkParamIds")))
+            bulk.paramIds.insert (JR::VarToInt (id));
+        bulk.itemId = JR::VarToInt (JR::GetProperty (bulkRecord, "bulkItemId"));
     }
 
     TNV_LOG ("description", LogInfo, "Device definition ", mainFileName, " loaded: ", name);
@@ -283,22 +282,22 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
 
 void Device::ReadMain (const juce::var& main)
 {
-    name = DU::VarToString (DU::GetProperty (main, "name"));
-    imagePath = DU::VarToString (DU::GetProperty (main, "imagePath"));
-    usbVendorId = DU::VarToInt (DU::GetProperty (main, "usbVendorId"));
-    manufacturerId = DU::VarToString (DU::GetProperty (main, "manufacturerId"));
-    familyId = DU::VarToString (DU::GetProperty (main, "familyId"));
-    productId = DU::VarToString (DU::GetProperty (main, "productId"));
-    templateExtension = DU::VarToString (DU::GetProperty (main, "templateExtension"));
-    numMemories = DU::VarToInt (DU::GetProperty (main, "memories"));
-    badInquiryMessage = DU::VarToString (DU::GetProperty (main, "badInquiryMessage"));
-    firmwareFormat = DU::VarToString (DU::GetProperty (main, "firmwareFormat"));
-    minFirmware = DU::VarToString (DU::GetProperty (main, "minFirmware"));
+    name = JR::VarToString (JR::GetProperty (main, "name"));
+    imagePath = JR::VarToString (JR::GetProperty (main, "imagePath"));
+    usbVendorId = JR::VarToInt (JR::GetProperty (main, "usbVendorId"));
+    manufacturerId = JR::VarToString (JR::GetProperty (main, "manufacturerId"));
+    familyId = JR::VarToString (JR::GetProperty (main, "familyId"));
+    productId = JR::VarToString (JR::GetProperty (main, "productId"));
+    templateExtension = JR::VarToString (JR::GetProperty (main, "templateExtension"));
+    numMemories = JR::VarToInt (JR::GetProperty (main, "memories"));
+    badInquiryMessage = JR::VarToString (JR::GetProperty (main, "badInquiryMessage"));
+    firmwareFormat = JR::VarToString (JR::GetProperty (main, "firmwareFormat"));
+    minFirmware = JR::VarToString (JR::GetProperty (main, "minFirmware"));
 
-    for (const auto& record : DU::GetArray (DU::GetProperty (main, "alternatives")))
+    for (const auto& record : JR::GetArray (JR::GetProperty (main, "alternatives")))
         alternatives.emplace_back (record);
 
-    for (const auto& action : DU::GetArray (DU::GetProperty (main, "actions")))
+    for (const auto& action : JR::GetArray (JR::GetProperty (main, "actions")))
     {
         if (! action.isString())
             continue;
@@ -308,41 +307,41 @@ void Device::ReadMain (const juce::var& main)
         else if (text == "sync")   support[SYNC] = true;
     }
 
-    for (const auto& record : DU::GetArray (DU::GetProperty (main, "fields")))
+    for (const auto& record : JR::GetArray (JR::GetProperty (main, "fields")))
     {
         Field field (record);
         fields[field.GetId()] = field;
     }
 
-    for (const auto& record : DU::GetArray (DU::GetProperty (main, "itemTypes")))
+    for (const auto& record : JR::GetArray (JR::GetProperty (main, "itemTypes")))
     {
         ItemType type (record);
         std::vector<Field*> typeFields;
-        for (const auto& fieldId : DU::GetArray (DU::GetProperty (record, "fields")))
-            typeFields.push_back (LinkField (DU::VarToInt (fieldId)));
+        for (const auto& fieldId : JR::GetArray (JR::GetProperty (record, "fields")))
+            typeFields.push_back (LinkField (JR::VarToInt (fieldId)));
         type.SetFields (typeFields);
         itemTypes[type.GetId()] = type;
     }
 
-    for (const auto& record : DU::GetArray (DU::GetProperty (main, "controls")))
+    for (const auto& record : JR::GetArray (JR::GetProperty (main, "controls")))
     {
         Control built (record);
         Control& control = controls[built.GetId()];
         control = built;
 
         std::vector<Item*> controlItems;
-        for (const auto& itemRecord : DU::GetArray (DU::GetProperty (record, "items")))
+        for (const auto& itemRecord : JR::GetArray (JR::GetProperty (record, "items")))
         {
             Item builtItem (itemRecord);
             Item& item = items[builtItem.GetId()];
             item = builtItem;
-            item.SetItemType (LinkItemType (DU::VarToString (DU::GetProperty (itemRecord, "type"))));
+            item.SetItemType (LinkItemType (JR::VarToString (JR::GetProperty (itemRecord, "type"))));
             controlItems.push_back (&item);
         }
         control.SetItems (controlItems);
     }
 
-    BuildGlobalFields (DU::GetProperty (main, "globalFields"));
+    BuildGlobalFields (JR::GetProperty (main, "globalFields"));
 }
 
 void Device::ReadLayout (const juce::var& layout)
@@ -351,40 +350,40 @@ void Device::ReadLayout (const juce::var& layout)
     shapes[Shape (Shape::RECTANGLE).GetId()] = Shape (Shape::RECTANGLE);
     shapes[Shape (Shape::ROUNDED_RECTANGLE).GetId()] = Shape (Shape::ROUNDED_RECTANGLE);
 
-    for (const auto& record : DU::GetArray (DU::GetProperty (layout, "shapes")))
+    for (const auto& record : JR::GetArray (JR::GetProperty (layout, "shapes")))
     {
         Shape shape (record);
         shapes[shape.GetId()] = shape;
     }
 
-    for (const auto& record : DU::GetArray (DU::GetProperty (layout, "uicontrols")))
+    for (const auto& record : JR::GetArray (JR::GetProperty (layout, "uicontrols")))
     {
-        Control* control = LinkControl (DU::VarToString (DU::GetProperty (record, "id")));
+        Control* control = LinkControl (JR::VarToString (JR::GetProperty (record, "id")));
         control->SetUI (record);
-        control->SetShape (LinkShape (DU::VarToString (DU::GetProperty (record, "shape")).toUpperCase()));
+        control->SetShape (LinkShape (JR::VarToString (JR::GetProperty (record, "shape")).toUpperCase()));
     }
 
-    for (const auto& record : DU::GetArray (DU::GetProperty (layout, "uiparameditors")))
-        LinkField (DU::VarToInt (DU::GetProperty (record, "id")))->SetUI (record);
+    for (const auto& record : JR::GetArray (JR::GetProperty (layout, "uiparameditors")))
+        LinkField (JR::VarToInt (JR::GetProperty (record, "id")))->SetUI (record);
 }
 
 void Device::BuildGlobalFields (const juce::var& entries)
 {
-    for (const auto& entry : DU::GetArray (entries))
+    for (const auto& entry : JR::GetArray (entries))
     {
-        if (DU::IsObject (entry))
+        if (JR::IsObject (entry))
         {
             GlobalFieldGroup group;
-            group.first = DU::VarToString (DU::GetProperty (entry, "group"));
-            for (const auto& fieldId : DU::GetArray (DU::GetProperty (entry, "fields")))
-                group.second.push_back (LinkField (DU::VarToInt (fieldId)));
+            group.first = JR::VarToString (JR::GetProperty (entry, "group"));
+            for (const auto& fieldId : JR::GetArray (JR::GetProperty (entry, "fields")))
+                group.second.push_back (LinkField (JR::VarToInt (fieldId)));
             globalFields.push_back (std::move (group));
             continue;
         }
 
         if (globalFields.empty() || globalFields.back().first.isNotEmpty())
             globalFields.emplace_back (juce::String(), std::vector<Field*>());
-        globalFields.back().second.push_back (LinkField (DU::VarToInt (entry)));
+        globalFields.back().second.push_back (LinkField (JR::VarToInt (entry)));
     }
 }
 

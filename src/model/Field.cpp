@@ -1,10 +1,12 @@
 #include "model/Field.h"
+#include "model/JsonReader.h"
 
 namespace tnv
 {
 namespace
 {
 using DU = DataUtilitaries;
+using JR = JsonReader;
 
 int ValueTypeOf (const juce::var& typeValue)
 {
@@ -25,21 +27,21 @@ Field::Field() = default;
 
 Field::Field (const juce::var& record)
 {
-    id = DU::VarToInt (DU::GetProperty (record, "id"));
-    name = DU::VarToString (DU::GetProperty (record, "name"));
-    paramId = DU::VarToInt (DU::GetProperty (record, "paramId"));
+    id = JR::VarToInt (JR::GetProperty (record, "id"));
+    name = JR::VarToString (JR::GetProperty (record, "name"));
+    paramId = JR::VarToInt (JR::GetProperty (record, "paramId"));
     globalParamId = -1;
-    valueType = ValueTypeOf (DU::GetProperty (record, "type"));
-    minValue = DU::VarToInt (DU::GetProperty (record, "minValue"));
-    maxValue = DU::VarToInt (DU::GetProperty (record, "maxValue"));
+    valueType = ValueTypeOf (JR::GetProperty (record, "type"));
+    minValue = JR::VarToInt (JR::GetProperty (record, "minValue"));
+    maxValue = JR::VarToInt (JR::GetProperty (record, "maxValue"));
     list.clear();
 
-    const auto conditionEntries = DU::GetArray (DU::GetProperty (record, "conditions"));
+    const auto conditionEntries = JR::GetArray (JR::GetProperty (record, "conditions"));
     conditions.assign (static_cast<size_t> (conditionEntries.size()), Condition { 0, {} });
 
-    const juce::var global = DU::GetProperty (record, "globalParamId");
+    const juce::var global = JR::GetProperty (record, "globalParamId");
     if (! global.isVoid() && ! global.isUndefined())
-        globalParamId = DU::VarToInt (global);
+        globalParamId = JR::VarToInt (global);
 
     switch (valueType)
     {
@@ -51,17 +53,17 @@ Field::Field (const juce::var& record)
     }
 
     if (valueType != RANGE)
-        for (const auto& entry : DU::GetArray (DU::GetProperty (record, "list")))
-            list.emplace_back (DU::VarToString (DU::GetProperty (entry, "str")),
-                               DU::VarToInt (DU::GetProperty (entry, "val")));
+        for (const auto& entry : JR::GetArray (JR::GetProperty (record, "list")))
+            list.emplace_back (JR::VarToString (JR::GetProperty (entry, "str")),
+                               JR::VarToInt (JR::GetProperty (entry, "val")));
 
     for (int i = 0; i < conditionEntries.size(); ++i)
     {
         const juce::var& entry = conditionEntries.getReference (i);
         auto& condition = conditions[static_cast<size_t> (i)];
-        condition.first = DU::VarToInt (DU::GetProperty (entry, "paramId"));
-        for (const auto& v : DU::GetArray (DU::GetProperty (entry, "values")))
-            condition.second.push_back (DU::VarToInt (v));
+        condition.first = JR::VarToInt (JR::GetProperty (entry, "paramId"));
+        for (const auto& v : JR::GetArray (JR::GetProperty (entry, "values")))
+            condition.second.push_back (JR::VarToInt (v));
     }
 }
 
@@ -74,12 +76,12 @@ Field Field::CreateDefault (int fieldId)
 
 void Field::SetUI (const juce::var& record)
 {
-    bitNumber = DU::VarToInt (DU::GetProperty (record, "bitNumber"));
-    imagePath = DU::VarToString (DU::GetProperty (record, "imagePath"));
-    stripCount = DU::VarToInt (DU::GetProperty (record, "stripCount"));
-    panelName = DU::VarToString (DU::GetProperty (record, "panelName"));
+    bitNumber = JR::VarToInt (JR::GetProperty (record, "bitNumber"));
+    imagePath = JR::VarToString (JR::GetProperty (record, "imagePath"));
+    stripCount = JR::VarToInt (JR::GetProperty (record, "stripCount"));
+    panelName = JR::VarToString (JR::GetProperty (record, "panelName"));
 
-    const juce::var component = DU::GetProperty (record, "componentType");
+    const juce::var component = JR::GetProperty (record, "componentType");
     if (component.isString())
     {
         const juce::String type = component.toString();
@@ -89,10 +91,10 @@ void Field::SetUI (const juce::var& record)
         else if (type == "bitCheckbox") componentType = BIT_CHECKBOX;
     }
 
-    x = DU::VarToInt (DU::GetProperty (record, "x"));
-    y = DU::VarToInt (DU::GetProperty (record, "y"));
-    width = DU::VarToInt (DU::GetProperty (record, "width"));
-    height = DU::VarToInt (DU::GetProperty (record, "height"));
+    x = JR::VarToInt (JR::GetProperty (record, "x"));
+    y = JR::VarToInt (JR::GetProperty (record, "y"));
+    width = JR::VarToInt (JR::GetProperty (record, "width"));
+    height = JR::VarToInt (JR::GetProperty (record, "height"));
 }
 
 int Field::GetDefaultValue() const

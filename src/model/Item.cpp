@@ -1,6 +1,6 @@
 #include "model/Item.h"
+#include "model/JsonReader.h"
 
-#include "model/DataUtilitaries.h"
 
 namespace tnv
 {
@@ -8,8 +8,8 @@ int Item::uuidGenerator = 0;
 
 Item::Item (const juce::var& record)
     : uuid (uuidGenerator++),
-      id (DataUtilitaries::VarToInt (DataUtilitaries::GetProperty (record, "id"))),
-      name (DataUtilitaries::VarToString (DataUtilitaries::GetProperty (record, "name")))
+      id (JsonReader::VarToInt (JsonReader::GetProperty (record, "id"))),
+      name (JsonReader::VarToString (JsonReader::GetProperty (record, "name")))
 {
 }
 

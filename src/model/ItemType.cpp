@@ -1,11 +1,11 @@
 #include "model/ItemType.h"
+#include "model/JsonReader.h"
 
-#include "model/DataUtilitaries.h"
 
 namespace tnv
 {
 ItemType::ItemType (const juce::var& record)
-    : id (DataUtilitaries::VarToString (DataUtilitaries::GetProperty (record, "id")))
+    : id (JsonReader::VarToString (JsonReader::GetProperty (record, "id")))
 {
 }
 

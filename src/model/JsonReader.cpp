@@ -1,9 +1,22 @@
 #include "model/JsonReader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace tnv
 {
+namespace
+{
+int ClampToInt (int64_t v)
+{
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int> (v);
+}
+} // namespace
+
 int JsonReader::NestingDepth (const juce::String& text, int limit)
 {
     return Scan (text, limit).deepest;
@@ -111,5 +124,79 @@ juce::Result JsonReader::Parse (const juce::String& text, juce::var& result, int
     if (parsed.failed())
         result = juce::var();
     return parsed;
+}
+//==============================================================================
+int JsonReader::LeadingInt (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    int64_t value = 0;
+    const int64_t limit = static_cast<int64_t> (std::numeric_limits<int>::max()) + 1;
+    while (*p >= '0' && *p <= '9')
+    {
+        if (value <= limit)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    return ClampToInt (negative ? -value : value);
+}
+
+int JsonReader::VarToInt (const juce::var& value)
+{
+    if (value.isInt() || value.isBool())
+        return static_cast<int> (value);
+    if (value.isInt64())
+        return ClampToInt (static_cast<juce::int64> (value));
+    if (value.isDouble())
+    {
+        const double d = static_cast<double> (value);
+        if (std::isnan (d))
+            return 0;
+        if (d >= static_cast<double> (std::numeric_limits<int>::max()))
+            return std::numeric_limits<int>::max();
+        if (d <= static_cast<double> (std::numeric_limits<int>::min()))
+            return std::numeric_limits<int>::min();
+        return static_cast<int> (d);
+    }
+    if (value.isString())
+        return LeadingInt (value.toString());
+    return 0;
+}
+
+juce::String JsonReader::VarToString (const juce::var& value)
+{
+    if (value.isString() || value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        return value.toString();
+    return {};
+}
+
+juce::var JsonReader::GetProperty (const juce::var& object, const juce::Identifier& name)
+{
+    if (auto* o = object.getDynamicObject())
+        return o->getProperty (name);
+    return {};
+}
+
+bool JsonReader::HasProperty (const juce::var& object, const juce::Identifier& name)
+{
+    if (auto* o = object.getDynamicObject())
+        return o->hasProperty (name);
+    return false;
+}
+
+juce::Array<juce::var> JsonReader::GetArray (const juce::var& value)
+{
+    if (auto* a = value.getArray())
+        return *a;
+    return {};
 }
 } // namespace tnv

@@ -4,7 +4,8 @@
 
 namespace tnv
 {
-/** Parses JSON text from files the program reads (definitions, templates).
+/** Parses JSON text from files the program reads (definitions, templates) and reads the
+    parsed values safely.
 
     The framework's parser recurses once per nesting level, so a hostile or broken file nested a
     million levels deep would overflow the stack. Text nested deeper than any real file could be
@@ -29,6 +30,26 @@ public:
         fails without being parsed, and so does a number whose integer part is longer than
         kMaxIntegerDigits or whose exponent is longer than kMaxExponentDigits. */
     static juce::Result Parse (const juce::String& text, juce::var& result, int maxNesting = kMaxNesting);
+
+    //==============================================================================
+    // Readers of the parsed values that never index a value of the wrong type.
+
+    /** Integer value: numbers truncated toward zero and clamped to the 32-bit range, text by
+        its leading integer (optional sign, blanks skipped, saturating), anything else 0. */
+    static int VarToInt (const juce::var& value);
+    /** Text value: text as is, numbers as decimal text, anything else (void, objects,
+        arrays) empty. */
+    static juce::String VarToString (const juce::var& value);
+    /** Property of an object; void when the value is no object or has no such property. */
+    static juce::var GetProperty (const juce::var& object, const juce::Identifier& name);
+    /** True for a JSON object (juce::var::isObject() is also true for arrays). */
+    static bool IsObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
+    /** True when the value is an object holding that property (null counts as present). */
+    static bool HasProperty (const juce::var& object, const juce::Identifier& name);
+    /** Elements of an array value; an empty array for anything else. */
+    static juce::Array<juce::var> GetArray (const juce::var& value);
+    /** Leading integer of a text (optional sign, blanks skipped), saturated to 32 bits. */
+    static int LeadingInt (const juce::String& text);
 
 private:
     struct ScanResult

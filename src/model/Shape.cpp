@@ -1,6 +1,6 @@
 #include "model/Shape.h"
+#include "model/JsonReader.h"
 
-#include "model/DataUtilitaries.h"
 
 #include <algorithm>
 
@@ -38,11 +38,11 @@ Shape::Shape (BaseShape base)
 }
 
 Shape::Shape (const juce::var& record)
-    : id (DataUtilitaries::VarToString (DataUtilitaries::GetProperty (record, "id")).toUpperCase()),
+    : id (JsonReader::VarToString (JsonReader::GetProperty (record, "id")).toUpperCase()),
       type (CUSTOM)
 {
     bool first = true;
-    for (const auto& point : DataUtilitaries::GetArray (DataUtilitaries::GetProperty (record, "path")))
+    for (const auto& point : JsonReader::GetArray (JsonReader::GetProperty (record, "path")))
     {
         const auto* coordinates = point.getArray();
         if (coordinates == nullptr || coordinates->size() < 2)
@@ -59,8 +59,8 @@ Shape::Shape (const juce::var& record)
     if (! first)
         outline.closeSubPath();
 
-    if (DataUtilitaries::HasProperty (record, "corner"))
-        outline = outline.createPathWithRoundedCorners (ToFloat (DataUtilitaries::GetProperty (record, "corner")));
+    if (JsonReader::HasProperty (record, "corner"))
+        outline = outline.createPathWithRoundedCorners (ToFloat (JsonReader::GetProperty (record, "corner")));
 
     polygon = outline;
 }

@@ -1,5 +1,4 @@
 #include "model/Template.h"
-#include "model/DataUtilitaries.h"
 #include "model/JsonReader.h"
 
 #include "model/SafeFile.h"
@@ -139,7 +138,7 @@ bool Template::Save (const ValueMap& values) const
 
 int Template::ToInt (const juce::var& value)
 {
-    return DataUtilitaries::VarToInt (value);
+    return JsonReader::VarToInt (value);
 }
 
 juce::Result Template::Load (ValueMap& values) const

@@ -77,3 +77,46 @@ TEST (JsonReader, ReadsTheNumbersItLetsThrough)
         EXPECT_EQ (static_cast<double> (result[0]), c.value);
     }
 }
+
+TEST (JsonReader, VarToIntReadsEveryKindWithoutOverflow)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("a", 1);
+    juce::Array<juce::var> array { 5 };
+
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const std::pair<juce::var, int> cases[] = {
+        { juce::var (12), 12 },
+        { juce::var (-7), -7 },
+        { juce::var (3.9), 3 },
+        { juce::var (-3.9), -3 },
+        { juce::var (1.0e20), kMax },
+        { juce::var (-1.0e20), kMin },
+        { juce::var ((juce::int64) 1 << 40), kMax },
+        { juce::var (true), 1 },
+        { juce::var ("42abc"), 42 },
+        { juce::var (" -15"), -15 },
+        { juce::var ("abc"), 0 },
+        { juce::var ("99999999999999999999"), kMax },
+        { juce::var ("-99999999999999999999"), kMin },
+        { juce::var(), 0 },
+        { juce::var (object), 0 },
+        { juce::var (array), 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tnv::JsonReader::VarToInt (c.first), c.second) << c.first.toString();
+}
+
+TEST (JsonReader, ReadersToleratePlainValuesWhereContainersAreExpected)
+{
+    for (const juce::var& notContainer : { juce::var(), juce::var (5), juce::var ("text") })
+    {
+        EXPECT_TRUE (tnv::JsonReader::GetArray (notContainer).isEmpty());
+        EXPECT_TRUE (tnv::JsonReader::GetProperty (notContainer, "id").isVoid());
+        EXPECT_FALSE (tnv::JsonReader::HasProperty (notContainer, "id"));
+    }
+    EXPECT_EQ (tnv::JsonReader::VarToString (juce::var (5)), "5");
+    EXPECT_EQ (tnv::JsonReader::VarToString (juce::var()), "");
+    EXPECT_EQ (tnv::JsonReader::VarToString (juce::JSON::parse ("[1]")), "");
+}

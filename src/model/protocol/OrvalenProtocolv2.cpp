@@ -13,6 +13,48 @@ namespace
     constexpr int kFirstGlobalChannel = 5;
     constexpr int kSecondGlobalChannel = 6;
 
+    /** Parameter ids from this one up address global values. */
+    constexpr int kFirstGlobalParamId = 64;
+
+    /** Channel choices of an item (parameter 2) beyond the MIDI channels 0 to 15. */
+    constexpr int kChannelFirstGlobal = 64;   ///< the first global channel
+    constexpr int kChannelSecondGlobal = 65;  ///< the second global channel
+    constexpr int kChannelBothGlobal = 126;   ///< both global channels (126 and 127 alike)
+    constexpr int kChannelBothGlobalToo = 127;
+
+    /** Message types of an item's control (parameter 1). */
+    enum MessageType
+    {
+        kTypeFirst = 1,
+        kTypeController = 1,
+        kTypeControllerToo = 2,
+        kTypeRpn = 3,
+        kTypeNrpn = 4,
+        kTypeTwoControllers = 5,
+        kTypeMachineControl = 7,
+        kTypeControllerThree = 8,
+        kTypeNote = 9,
+        kTypeNoteToo = 10,
+        kTypeProgramChange = 11,
+        kTypePitchBend = 12,
+        kTypeChannelPressure = 13,
+        kTypeLast = 13
+    };
+
+    /** Controller numbers that open a three-message group in a batch: the number of the first
+        message, the second byte of the next one, and the signature keyword. */
+    struct ControllerGroup
+    {
+        int first;
+        int second;
+        const char* keyword;
+    };
+    constexpr ControllerGroup kControllerGroups[] = {
+        { 101, 100, "rpn" },  // RPN MSB, RPN LSB
+        { 99, 98, "nrpn" },   // NRPN MSB, NRPN LSB
+        { 0, 32, "pc" }       // bank select MSB, LSB (then the program change)
+    };
+
     juce::String hex (int value)
     {
         return IProtocol::toHexString (value);
@@ -76,7 +118,7 @@ juce::String OrvalenProtocolv2::GetBulkRequestCommandFormat (int paramId, Respon
 
 bool OrvalenProtocolv2::IsGlobal (int paramId)
 {
-    return paramId > 63;
+    return paramId >= kFirstGlobalParamId;
 }
 
 std::vector<juce::String> OrvalenProtocolv2::GetItemSignatures (int uuid) const
@@ -111,17 +153,17 @@ void OrvalenProtocolv2::UpdateMidiMessage (Item* item)
 
     int c = p2;
     int c2 = -1;
-    if (p2 == 64)
+    if (p2 == kChannelFirstGlobal)
         c = G (kFirstGlobalChannel);
-    else if (p2 == 65)
+    else if (p2 == kChannelSecondGlobal)
         c = G (kSecondGlobalChannel);
-    else if (p2 == 126 || p2 == 127)
+    else if (p2 == kChannelBothGlobal || p2 == kChannelBothGlobalToo)
     {
         c = G (kFirstGlobalChannel);
         c2 = G (kSecondGlobalChannel);
     }
 
-    if (p1 < 1 || p1 > 13)
+    if (p1 < kTypeFirst || p1 > kTypeLast)
         return;
 
     const auto addFor = [&] (int type, int channel)
@@ -129,20 +171,24 @@ void OrvalenProtocolv2::UpdateMidiMessage (Item* item)
         const auto ch = hex (channel);
         switch (type)
         {
-            case 1: case 2: case 8: list.push_back ("cc" + ch + hex (p3)); break;
-            case 3:  list.push_back ("rpn" + ch + hex (p5) + hex (p4) + hex (p3)); break;
-            case 4:  list.push_back ("nrpn" + ch + hex (p5) + hex (p4) + hex (p3)); break;
-            case 5:  list.push_back ("cc" + ch + hex (p4)); list.push_back ("cc" + ch + hex (p5)); break;
-            case 9: case 10: list.push_back ("nt" + ch + hex (p3)); break;
-            case 11: list.push_back ("pc" + ch + hex (p5) + hex (p4) + hex (p3)); break;
-            case 12: list.push_back ("pb" + ch); break;
+            case kTypeController: case kTypeControllerToo: case kTypeControllerThree:
+                list.push_back ("cc" + ch + hex (p3)); break;
+            case kTypeRpn:  list.push_back ("rpn" + ch + hex (p5) + hex (p4) + hex (p3)); break;
+            case kTypeNrpn: list.push_back ("nrpn" + ch + hex (p5) + hex (p4) + hex (p3)); break;
+            case kTypeTwoControllers:
+                list.push_back ("cc" + ch + hex (p4));
+                list.push_back ("cc" + ch + hex (p5));
+                break;
+            case kTypeNote: case kTypeNoteToo: list.push_back ("nt" + ch + hex (p3)); break;
+            case kTypeProgramChange: list.push_back ("pc" + ch + hex (p5) + hex (p4) + hex (p3)); break;
+            case kTypePitchBend: list.push_back ("pb" + ch); break;
             // Channel pressure carries no number: the control is known by its channel.
-            case 13: list.push_back ("at" + ch); break;
+            case kTypeChannelPressure: list.push_back ("at" + ch); break;
             default: break;
         }
     };
 
-    if (p1 == 7)
+    if (p1 == kTypeMachineControl)
     {
         list.push_back ("mmc" + hex (p3));
         return;
@@ -152,11 +198,11 @@ void OrvalenProtocolv2::UpdateMidiMessage (Item* item)
     if (c2 != -1)
         addFor (p1, c2);
 
-    if (p1 == 11)
+    if (p1 == kTypeProgramChange)
     {
-        addFor (12, c);
+        addFor (kTypePitchBend, c);
         if (c2 != -1)
-            addFor (12, c2);
+            addFor (kTypePitchBend, c2);
     }
 }
 
@@ -173,10 +219,7 @@ juce::String OrvalenProtocolv2::KeyOf (const std::vector<juce::MidiMessage>& mes
     if (m.isController() && m.getRawDataSize() >= 3)
     {
         const int number = m.getControllerNumber();
-        struct Group { int first; int second; const char* keyword; };
-        static const Group groups[] = { { 101, 100, "rpn" }, { 99, 98, "nrpn" }, { 0, 32, "pc" } };
-
-        for (const auto& g : groups)
+        for (const auto& g : kControllerGroups)
         {
             if (number != g.first || index + 2 >= messages.size())
                 continue;

@@ -21,6 +21,37 @@ namespace
     constexpr int kNameLength = 8;
     const char* const kTemplateName = " New Template  ";
 
+    // Layout of the template block. Header: version, the 15-character name and a 00 byte, then
+    // the offsets of the four name tables.
+    constexpr juce::uint32 kBlockVersion = 1;
+    constexpr int kTemplateNameLength = 15;
+    constexpr size_t kNameTableOffsetsAt = 20; ///< then 22, 24, 26: one 16-bit offset per table
+
+    // Items are addressed as index + 256 x group + 1024 x sub-index.
+    constexpr int kGroupStride = 256;
+    constexpr int kSubIndexStride = 1024;
+    int itemIdOf (int index, int group, int subIndex) { return index + kGroupStride * group + kSubIndexStride * subIndex; }
+
+    // Set 1 (group 0): one record per index 0 to 54; 38 to 43 are left out (blank names).
+    constexpr int kSetOneLastIndex = 54;
+    constexpr int kSetOneFirstBlank = 38, kSetOneLastBlank = 43;
+    constexpr juce::uint8 kSetOneCode = 0x01;
+
+    // Set 2 (group 1): index 0 to 35; the wide indexes 24 to 29 carry eight records, the others one.
+    constexpr int kSetTwoLastIndex = 35;
+    constexpr int kSetTwoFirstWide = 24, kSetTwoLastWide = 29;
+    constexpr int kSetTwoWideRecords = 8;
+    constexpr juce::uint8 kSetTwoCode = 0x11, kSetTwoWideCode = 0x18;
+
+    // Set 3 (group 2): index 0 to 7, five records each, the fifth flagged.
+    constexpr int kSetThreeLastIndex = 7;
+    constexpr int kSetThreeRecords = 5;
+    constexpr juce::uint8 kSetThreeCode = 0x24;
+
+    // Set 4 (group 3): one header (09, 36) and six records of index 0.
+    constexpr juce::uint8 kSetFourIndex = 0x09, kSetFourCode = 0x36;
+    constexpr int kSetFourRecords = 6;
+
     juce::Result forbidden()
     {
         return juce::Result::fail (juce::String (kForbiddenAction));
@@ -84,8 +115,9 @@ namespace
         Device& device;
     };
 
-    bool isBlankInTableOne (int index) { return index >= 38 && index <= 43; }
-    bool isWideSetTwoGroup (int index) { return index >= 24 && index <= 29; }
+    bool isBlankInTableOne (int index) { return index >= kSetOneFirstBlank && index <= kSetOneLastBlank; }
+    bool isWideSetTwoGroup (int index) { return index >= kSetTwoFirstWide && index <= kSetTwoLastWide; }
+    int setTwoRecords (int index) { return isWideSetTwoGroup (index) ? kSetTwoWideRecords : 1; }
 } // namespace
 
 VexorProtocol::VexorProtocol() = default;
@@ -146,68 +178,68 @@ std::vector<juce::uint8> VexorProtocol::BuildTemplateBlock()
     BlockWriter w (*Device::GetInstance());
 
     // Header: version, name, then the four table offsets filled in below.
-    w.u32 (1);
+    w.u32 (kBlockVersion);
     const juce::String templateName (kTemplateName);
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < kTemplateNameLength; ++i)
         w.u8 ((int) templateName[i]);
     w.u8 (0);
-    for (int i = 0; i < 4; ++i)
+    for (int table = 0; table < 4; ++table)
         w.u16 (0);
+    jassert (w.bytes.size() == (size_t) kHeaderSize);
 
     // Item section.
-    for (int i = 0; i <= 54; ++i)
+    for (int i = 0; i <= kSetOneLastIndex; ++i)
     {
         if (isBlankInTableOne (i))
             continue;
         w.u8 (i);
-        w.u8 (0x01);
-        w.record (i, false);
+        w.u8 (kSetOneCode);
+        w.record (itemIdOf (i, 0, 0), false);
     }
 
-    for (int i = 0; i <= 35; ++i)
-    {
-        const bool wide = isWideSetTwoGroup (i);
-        w.u8 (i);
-        w.u8 (wide ? 0x18 : 0x11);
-        for (int s = 0; s < (wide ? 8 : 1); ++s)
-            w.record (i + 256 + 1024 * s, false);
-    }
-
-    for (int i = 0; i <= 7; ++i)
+    for (int i = 0; i <= kSetTwoLastIndex; ++i)
     {
         w.u8 (i);
-        w.u8 (0x24);
-        for (int s = 0; s <= 4; ++s)
-            w.record (i + 512 + 1024 * s, s == 4);
+        w.u8 (isWideSetTwoGroup (i) ? kSetTwoWideCode : kSetTwoCode);
+        for (int s = 0; s < setTwoRecords (i); ++s)
+            w.record (itemIdOf (i, 1, s), false);
     }
 
-    w.u8 (0x09);
-    w.u8 (0x36);
-    for (int s = 0; s <= 5; ++s)
-        w.record (768 + 1024 * s, false);
+    for (int i = 0; i <= kSetThreeLastIndex; ++i)
+    {
+        w.u8 (i);
+        w.u8 (kSetThreeCode);
+        for (int s = 0; s < kSetThreeRecords; ++s)
+            w.record (itemIdOf (i, 2, s), s == kSetThreeRecords - 1);
+    }
+
+    w.u8 (kSetFourIndex);
+    w.u8 (kSetFourCode);
+    for (int s = 0; s < kSetFourRecords; ++s)
+        w.record (itemIdOf (0, 3, s), false);
 
     // Name tables.
-    w.putU16At (20, (int) w.bytes.size());
-    for (int i = 0; i <= 54; ++i)
+    w.putU16At (kNameTableOffsetsAt, (int) w.bytes.size());
+    for (int i = 0; i <= kSetOneLastIndex; ++i)
     {
         if (isBlankInTableOne (i))
             w.blankOr ({});
         else
-            w.name (i);
+            w.name (itemIdOf (i, 0, 0));
     }
 
-    w.putU16At (22, (int) w.bytes.size());
-    for (int i = 0; i <= 35; ++i)
-        for (int s = 0; s < (isWideSetTwoGroup (i) ? 8 : 1); ++s)
-            w.name (i + 256 + 1024 * s);
+    w.putU16At (kNameTableOffsetsAt + 2, (int) w.bytes.size());
+    for (int i = 0; i <= kSetTwoLastIndex; ++i)
+        for (int s = 0; s < setTwoRecords (i); ++s)
+            w.name (itemIdOf (i, 1, s));
 
-    w.putU16At (24, (int) w.bytes.size());
-    for (int i = 0; i <= 7; ++i)
-        for (int s = 0; s <= 4; ++s)
-            w.name (i + 512 + 1024 * s);
+    w.putU16At (kNameTableOffsetsAt + 4, (int) w.bytes.size());
+    for (int i = 0; i <= kSetThreeLastIndex; ++i)
+        for (int s = 0; s < kSetThreeRecords; ++s)
+            w.name (itemIdOf (i, 2, s));
 
-    w.putU16At (26, (int) w.bytes.size());
-    w.name (768);
+    w.putU16At (kNameTableOffsetsAt + 6, (int) w.bytes.size());
+    w.name (itemIdOf (0, 3, 0));
 
     if (! w.missing.isEmpty())
         TNV_LOG ("midi", LogWarning, "Template block: ", w.missing.size(),
