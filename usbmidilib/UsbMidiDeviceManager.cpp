@@ -65,6 +65,46 @@ void UsbMidiDeviceManager::RemoveListener (Listener* listener)
         instance->RemoveListener (listener);
 }
 
+void UsbMidiDeviceManager::AddListenerLocked (Listener* listener, std::recursive_mutex& lock)
+{
+    if (listener == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    listeners.push_back (listener);
+}
+
+void UsbMidiDeviceManager::RemoveListenerLocked (Listener* listener, std::recursive_mutex& lock)
+{
+    if (listener == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void UsbMidiDeviceManager::CallListenersLocked (bool arrived, unsigned short vid, unsigned short pid, std::recursive_mutex& lock)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    for (size_t i = 0; i < listeners.size(); ++i)
+    {
+        auto* listener = listeners[i];
+        if (arrived)
+            listener->ConnectedDevice (vid, pid);
+        else
+            listener->RemovedDevice (vid, pid);
+    }
+}
+
+void UsbMidiDeviceManager::AssignOutput (std::vector<midiInstancePorts>& pairs, int outputIndex,
+                                         const std::string& outputIdentifier)
+{
+    auto free = std::find_if (pairs.begin(), pairs.end(), [] (const midiInstancePorts& p) { return p.outputIndex < 0; });
+    if (free != pairs.end())
+    {
+        free->outputIndex = outputIndex;
+        free->outputIdentifier = outputIdentifier;
+    }
+}
+
 UsbMidiDeviceManager* UsbMidiDeviceManager::GetInstance()
 {
     auto& instance = instanceStorage();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,21 @@ public:
     static void SetFactory (Factory factory);
 
 protected:
+    /** For implementations, each with its own listener lock (recursive, so that a listener may
+        call back into the manager). Appending and removing ignore a null listener. */
+    void AddListenerLocked (Listener* listener, std::recursive_mutex& lock);
+    void RemoveListenerLocked (Listener* listener, std::recursive_mutex& lock);
+
+    /** Calls every listener's ConnectedDevice (arrived) or RemovedDevice in registration order,
+        holding the lock throughout. The list is walked by index, so a listener may add or remove
+        listeners from its callback. */
+    void CallListenersLocked (bool arrived, unsigned short vid, unsigned short pid, std::recursive_mutex& lock);
+
+    /** Gives an output (and its port identifier, when known) to the first pair that has none
+        yet; ignored when every pair has one. */
+    static void AssignOutput (std::vector<midiInstancePorts>& pairs, int outputIndex,
+                              const std::string& outputIdentifier = {});
+
     /** Registered listeners, non-owning, in registration order. Implementations guard it with
         their own lock. */
     std::vector<Listener*> listeners;

@@ -7,12 +7,15 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <map>
 #include <vector>
 
 namespace tnv::test
 {
 /** A scripted USB library for the hot-plug watcher: devices are plugged and unplugged by the
-    test; init can fail; the system can lack hot-plug events.
+    test; init can fail; the system can lack hot-plug events; devices carry manufacturer and
+    product strings and can refuse to open.
 
     HandleEvents waits until an event is queued, Interrupt() is called or the wait limit passes.
     With waitForInterrupt set, the library's time-out is ignored and only an interrupt ends a
@@ -35,6 +38,16 @@ public:
         std::vector<UsbHotplugEvent> queued;
         bool interrupted = false;
         bool wake = false;
+
+        /** The strings of the devices with given ids; ids without an entry open with no strings. */
+        std::map<UsbDeviceIds, UsbDeviceStrings> strings;
+        /** Devices with these ids do not open. */
+        std::vector<UsbDeviceIds> unopenable;
+        /** Every ReadStrings, in order; and how many came while HandleEvents was running. */
+        std::vector<UsbDeviceIds> stringReads;
+        int readsDuringEventHandling = 0;
+        bool handlingEvents = false;
+        std::thread::id handlingThread;
 
         int initCalls = 0;
         int exitCalls = 0;
@@ -100,6 +113,8 @@ public:
     {
         std::unique_lock<std::mutex> lock (state->mutex);
         ++state->handleCalls;
+        state->handlingEvents = true;
+        state->handlingThread = std::this_thread::get_id();
         const auto ready = [this] { return state->interrupted || state->wake; };
         if (state->waitForInterrupt)
         {
@@ -110,6 +125,7 @@ public:
         {
             state->changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), ready);
         }
+        state->handlingEvents = false;
         state->interrupted = false;
         state->wake = false;
         events.insert (events.end(), state->queued.begin(), state->queued.end());
@@ -122,6 +138,21 @@ public:
         ++state->interruptCalls;
         state->interrupted = true;
         state->changed.notify_all();
+    }
+
+    bool ReadStrings (UsbDeviceIds ids, UsbDeviceStrings& strings) override
+    {
+        std::lock_guard<std::mutex> lock (state->mutex);
+        state->stringReads.push_back (ids);
+        if (state->handlingEvents && state->handlingThread == std::this_thread::get_id())
+            ++state->readsDuringEventHandling;
+        const auto& present = state->present;
+        if (std::find (present.begin(), present.end(), ids) == present.end()
+            || std::find (state->unopenable.begin(), state->unopenable.end(), ids) != state->unopenable.end())
+            return false;
+        auto found = state->strings.find (ids);
+        strings = found != state->strings.end() ? found->second : UsbDeviceStrings();
+        return true;
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "support/FakePortDirectory.h"
 #include "support/FakeUsbBackend.h"
+#include "support/RecordingUsbListener.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -23,57 +24,10 @@ void PrintTo (const UsbMidiDeviceManager::midiInstancePorts& p, std::ostream* os
 
 using tnv::test::FakePortDirectory;
 using tnv::test::FakeUsbBackend;
+using tnv::test::RecordingListener;
 
 namespace
 {
-constexpr auto kGenerousWait = std::chrono::seconds (20);
-
-/** Records every report with the thread it came on. */
-class RecordingListener : public UsbMidiDeviceManager::Listener
-{
-public:
-    struct Report
-    {
-        bool connected;
-        unsigned short vid, pid;
-        std::thread::id thread;
-    };
-
-    void ConnectedDevice (unsigned short vid, unsigned short pid) override { record (true, vid, pid); }
-    void RemovedDevice (unsigned short vid, unsigned short pid) override { record (false, vid, pid); }
-
-    /** Waits until at least n reports arrived (generous limit); returns them. */
-    std::vector<Report> waitFor (size_t n)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        changed.wait_for (lock, kGenerousWait, [&] { return reports.size() >= n; });
-        return reports;
-    }
-
-    std::vector<Report> snapshot()
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        return reports;
-    }
-
-    std::function<void (const Report&)> onReport;
-
-private:
-    void record (bool connected, unsigned short vid, unsigned short pid)
-    {
-        Report r { connected, vid, pid, std::this_thread::get_id() };
-        if (onReport)
-            onReport (r);
-        std::lock_guard<std::mutex> lock (mutex);
-        reports.push_back (r);
-        changed.notify_all();
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Report> reports;
-};
-
 struct Rig
 {
     std::shared_ptr<FakeUsbBackend::State> usb = std::make_shared<FakeUsbBackend::State>();
@@ -215,14 +169,7 @@ TEST (LinuxDeviceManager, ListenerMayCallBackIntoTheManager)
 
     RecordingListener reentrant, added;
     std::vector<size_t> portCounts;
-    reentrant.onReport = [&] (const RecordingListener::Report& r)
-    {
-        // Everything a listener might reasonably do, from inside its callback.
-        portCounts.push_back (rig.manager->GetDevicePortsIndex (r.vid, r.pid).size());
-        rig.manager->AddListener (&added);
-        rig.manager->AddDeviceSupport (0x1234, 0x0002);
-        rig.manager->RemoveListener (&added);
-    };
+    tnv::test::CallBackIntoManager (reentrant, *rig.manager, added, portCounts, 0x0002);
     rig.manager->AddListener (&reentrant);
 
     rig.usb->present = { { 0x1234, 0x0001 } };

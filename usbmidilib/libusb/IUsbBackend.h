@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 /** Vendor and product id of one USB device. */
@@ -13,6 +14,17 @@ struct UsbDeviceIds
     {
         return vendorId != o.vendorId ? vendorId < o.vendorId : productId < o.productId;
     }
+};
+
+/** The manufacturer and product strings of a USB device, read as ASCII (characters outside ASCII
+    become '?'); empty where the device has no such string or it cannot be read. */
+struct UsbDeviceStrings
+{
+    static constexpr size_t kMaxManufacturer = 30;
+    static constexpr size_t kMaxProduct = 62;
+
+    std::string manufacturer; ///< at most kMaxManufacturer characters
+    std::string product;      ///< at most kMaxProduct characters
 };
 
 /** An arrival or a removal of a USB device. */
@@ -55,4 +67,14 @@ public:
 
     /** Any thread: makes the current (or the next) HandleEvents return soon. */
     virtual void Interrupt() = 0;
+
+    /** Opens a present device with these ids (the first one in the listing that opens) and reads
+        its manufacturer and product strings. False when none could be opened. Never called from
+        inside HandleEvents. */
+    virtual bool ReadStrings (UsbDeviceIds ids, UsbDeviceStrings& strings)
+    {
+        (void) ids;
+        (void) strings;
+        return false;
+    }
 };

@@ -2,7 +2,9 @@
 
 #include <libusb-1.0/libusb.h>
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 #include <utility>
 
 struct LibusbBackend::Impl
@@ -133,4 +135,49 @@ void LibusbBackend::Interrupt()
 {
     if (impl->context != nullptr)
         libusb_interrupt_event_handler (impl->context);
+}
+
+namespace
+{
+/** One string descriptor as ASCII, at most maxChars characters; empty when absent or unreadable. */
+std::string readAscii (libusb_device_handle* handle, uint8_t index, size_t maxChars)
+{
+    if (index == 0)
+        return {};
+    std::vector<unsigned char> buffer (maxChars + 1, 0);
+    const int length = libusb_get_string_descriptor_ascii (handle, index, buffer.data(), static_cast<int> (buffer.size()));
+    if (length <= 0)
+        return {};
+    return std::string (reinterpret_cast<const char*> (buffer.data()), std::min (static_cast<size_t> (length), maxChars));
+}
+} // namespace
+
+bool LibusbBackend::ReadStrings (UsbDeviceIds ids, UsbDeviceStrings& strings)
+{
+    if (impl->context == nullptr)
+        return false;
+
+    libusb_device** list = nullptr;
+    const auto count = libusb_get_device_list (impl->context, &list);
+    if (count < 0)
+        return false;
+
+    bool read = false;
+    for (ssize_t i = 0; i < count && ! read; ++i)
+    {
+        libusb_device_descriptor descriptor {};
+        if (libusb_get_device_descriptor (list[i], &descriptor) != LIBUSB_SUCCESS
+            || descriptor.idVendor != ids.vendorId || descriptor.idProduct != ids.productId)
+            continue;
+
+        libusb_device_handle* handle = nullptr;
+        if (libusb_open (list[i], &handle) != LIBUSB_SUCCESS)
+            continue;
+        strings.manufacturer = readAscii (handle, descriptor.iManufacturer, UsbDeviceStrings::kMaxManufacturer);
+        strings.product = readAscii (handle, descriptor.iProduct, UsbDeviceStrings::kMaxProduct);
+        libusb_close (handle);
+        read = true;
+    }
+    libusb_free_device_list (list, 1);
+    return read;
 }

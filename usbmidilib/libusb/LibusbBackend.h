@@ -20,6 +20,7 @@ public:
     void DeregisterHotplug() override;
     void HandleEvents (int timeoutMs, std::vector<UsbHotplugEvent>& events) override;
     void Interrupt() override;
+    bool ReadStrings (UsbDeviceIds ids, UsbDeviceStrings& strings) override;
 
 private:
     struct Impl;

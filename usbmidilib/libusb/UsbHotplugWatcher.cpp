@@ -72,6 +72,11 @@ size_t UsbHotplugWatcher::CountPresentDevices()
     return running ? backend->ListDevices().size() : 0;
 }
 
+bool UsbHotplugWatcher::ReadDeviceStrings (unsigned short vid, unsigned short pid, UsbDeviceStrings& strings)
+{
+    return running && backend->ReadStrings ({ vid, pid }, strings);
+}
+
 void UsbHotplugWatcher::Undeclare (unsigned short vid, unsigned short pid)
 {
     std::lock_guard<std::mutex> lock (devicesMutex);

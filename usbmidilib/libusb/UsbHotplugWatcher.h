@@ -57,6 +57,11 @@ public:
     /** How many USB devices (of any ids) are present now; 0 when USB is unavailable. */
     size_t CountPresentDevices();
 
+    /** Reads the manufacturer and product strings of a present device with these ids; false when
+        USB is unavailable or no such device opens. Called on the event thread from the sink, it
+        runs after the USB library's event handling has returned. */
+    bool ReadDeviceStrings (unsigned short vid, unsigned short pid, UsbDeviceStrings& strings);
+
     /** The pair is no longer reported. */
     void Undeclare (unsigned short vid, unsigned short pid);
 

@@ -61,12 +61,7 @@ LinuxDeviceManager::MatchPorts (const std::vector<IMidiPortDirectory::Port>& inp
     {
         if (! matches (outputs[j]))
             continue;
-        auto free = std::find_if (pairs.begin(), pairs.end(), [] (const midiInstancePorts& p) { return p.outputIndex < 0; });
-        if (free != pairs.end())
-        {
-            free->outputIndex = static_cast<int> (j);
-            free->outputIdentifier = outputs[j].identifier;
-        }
+        AssignOutput (pairs, static_cast<int> (j), outputs[j].identifier);
     }
     return pairs;
 }
@@ -81,18 +76,12 @@ std::vector<UsbMidiDeviceManager::midiInstancePorts> LinuxDeviceManager::GetDevi
 
 void LinuxDeviceManager::AddListener (Listener* listener)
 {
-    if (listener == nullptr)
-        return;
-    std::lock_guard<std::recursive_mutex> lock (listenersMutex);
-    listeners.push_back (listener);
+    AddListenerLocked (listener, listenersMutex);
 }
 
 void LinuxDeviceManager::RemoveListener (Listener* listener)
 {
-    if (listener == nullptr)
-        return;
-    std::lock_guard<std::recursive_mutex> lock (listenersMutex);
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    RemoveListenerLocked (listener, listenersMutex);
 }
 
 void LinuxDeviceManager::DeviceArrived (unsigned short vid, unsigned short pid)
@@ -107,16 +96,7 @@ void LinuxDeviceManager::DeviceLeft (unsigned short vid, unsigned short pid)
 
 void LinuxDeviceManager::notify (bool arrived, unsigned short vid, unsigned short pid)
 {
-    std::lock_guard<std::recursive_mutex> lock (listenersMutex);
-    // By index: a listener may add or remove listeners from its callback.
-    for (size_t i = 0; i < listeners.size(); ++i)
-    {
-        auto* listener = listeners[i];
-        if (arrived)
-            listener->ConnectedDevice (vid, pid);
-        else
-            listener->RemovedDevice (vid, pid);
-    }
+    CallListenersLocked (arrived, vid, pid, listenersMutex);
 }
 
 std::unique_ptr<UsbMidiDeviceManager> CreatePlatformUsbMidiDeviceManager()
