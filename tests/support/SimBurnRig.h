@@ -6,6 +6,7 @@
 #include "model/updater/IFWUpdater.h"
 #include "sim/bootloaders/SimBootLoader.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,8 +21,8 @@ class SimBurnRig : public IFWHelper,
                    public juce::MidiInputCallback
 {
 public:
-    explicit SimBurnRig (const juce::String& fileName, bool virtualTime = true)
-        : rig (fileName)
+    explicit SimBurnRig (const juce::String& fileName, const SimProtocolRig::DefinitionEdit& edit = {}, bool virtualTime = true)
+        : rig (fileName, edit)
     {
         bootLoader = sim::AddBootLoader (rig.service, *rig.device);
         if (virtualTime)
@@ -55,6 +56,10 @@ public:
             return opened;
 
         rig.device->ClearReceived();
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            progress.clear();
+        }
         updater.Init (this);
         updater.SetFile (file);
         {
@@ -64,6 +69,8 @@ public:
         juce::Result result = juce::Result::fail ("not run");
         std::thread worker ([&] { result = updater.Burn(); });
         worker.join();
+        // The last frames may still be on their way (the Vexor end frame is not acknowledged).
+        rig.device->WaitUntilIdle (5000);
         {
             const std::lock_guard<std::mutex> sl (lock);
             current = nullptr;
@@ -73,6 +80,8 @@ public:
     }
 
     void SendMidiMessage (const juce::MidiMessage& message) override { rig.midi->SendMidiMessage (message); }
+
+    bool ShouldStop() const override { return stop.load(); }
 
     void SetProgress (double value) override
     {
@@ -99,6 +108,7 @@ public:
     SimProtocolRig rig;
     std::shared_ptr<sim::SimBootLoader> bootLoader;
     VirtualPacing* pacing = nullptr;
+    std::atomic<bool> stop { false };
 
 private:
     mutable std::mutex lock;

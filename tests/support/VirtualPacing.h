@@ -10,8 +10,7 @@
 
 namespace tnv::test
 {
-/** A pacing in virtual time for the firmware tests: no pause after sending, and every sleep or
-    wait first lets the simulated devices answer everything sent so far (they run on their own
+/** A pacing in virtual time for the firmware tests: every send, sleep or wait first lets the simulated devices answer everything sent so far (they run on their own
     threads), then lets the time pass at once. So a 100 ms poll sees the answer the boot loader
     gives, and a three-second time-out ladder takes no real time. */
 class VirtualPacing : public NoPausePacing
@@ -22,6 +21,10 @@ public:
         const std::lock_guard<std::mutex> sl (lock);
         devices.push_back (std::move (device));
     }
+
+    /** Every message is handled (and answered) before the sender goes on, so the same burn
+        always takes the same virtual time. */
+    void PauseAfterSend() override { settle(); }
 
     void Sleep (int milliseconds) override
     {

@@ -105,11 +105,17 @@ void SimBootLoader::Answer (SimulatedDevice& device, const juce::MidiMessage& me
 std::shared_ptr<SimBootLoader> AddBootLoader (const std::shared_ptr<SimulatedMidiService>& service, SimulatedDevice& device)
 {
     const auto& definition = device.GetDefinition();
+    // The updater of the variant the device is, else of the first variant that has one.
     juce::var updater;
     if (const auto* variants = definition["alternatives"].getArray())
+    {
+        for (const auto& variant : *variants)
+            if ((int) variant["usbProductId"] == (int) device.GetProductId())
+                updater = variant["firmwareUpdater"];
         for (const auto& variant : *variants)
             if (variant["firmwareUpdater"].isObject() && ! updater.isObject())
                 updater = variant["firmwareUpdater"];
+    }
 
     const auto name = updater["name"].toString();
     const auto ids = updater["updaterUsbProductId"];

@@ -96,7 +96,7 @@ private:
     int answers = 0;
 };
 
-/** Adds the boot loader that the definition's first variant with a firmware updater names
+/** Adds the boot loader that the device's variant (else the first variant with a firmware updater) names
     ("huaxin", "midiplus", "vexor" or "worlde") to the device, before its other behaviours, and
     returns it; null when the definition names none of them. */
 std::shared_ptr<SimBootLoader> AddBootLoader (const std::shared_ptr<SimulatedMidiService>& service, SimulatedDevice& device);

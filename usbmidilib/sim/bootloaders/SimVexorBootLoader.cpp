@@ -105,9 +105,6 @@ void SimVexorBootLoader::HandleInBootLoader (SimulatedDevice& device, const juce
     {
         if (command == 0x01)
         {
-            ResetTransfer();
-            counters.push_back (counter);
-            commands.push_back (command);
             started = true;
             image.clear();
             units = 0;
