@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -257,5 +258,37 @@ TEST (SimUpdaterRun, FailuresReachTheUserAndThePortsClose)
         EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
         EXPECT_FALSE (r.burn.rig.midi->IsInBurnMode());
     }
+}
+/** The sample firmware files fit their device's pattern and burn on its simulated boot loader,
+    and the tool that writes them still writes the same bytes. */
+TEST (SimUpdaterRun, SampleFirmwareFilesBurnOnTheirBootLoaders)
+{
+    const auto firmware = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Firmware");
+    const auto mkII = [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); };
+    struct Case { const char* definition; SimProtocolRig::DefinitionEdit edit; bool cue; const char* file; };
+    const std::vector<Case> cases {
+        { "Tessel16.json", {}, true, "Tessel16_1.1.0.bin" },
+        { "Tessel16.json", mkII, true, "Tessel16MkII_1.1.0.bin" },
+        { "Quarry8.json", {}, false, "Quarry8_v1.1.0.hex" },
+        { "VexorGrid.json", {}, false, "VexorGrid_1.1.0.vxf" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        RunRig r (c.definition, 0, c.edit);
+        r.dialogs->onAsk = [&] { if (c.cue) r.burn.Enter(); return 1; };
+        r.Run (firmware.getChildFile (c.file));
+        ASSERT_EQ (r.dialogs->errors.size(), 1u);
+        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Result") << r.dialogs->errors[0].message;
+        EXPECT_TRUE (r.burn.bootLoader->IsComplete());
+    }
+
+    TempFolder regenerated;
+    const auto command = "python3 \"" + juce::String (TANDREL_SOURCE_DIR) + "/tools/make_sample_firmware.py\" \""
+                         + regenerated.folder.getFullPathName() + "\"";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0);
+    for (const auto& file : firmware.findChildFiles (juce::File::findFiles, false))
+        EXPECT_TRUE (file.hasIdenticalContentTo (regenerated.folder.getChildFile ("Firmware").getChildFile (file.getFileName())))
+            << file.getFileName();
 }
 } // namespace
