@@ -2,6 +2,7 @@
 // and their simulated boot loaders over the real MIDI communication, in virtual time.
 #include "model/updater/FirmwareFiles.h"
 
+#include "model/updater/FWUpdaterBase.h"
 #include "model/updater/IDevManager.h"
 #include "model/updater/UpdaterRunner.h"
 #include "support/SimBurnRig.h"
@@ -80,8 +81,8 @@ public:
 /** One sample device, its boot loader, scripted dialogs and the driver of its updater. */
 struct RunRig
 {
-    RunRig (const juce::String& definitionFile, int variant = 0, const SimProtocolRig::DefinitionEdit& edit = {})
-        : burn (definitionFile, edit)
+    RunRig (const juce::String& definitionFile, int variant = 0, const SimProtocolRig::DefinitionEdit& edit = {}, bool virtualTime = true)
+        : burn (definitionFile, edit, virtualTime)
     {
         auto owned = std::make_unique<RunDialogs>();
         dialogs = owned.get();
@@ -290,5 +291,71 @@ TEST (SimUpdaterRun, SampleFirmwareFilesBurnOnTheirBootLoaders)
     for (const auto& file : firmware.findChildFiles (juce::File::findFiles, false))
         EXPECT_TRUE (file.hasIdenticalContentTo (regenerated.folder.getChildFile ("Firmware").getChildFile (file.getFileName())))
             << file.getFileName();
+}
+/** A boot loader that answers any message with a burst of note-ons over 30 ms. */
+class BurstBehaviour : public sim::SimulatedBehaviour
+{
+public:
+    bool HandleMessage (sim::SimulatedDevice& device, const juce::MidiMessage&, int portPair) override
+    {
+        for (int i = 0; i < 300; ++i)
+            device.SendToHost (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 1), portPair, i / 10);
+        return true;
+    }
+};
+
+/** An updater that sends one message, returns at once and counts what reaches it after Term. */
+class ShortUpdater : public FWUpdaterBase
+{
+public:
+    explicit ShortUpdater (std::atomic<int>& lateCount, std::atomic<int>& seenCount) : late (lateCount), seen (seenCount) {}
+    ~ShortUpdater() override { deleted = true; }
+
+    juce::Result Burn() override
+    {
+        Send (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 1));
+        return juce::Result::ok();
+    }
+    void Term() override { terminated = true; }
+    void HandleMidiMessage (const juce::MidiMessage&) override
+    {
+        ++seen;
+        if (terminated || deleted)
+            ++late;
+    }
+
+private:
+    std::atomic<int>& late;
+    std::atomic<int>& seen;
+    std::atomic<bool> terminated { false }, deleted { false };
+};
+
+class ShortDriver : public IDevManager
+{
+public:
+    ShortDriver (Device::FirmwareUpdaterInfos infos, std::atomic<int>& l, std::atomic<int>& s) : IDevManager (std::move (infos)), late (l), seen (s) {}
+    IFWUpdater* CreateBurner() override { return new ShortUpdater (late, seen); }
+
+private:
+    std::atomic<int>& late;
+    std::atomic<int>& seen;
+};
+
+TEST (SimUpdaterRun, NoMessageReachesTheUpdaterAfterItsEnd)
+{
+    // Real pacing: the burst is still arriving while the updater ends.
+    RunRig r ("Tessel16.json", 0, {}, false);
+    r.burn.rig.device->InsertBehaviour (std::make_shared<BurstBehaviour>());
+    std::atomic<int> late { 0 }, seen { 0 };
+    ShortDriver driver (r.burn.rig.model->GetAllAlternatives()[0].firmwareUpdater, late, seen);
+    r.dialogs->onAsk = [&] { r.burn.Enter(); return 1; };
+
+    for (int run = 0; run < 5; ++run)
+    {
+        UpdaterRunner::Burn (&driver, WriteBytes (r.temp.folder.getChildFile ("Tessel16_9.bin"), PatternBytes (4)));
+        ASSERT_TRUE (r.burn.rig.device->WaitUntilIdle (5000));
+    }
+    EXPECT_EQ (late.load(), 0) << seen.load() << " reached the updaters in time";
+    EXPECT_EQ (r.dialogs->errors.size(), 5u);
 }
 } // namespace
