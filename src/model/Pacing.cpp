@@ -100,6 +100,12 @@ bool Pacing::WaitForEvent (juce::WaitableEvent& event, int milliseconds)
     return event.wait (juce::jmax (0, milliseconds));
 }
 
+void Pacing::Sleep (int milliseconds)
+{
+    if (milliseconds > 0)
+        SleepUntil (Clock::now() + std::chrono::milliseconds (milliseconds));
+}
+
 Pacing& Pacing::Get()
 {
     if (auto* p = currentPacing().load (std::memory_order_acquire))

@@ -32,6 +32,10 @@ public:
     /** Waits at most `milliseconds` for the event; true when it was signalled. */
     virtual bool WaitForEvent (juce::WaitableEvent& event, int milliseconds);
 
+    /** Sleeps `milliseconds` on the calling thread: the polls, pauses and time-outs of the
+        firmware updaters. A test pacing may let virtual time pass instead. */
+    virtual void Sleep (int milliseconds);
+
     /** The pacing in use (the real one unless another was installed). */
     static Pacing& Get();
 

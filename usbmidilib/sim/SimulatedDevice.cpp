@@ -252,6 +252,14 @@ void SimulatedDevice::AddBehaviour (std::shared_ptr<SimulatedBehaviour> behaviou
     behaviours.push_back (std::move (behaviour));
 }
 
+void SimulatedDevice::InsertBehaviour (std::shared_ptr<SimulatedBehaviour> behaviour)
+{
+    if (behaviour == nullptr)
+        return;
+    const std::lock_guard<std::mutex> sl (lock);
+    behaviours.insert (behaviours.begin(), std::move (behaviour));
+}
+
 void SimulatedDevice::ClearBehaviours()
 {
     const std::lock_guard<std::mutex> sl (lock);

@@ -119,6 +119,8 @@ public:
     //==============================================================================
     /** Extension point: adds a behaviour, offered every message after those added before. */
     void AddBehaviour (std::shared_ptr<SimulatedBehaviour> behaviour);
+    /** Adds a behaviour offered every message before those added before. */
+    void InsertBehaviour (std::shared_ptr<SimulatedBehaviour> behaviour);
     /** Removes every behaviour. */
     void ClearBehaviours();
 

@@ -2,6 +2,7 @@
 #include "model/JsonReader.h"
 
 #include "sim/SimOrvalenBehaviour.h"
+#include "sim/bootloaders/SimBootLoader.h"
 #include "sim/SimulatedUsbMidiDeviceManager.h"
 #include "model/MidiPortBackend.h"
 
@@ -350,6 +351,8 @@ bool InstallSimulatedDevices (const juce::String& commaSeparatedNames, const juc
         {
             // The device answers its definition's protocol as well as the identity request.
             AddProtocolBehaviour (*device);
+            // Boot loaders entered by a message can be tried with the firmware command.
+            AddBootLoader (service, *device);
             service->PlugIn (std::move (device));
             found.add (name);
         }

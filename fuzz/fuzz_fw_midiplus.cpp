@@ -1,0 +1,7 @@
+// MIDIPlus firmware: hexadecimal text, the record walk, chunks and answers.
+#include "fuzz/FirmwareFuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    return tnv::fuzz::RunMidiPlusFirmware (tnv::fuzz::ProcessEnvironment(), data, size);
+}

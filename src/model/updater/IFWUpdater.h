@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/updater/IFWHelper.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace tnv
+{
+/** A boot-loader protocol writing one firmware file into a device.
+
+    The update run creates one per burn on its worker thread: Init, SetFile, Burn, Term, then
+    deletes it. HandleMidiMessage is called on the MIDI input thread with every message the boot
+    loader sends while the burn runs. */
+class IFWUpdater
+{
+public:
+    virtual ~IFWUpdater() = default;
+
+    virtual void Init (IFWHelper* fwHelper) = 0;
+    virtual void Term() = 0;
+    virtual bool SetFile (juce::File file) = 0;
+    /** Writes the file; every outcome is a result whose failure text the run shows. */
+    virtual juce::Result Burn() = 0;
+    virtual void HandleMidiMessage (const juce::MidiMessage& message) = 0;
+};
+} // namespace tnv

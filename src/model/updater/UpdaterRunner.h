@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/Dialogs.h"
+#include "model/updater/IDevManager.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace tnv
+{
+/** The chooser filter of a firmware file-name pattern: each ";"-separated token (quotes
+    removed) cut to its part from the last "*." on (found in any case), exact duplicates
+    dropped, joined with ";". */
+juce::String GetExtensions (const juce::String& pattern);
+
+/** True when the file name (no folder) matches a token of the pattern, in any case. */
+bool MatchFormat (const juce::String& fileName, const juce::String& pattern);
+
+/** One firmware update: file choice and check, the enter-update message, the user's
+    confirmation, the boot loader's MIDI ports, the updater on a worker thread behind a modal
+    progress window, and the result dialogs, all through the dialogs seam.
+
+    While the burn runs it is the MIDI input callback of the boot-loader ports and hands every
+    message to the updater; no message reaches the updater once the worker has begun ending it. */
+class UpdaterRunner : public juce::MidiInputCallback,
+                      public IFWHelper
+{
+public:
+    static constexpr const char* kChooserTitle = "Please select the firmware file to burn...";
+    static constexpr const char* kProgressTitle = "Upgrading firmware, please wait...";
+    static constexpr const char* kErrorTitle = "Firmware Update Error";
+    static constexpr const char* kResultTitle = "Firmware Update Result";
+    static constexpr const char* kConfirmTitle = "Enter Firmware Upgrade Mode";
+
+    explicit UpdaterRunner (IDevManager* devManager);
+    ~UpdaterRunner() override;
+
+    /** One complete update on the message thread; returns when it is over. Every outcome
+        reaches the user through a dialog. An empty file lets the user choose one. */
+    static void Burn (IDevManager* devManager, juce::File file);
+
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
+    void SetProgress (double progress) override;
+    void SendMidiMessage (const juce::MidiMessage& message) override;
+    bool ShouldStop() const override;
+
+private:
+    void runBurn (juce::File chosen);
+    /** The worker's body. */
+    void run();
+
+    juce::File file;
+    IDevManager* devManager;
+    std::mutex burnerLock;
+    IFWUpdater* burner = nullptr;
+    juce::Result result { juce::Result::fail ({}) };
+    std::atomic<Dialogs::Progress*> progress { nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE (UpdaterRunner)
+};
+} // namespace tnv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/updater/FWUpdaterBase.h"
+#include "model/updater/PolledAck.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tnv
+{
+/** The MIDIPlus boot-loader protocol.
+
+    The firmware file is hexadecimal text holding a chain of records (a big-endian length L, the
+    L - 2 data bytes, a check word that brings their 16-bit sum to 0). Every record is checked
+    before anything is sent; then the product key greets the boot loader and the records go out
+    one at a time as upper-case hexadecimal text in System Exclusive chunks, each record waiting
+    for a one-byte System Exclusive answer. */
+class MIDIPlusFWUpdater : public FWUpdaterBase
+{
+public:
+    /** The decoded image holds at most this many bytes, so the file at most twice as many
+        characters; larger files are refused before decoding. */
+    static constexpr int kImageCapacity = 131072;
+    static constexpr int kMaxFileCharacters = 2 * kImageCapacity;
+    static constexpr int kChunkBytes = 11;
+    static constexpr int kAckPolls = 30;
+    static constexpr int kMaxFailures = 20;
+
+    enum Answer
+    {
+        kResetNeeded = 21,
+        kAccepted = 26,
+        kCrcError = 32,
+        kCorrupted1 = 33,
+        kCorrupted2 = 34,
+        kVerifyError = 36,
+        kEraseError = 37,
+        kFinished = 119
+    };
+
+    MIDIPlusFWUpdater (const unsigned char* productKey, int productKeySize);
+
+    juce::Result Burn() override;
+    void HandleMidiMessage (const juce::MidiMessage& message) override;
+    int WaitForAck (int n);
+
+    /** Two characters per byte, high half first; a character that is no hexadecimal digit
+        counts as 0 and a last odd character is not read. */
+    static std::vector<std::uint8_t> Decode (const char* text, size_t length);
+
+    /** Checks every record of the image. On success `end` is where the chain ends: the image
+        size, or the start of a tail of zero bytes (the line end of a text file) that follows
+        the last record. */
+    static juce::Result CheckRecords (const std::vector<std::uint8_t>& image, size_t& end);
+
+    /** The chunk messages of one record: F0, up to 22 upper-case hex characters, F7. */
+    static std::vector<juce::MidiMessage> BuildChunks (const std::uint8_t* record, size_t size);
+
+private:
+    const unsigned char* productKey;
+    int productKeySize;
+    PolledAck ack;
+};
+} // namespace tnv

@@ -1,0 +1,361 @@
+// The whole update run on the message thread, with scripted dialogs, against the sample devices
+// and their simulated boot loaders over the real MIDI communication, in virtual time.
+#include "model/updater/FirmwareFiles.h"
+
+#include "model/updater/FWUpdaterBase.h"
+#include "model/updater/IDevManager.h"
+#include "model/updater/UpdaterRunner.h"
+#include "support/SimBurnRig.h"
+#include "definition/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+using namespace tnv;
+using namespace tnv::test;
+
+/** Dialogs answering from a script and recording what was shown. */
+class RunDialogs : public Dialogs
+{
+public:
+    struct Shown { juce::String title, message; };
+
+    juce::Array<juce::File> chooserAnswer;
+    std::function<int()> onAsk = [] { return 1; };
+
+    std::vector<Shown> errors, questions;
+    juce::StringArray chooserPatterns, progressTitles;
+
+    void ShowError (const juce::String& title, const juce::String& message) override { errors.push_back ({ title, message }); }
+    int AskOverwrite (const juce::String&) override { return 0; }
+    int AskUnsavedModifications (bool, bool) override { return 0; }
+
+    int Ask (Icon icon, const juce::String& title, const juce::String& message, const std::vector<Button>& buttons) override
+    {
+        EXPECT_EQ (icon, Icon::none);
+        EXPECT_EQ (buttons.size(), 2u);
+        if (buttons.size() == 2)
+        {
+            EXPECT_EQ (buttons[0].text + "=" + juce::String (buttons[0].result), "OK=1");
+            EXPECT_EQ (buttons[1].text + "=" + juce::String (buttons[1].result), "Cancel=0");
+        }
+        questions.push_back ({ title, message });
+        return onAsk();
+    }
+
+    juce::Array<juce::File> ChooseFilesToOpen (const juce::String& title, const juce::File&, const juce::String& patterns, bool multiple) override
+    {
+        EXPECT_EQ (title, UpdaterRunner::kChooserTitle);
+        EXPECT_FALSE (multiple);
+        chooserPatterns.add (patterns);
+        return chooserAnswer;
+    }
+
+    juce::File ChooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    juce::File ChooseFolder (const juce::String&, const juce::File&) override { return {}; }
+    void CopyToClipboard (const juce::String&) override {}
+    juce::String GetClipboardText() override { return {}; }
+    bool OpenDocument (const juce::File&) override { return false; }
+
+    bool RunWithProgress (const juce::String& title, bool cancellable, std::function<void (Progress&)> task) override
+    {
+        EXPECT_FALSE (cancellable);
+        progressTitles.add (title);
+        struct Bar : Progress
+        {
+            bool ShouldExit() const override { return false; }
+            void SetProgress (double) override {}
+            void SetStatus (const juce::String&) override {}
+        } bar;
+        std::thread worker ([&] { task (bar); });
+        worker.join();
+        return true;
+    }
+};
+
+/** One sample device, its boot loader, scripted dialogs and the driver of its updater. */
+struct RunRig
+{
+    RunRig (const juce::String& definitionFile, int variant = 0, const SimProtocolRig::DefinitionEdit& edit = {}, bool virtualTime = true)
+        : burn (definitionFile, edit, virtualTime)
+    {
+        auto owned = std::make_unique<RunDialogs>();
+        dialogs = owned.get();
+        Dialogs::Install (std::move (owned));
+        driver.reset (IDevManager::CreateDevManager (burn.rig.model->GetAllAlternatives()[(size_t) variant].firmwareUpdater));
+    }
+
+    ~RunRig() { Dialogs::Install (nullptr); }
+
+    /** Messages the device received (normal or boot-loader ports) that are no identity request. */
+    std::vector<juce::MidiMessage> NonIdentityReceived() const
+    {
+        std::vector<juce::MidiMessage> out;
+        for (const auto& m : burn.rig.device->GetReceived())
+            if (! (m.isSysEx() && m.getRawDataSize() == 6 && m.getRawData()[1] == 0x7e))
+                out.push_back (m);
+        return out;
+    }
+
+    void Run (const juce::File& file = {}) { UpdaterRunner::Burn (driver.get(), file); }
+
+    SimBurnRig burn;
+    RunDialogs* dialogs = nullptr;
+    std::unique_ptr<IDevManager> driver;
+    TempFolder temp;
+};
+
+juce::File quarryFile (const juce::File& folder)
+{
+    const auto records = Concat ({ MidiPlusRecord (PatternBytes (40)), MidiPlusRecord ({}) });
+    return WriteText (folder.getChildFile ("Quarry8_v2.0.hex"), Hex (records));
+}
+
+TEST (SimUpdaterRun, CancelledChooserSendsNothingAndLeavesThePortsClosed)
+{
+    RunRig r ("Quarry8.json");
+    ASSERT_TRUE (r.burn.rig.Open().wasOk());
+    r.burn.rig.device->ClearReceived();
+
+    r.Run();
+    EXPECT_EQ (r.dialogs->chooserPatterns, juce::StringArray ("*.hex"));
+    EXPECT_TRUE (r.dialogs->errors.empty());
+    EXPECT_TRUE (r.dialogs->questions.empty());
+    EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
+    ASSERT_TRUE (r.burn.rig.device->WaitUntilIdle (5000));
+    EXPECT_TRUE (r.burn.rig.device->GetReceived().empty());
+}
+
+TEST (SimUpdaterRun, FileOutsideThePatternIsRefused)
+{
+    RunRig r ("Quarry8.json");
+    for (const auto& name : { "Quarry8_v2.bin", "Other_v2.hex", "Quarry8_v2.hex" })
+    {
+        SCOPED_TRACE (name);
+        r.dialogs->errors.clear();
+        // The last one does not exist.
+        const auto file = juce::String (name) == "Quarry8_v2.hex" ? r.temp.folder.getChildFile (name)
+                                                                   : WriteText (r.temp.folder.getChildFile (name), "00020000");
+        r.Run (file);
+        ASSERT_EQ (r.dialogs->errors.size(), 1u);
+        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Error");
+        EXPECT_EQ (r.dialogs->errors[0].message, "Firmware files must fit this format: Quarry8_v*.hex");
+        EXPECT_TRUE (r.dialogs->questions.empty());
+        EXPECT_TRUE (r.NonIdentityReceived().empty());
+    }
+}
+
+TEST (SimUpdaterRun, EnterUpdateMessageGoesOutBeforeTheConfirmationOnlyWhereThereIsOne)
+{
+    struct Case { const char* file; int variant; SimProtocolRig::DefinitionEdit edit; juce::String pattern; std::vector<ByteVector> enter; };
+    const std::vector<Case> cases {
+        { "Quarry8.json", 0, {}, "Quarry8_v1.hex", { { 0xf0, 0, 58, 126, 2, 81, 0xf7 } } },
+        { "VexorGrid.json", 0, {}, "VexorGrid_1.vxf", { { 0xf0, 0x00, 0x3a, 0x7e, 0x03, 0x01, 0x00, 0x00, 0x00, 0xf7 } } },
+        { "Tessel16.json", 0, {}, "Tessel16_1.bin", {} },
+        { "Tessel16.json", 0, [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); }, "Tessel16MkII_1.bin", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pattern.toStdString());
+        RunRig r (c.file, c.variant, c.edit);
+        r.burn.rig.device->ClearReceived();
+        std::vector<ByteVector> beforeQuestion;
+        r.dialogs->onAsk = [&]
+        {
+            r.burn.rig.device->WaitUntilIdle (5000);
+            for (const auto& m : r.NonIdentityReceived())
+                beforeQuestion.push_back (MessageBytes (m));
+            return 0;
+        };
+        r.Run (WriteText (r.temp.folder.getChildFile (c.pattern), "x"));
+
+        EXPECT_EQ (beforeQuestion, c.enter);
+        ASSERT_EQ (r.dialogs->questions.size(), 1u);
+        EXPECT_EQ (r.dialogs->questions[0].title, "Enter Firmware Upgrade Mode");
+        EXPECT_EQ (r.dialogs->questions[0].message,
+                   r.driver->GetUserRebootMessage() + "\nClick 'OK' when ready, or 'Cancel' to abort the firmware update.");
+        EXPECT_TRUE (r.dialogs->errors.empty());
+        EXPECT_TRUE (r.dialogs->progressTitles.isEmpty());
+        EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
+    }
+}
+
+TEST (SimUpdaterRun, SuccessfulRunsShowTheResultWithThePostUpdateText)
+{
+    struct Case { const char* file; SimProtocolRig::DefinitionEdit edit; bool cue; std::function<juce::File (const juce::File&)> write; juce::String post; };
+    const std::vector<Case> cases {
+        { "Quarry8.json", {}, false, quarryFile, "The Quarry 8 restarts by itself." },
+        { "VexorGrid.json", {}, false, [] (const juce::File& f) {
+              return WriteText (f.getChildFile ("VexorGrid_2.vxf"), "VEXOR-GRID-FW 2\n" + juce::String::repeatedString ("ab", 40)); },
+          "The Vexor Grid restarts by itself when it is done." },
+        { "Tessel16.json", {}, true, [] (const juce::File& f) { return WriteBytes (f.getChildFile ("Tessel16_2.bin"), PatternBytes (100)); },
+          "Unplug the Tessel 16 and plug it in again to restart it." },
+        { "Tessel16.json", [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); }, true,
+          [] (const juce::File& f) { return WriteBytes (f.getChildFile ("Tessel16MkII_2.BIN"), PatternBytes (700)); }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        RunRig r (c.file, 0, c.edit);
+        const auto file = c.write (r.temp.folder);
+        r.dialogs->chooserAnswer = { file };
+        r.dialogs->onAsk = [&]
+        {
+            if (c.cue)
+                r.burn.Enter();
+            return 1;
+        };
+        r.Run();
+
+        ASSERT_EQ (r.dialogs->errors.size(), 1u);
+        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Result");
+        EXPECT_EQ (r.dialogs->errors[0].message, "The burn process completed without error.\n" + c.post);
+        EXPECT_EQ (r.dialogs->progressTitles, juce::StringArray ("Upgrading firmware, please wait..."));
+        EXPECT_TRUE (r.burn.bootLoader->IsComplete());
+        EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
+        EXPECT_FALSE (r.burn.rig.midi->IsInBurnMode());
+    }
+}
+
+TEST (SimUpdaterRun, DeviceAlreadyInItsBootLoaderIsBurntAllTheSame)
+{
+    RunRig r ("Quarry8.json");
+    r.burn.Enter(); // the normal ports are gone: opening them fails, the run goes on
+    r.dialogs->chooserAnswer = { quarryFile (r.temp.folder) };
+    r.Run();
+    ASSERT_EQ (r.dialogs->errors.size(), 1u);
+    EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Result");
+    EXPECT_TRUE (r.burn.bootLoader->IsComplete());
+}
+
+TEST (SimUpdaterRun, FailuresReachTheUserAndThePortsClose)
+{
+    {
+        SCOPED_TRACE ("boot loader never started");
+        RunRig r ("Tessel16.json");
+        r.dialogs->chooserAnswer = { WriteBytes (r.temp.folder.getChildFile ("Tessel16_3.bin"), PatternBytes (10)) };
+        r.Run();
+        ASSERT_EQ (r.dialogs->errors.size(), 1u);
+        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Error");
+        EXPECT_EQ (r.dialogs->errors[0].message, juce::String (kOpenDeviceFailed));
+        EXPECT_TRUE (r.dialogs->progressTitles.isEmpty());
+        EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
+    }
+    {
+        SCOPED_TRACE ("burn fails");
+        RunRig r ("Tessel16.json");
+        r.burn.bootLoader->SetScript ({ sim::SimBootLoader::Fault::refuse, 0, 0, -1 });
+        r.dialogs->chooserAnswer = { WriteBytes (r.temp.folder.getChildFile ("Tessel16_3.bin"), PatternBytes (10)) };
+        r.dialogs->onAsk = [&] { r.burn.Enter(); return 1; };
+        r.Run();
+        ASSERT_EQ (r.dialogs->errors.size(), 1u);
+        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Error");
+        EXPECT_EQ (r.dialogs->errors[0].message, "There was an error during the burn process: Error in updating.");
+        EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
+        EXPECT_FALSE (r.burn.rig.midi->IsInBurnMode());
+    }
+}
+/** The sample firmware files fit their device's pattern and burn on its simulated boot loader,
+    and the tool that writes them still writes the same bytes. */
+TEST (SimUpdaterRun, SampleFirmwareFilesBurnOnTheirBootLoaders)
+{
+    const auto firmware = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Firmware");
+    const auto mkII = [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); };
+    struct Case { const char* definition; SimProtocolRig::DefinitionEdit edit; bool cue; const char* file; };
+    const std::vector<Case> cases {
+        { "Tessel16.json", {}, true, "Tessel16_1.1.0.bin" },
+        { "Tessel16.json", mkII, true, "Tessel16MkII_1.1.0.bin" },
+        { "Quarry8.json", {}, false, "Quarry8_v1.1.0.hex" },
+        { "VexorGrid.json", {}, false, "VexorGrid_1.1.0.vxf" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        RunRig r (c.definition, 0, c.edit);
+        r.dialogs->onAsk = [&] { if (c.cue) r.burn.Enter(); return 1; };
+        r.Run (firmware.getChildFile (c.file));
+        ASSERT_EQ (r.dialogs->errors.size(), 1u);
+        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Result") << r.dialogs->errors[0].message;
+        EXPECT_TRUE (r.burn.bootLoader->IsComplete());
+    }
+
+    TempFolder regenerated;
+    const auto command = "python3 \"" + juce::String (TANDREL_SOURCE_DIR) + "/tools/make_sample_firmware.py\" \""
+                         + regenerated.folder.getFullPathName() + "\"";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0);
+    for (const auto& file : firmware.findChildFiles (juce::File::findFiles, false))
+        EXPECT_TRUE (file.hasIdenticalContentTo (regenerated.folder.getChildFile ("Firmware").getChildFile (file.getFileName())))
+            << file.getFileName();
+}
+/** A boot loader that answers any message with a burst of note-ons over 30 ms. */
+class BurstBehaviour : public sim::SimulatedBehaviour
+{
+public:
+    bool HandleMessage (sim::SimulatedDevice& device, const juce::MidiMessage&, int portPair) override
+    {
+        for (int i = 0; i < 300; ++i)
+            device.SendToHost (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 1), portPair, i / 10);
+        return true;
+    }
+};
+
+/** An updater that sends one message, returns at once and counts what reaches it after Term. */
+class ShortUpdater : public FWUpdaterBase
+{
+public:
+    explicit ShortUpdater (std::atomic<int>& lateCount, std::atomic<int>& seenCount) : late (lateCount), seen (seenCount) {}
+    ~ShortUpdater() override { deleted = true; }
+
+    juce::Result Burn() override
+    {
+        Send (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 1));
+        return juce::Result::ok();
+    }
+    void Term() override { terminated = true; }
+    void HandleMidiMessage (const juce::MidiMessage&) override
+    {
+        ++seen;
+        if (terminated || deleted)
+            ++late;
+    }
+
+private:
+    std::atomic<int>& late;
+    std::atomic<int>& seen;
+    std::atomic<bool> terminated { false }, deleted { false };
+};
+
+class ShortDriver : public IDevManager
+{
+public:
+    ShortDriver (Device::FirmwareUpdaterInfos infos, std::atomic<int>& l, std::atomic<int>& s) : IDevManager (std::move (infos)), late (l), seen (s) {}
+    IFWUpdater* CreateBurner() override { return new ShortUpdater (late, seen); }
+
+private:
+    std::atomic<int>& late;
+    std::atomic<int>& seen;
+};
+
+TEST (SimUpdaterRun, NoMessageReachesTheUpdaterAfterItsEnd)
+{
+    // Real pacing: the burst is still arriving while the updater ends.
+    RunRig r ("Tessel16.json", 0, {}, false);
+    r.burn.rig.device->InsertBehaviour (std::make_shared<BurstBehaviour>());
+    std::atomic<int> late { 0 }, seen { 0 };
+    ShortDriver driver (r.burn.rig.model->GetAllAlternatives()[0].firmwareUpdater, late, seen);
+    r.dialogs->onAsk = [&] { r.burn.Enter(); return 1; };
+
+    for (int run = 0; run < 5; ++run)
+    {
+        UpdaterRunner::Burn (&driver, WriteBytes (r.temp.folder.getChildFile ("Tessel16_9.bin"), PatternBytes (4)));
+        ASSERT_TRUE (r.burn.rig.device->WaitUntilIdle (5000));
+    }
+    EXPECT_EQ (late.load(), 0) << seen.load() << " reached the updaters in time";
+    EXPECT_EQ (r.dialogs->errors.size(), 5u);
+}
+} // namespace
