@@ -300,7 +300,7 @@ void MainController::updateTitle()
 {
     if (mainWindow == nullptr || editor == nullptr)
         return;
-    mainWindow->setName (WINDOW_TITLE + " - " + editor->GetTitle() + (editor->IsModified() ? "*" : ""));
+    mainWindow->setName (juce::String (WINDOW_TITLE) + " - " + editor->GetTitle() + (editor->IsModified() ? "*" : ""));
 }
 
 //==============================================================================

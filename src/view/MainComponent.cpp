@@ -5,6 +5,8 @@
 #include "model/MidiCommunication.h"
 #include "model/TemplateList.h"
 #include "view/DevicePanel.h"
+#include "view/Look.h"
+#include "view/console/MidiConsole.h"
 #include "view/ViewUtilitaries.h"
 
 namespace tnv
@@ -36,7 +38,7 @@ MainComponent::MainComponent (MainController& controller)
     globalPanel = emptyPanel ("Global Panel");
     itemFieldPanel = emptyPanel ("Item Field Panel");
     statusBar = emptyPanel ("Status Bar");
-    midiConsole = emptyPanel ("MIDI Console");
+    midiConsole = std::make_unique<MidiConsole>();
     aboutPanel = emptyPanel ("About Panel");
 
     // 2., 3. The catalogue scans the definitions; the MIDI communication brings the USB manager.
@@ -98,12 +100,15 @@ juce::Point<int> MainComponent::ComputeStartSize (juce::Rectangle<int> userArea)
 
 void MainComponent::lookAndFeelChanged()
 {
+    if (deviceImagePanel != nullptr)
+        deviceImagePanel->setColour (Look::panelBackgroundColourId,
+                                     getLookAndFeel().findColour (juce::ComboBox::backgroundColourId));
     repaint();
 }
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillAll (findColour (Look::mainBackgroundColourId));
 }
 
 void MainComponent::resized()
