@@ -16,8 +16,10 @@ constexpr int kRaise = 150;
 } // namespace
 
 MainWindow::MainWindow (MainController& controller, bool onDesktop)
-    : juce::DocumentWindow (WINDOW_TITLE, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, onDesktop)
+    : juce::DocumentWindow (WINDOW_TITLE, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, false)
 {
+    // The native window is made once, at the end, with its final style: a window re-created
+    // after it was mapped would briefly show twice and lose events sent to the first one.
     // The look comes first: every component of the content draws with it from the start.
     look = std::make_unique<Look>();
     juce::LookAndFeel::setDefaultLookAndFeel (look.get());
@@ -42,6 +44,8 @@ MainWindow::MainWindow (MainController& controller, bool onDesktop)
     setResizable (true, false);
     setResizeLimits (kMinWidth, kMinHeight + menuBarHeight, std::numeric_limits<int>::max(),
                      std::numeric_limits<int>::max());
+    if (onDesktop)
+        addToDesktop();
     setIcon (ImageManager::GetImage (ImageManager::MIDI_ICON));
     setVisible (true);
 }
