@@ -1,5 +1,7 @@
 #include "controller/MainControllerRig.h"
 
+#include "support/SimMidiRig.h"
+
 #include "UsbMidiDeviceManager.h"
 #include "definition/Config.h"
 #include "model/Commands.h"
@@ -199,14 +201,7 @@ bool MainControllerRig::SyncOn()
 
 bool MainControllerRig::PumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
+    return SimMidiRig::PumpUntil (condition, timeoutMs);
 }
 
 juce::String MakeDefinition (const juce::String& name, const juce::String& protocol, const juce::StringArray& actions,

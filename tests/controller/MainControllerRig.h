@@ -152,6 +152,7 @@ public:
     /** Switches sync on for the chosen device; true when it is on. */
     bool SyncOn();
 
+    /** Runs the message loop until the condition holds or the time passed. */
     static bool PumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
     juce::File ResourceFolder() const { return temp.folder.getChildFile ("Resources"); }

@@ -165,6 +165,8 @@ struct SyncFailure
     bool errorShown;
 };
 
+void PrintTo (const SyncFailure& c, std::ostream* os) { *os << c.name; }
+
 class MainControllerSyncFailure : public ::testing::TestWithParam<SyncFailure> {};
 
 TEST_P (MainControllerSyncFailure, LeavesSyncOffAndThePortsClosed)
@@ -276,6 +278,8 @@ struct ProbeCase
     int ticks;
 };
 
+void PrintTo (const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
 class MainControllerProbing : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P (MainControllerProbing, ProbesUntilTheDeviceAnswersOrFourTicksPassed)
@@ -369,6 +373,8 @@ struct ForceCase
     bool goesOn;
     const char* updater;
 };
+
+void PrintTo (const ForceCase& c, std::ostream* os) { *os << c.name; }
 
 class MainControllerForceMode : public ::testing::TestWithParam<ForceCase> {};
 
@@ -498,6 +504,8 @@ struct UpgradeCase
     int burns;
     bool errorShown;
 };
+
+void PrintTo (const UpgradeCase& c, std::ostream* os) { *os << c.name; }
 
 class MainControllerUpgrade : public ::testing::TestWithParam<UpgradeCase> {};
 

@@ -178,6 +178,8 @@ struct DeviceMenuCase
     Lines expected;
 };
 
+void PrintTo (const DeviceMenuCase& c, std::ostream* os) { *os << c.name; }
+
 class DeviceMenuTest : public MenuTest, public ::testing::WithParamInterface<DeviceMenuCase> {};
 
 TEST_P (DeviceMenuTest, FollowsTheLoadedDeviceAndItsConnection)

@@ -89,3 +89,27 @@ TEST_F (MainWindowProgramTest, LoadsTheFirstDeviceSyncsFromTheKeyAndQuits)
     expectStartAndStopLogged (run);
 }
 } // namespace tnv::test
+
+namespace tnv::test
+{
+/** One run per sample device, plugged in alone so that it loads first; the whole window is
+    written to the build folder's "screenshots" for a look. */
+class MainWindowScreenshot : public ::testing::TestWithParam<const char*>, protected ProgramTestBase {};
+
+TEST_P (MainWindowScreenshot, ShowsTheDevice)
+{
+    display = openDisplay();
+    REQUIRE_DISPLAY (display.get());
+    ASSERT_TRUE (prepare());
+
+    ProgramRun run (temp.folder.getChildFile ("log"), data());
+    ASSERT_TRUE (run.start (GetParam(), "description info\n"));
+    ASSERT_TRUE (run.waitForWindow (display.get()));
+    ASSERT_TRUE (waitForLog (run, juce::String ("loaded: ") + GetParam()));
+    EXPECT_TRUE (saveScreenshot (display.get(), run.window, juce::String ("main_window_") + GetParam()));
+    EXPECT_EQ (run.closeAndWait (display.get()), 0) << run.output().loadFileAsString();
+}
+
+INSTANTIATE_TEST_SUITE_P (SampleDevices, MainWindowScreenshot, ::testing::Values ("Quarry 8", "Tessel 16", "Vexor Grid"),
+                          [] (const auto& info) { return juce::String (info.param).removeCharacters (" ").toStdString(); });
+} // namespace tnv::test

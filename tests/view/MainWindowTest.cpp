@@ -46,6 +46,8 @@ struct GeometryCase
     R deviceImage, global, itemField, consoleBounds, status, devicePanel, resizer, library;
 };
 
+void PrintTo (const GeometryCase& c, std::ostream* os) { *os << c.name; }
+
 class MainComponentGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P (MainComponentGeometry, LaysThePanelsOut)
