@@ -15,46 +15,6 @@
 
 namespace tnv::test
 {
-void RecordingDialogs::ShowError (const juce::String& title, const juce::String& message)
-{
-    asked.push_back ({ "error", title, message, {} });
-}
-
-int RecordingDialogs::AskOverwrite (const juce::String& fileName)
-{
-    asked.push_back ({ "overwrite", {}, fileName, {} });
-    return next();
-}
-
-int RecordingDialogs::AskUnsavedModifications (bool, bool)
-{
-    asked.push_back ({ "unsaved", {}, {}, {} });
-    return next();
-}
-
-int RecordingDialogs::Ask (Icon icon, const juce::String& title, const juce::String& message,
-                           const std::vector<Button>& buttons)
-{
-    lastIcon = icon;
-    asked.push_back ({ "ask", title, message, buttons });
-    return next();
-}
-
-bool RecordingDialogs::OpenDocument (const juce::File& document)
-{
-    opened.push_back (document);
-    return openSucceeds;
-}
-
-int RecordingDialogs::next()
-{
-    if (answers.empty())
-        return 0;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
-}
-
 bool CallLog::Has (const std::string& call) const
 {
     return IndexOf (call) >= 0;
@@ -141,7 +101,7 @@ MainControllerRig::MainControllerRig (std::vector<std::pair<juce::String, juce::
     }
     SetTNVDataDir (temp.folder);
 
-    auto recording = std::make_unique<RecordingDialogs>();
+    auto recording = std::make_unique<ScriptedDialogs>();
     dialogs = recording.get();
     Dialogs::Install (std::move (recording));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 
 #include "controller/MainController.h"
@@ -9,7 +10,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,39 +17,6 @@
 
 namespace tnv::test
 {
-/** Dialogs that record every question and answer from a queue (0, Cancel, when it runs out). */
-class RecordingDialogs : public Dialogs
-{
-public:
-    struct Asked
-    {
-        juce::String kind, title, message;
-        std::vector<Button> buttons;
-    };
-
-    void ShowError (const juce::String& title, const juce::String& message) override;
-    int AskOverwrite (const juce::String& fileName) override;
-    int AskUnsavedModifications (bool canSave, bool closing) override;
-    int Ask (Icon icon, const juce::String& title, const juce::String& message,
-             const std::vector<Button>& buttons) override;
-    juce::Array<juce::File> ChooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&, bool) override { return {}; }
-    juce::File ChooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
-    juce::File ChooseFolder (const juce::String&, const juce::File&) override { return {}; }
-    void CopyToClipboard (const juce::String&) override {}
-    juce::String GetClipboardText() override { return {}; }
-    bool OpenDocument (const juce::File& document) override;
-    bool RunWithProgress (const juce::String&, bool, std::function<void (Progress&)>) override { return false; }
-
-    std::vector<Asked> asked;
-    std::deque<int> answers;
-    std::vector<juce::File> opened;
-    bool openSucceeds = true;
-    Icon lastIcon = Icon::none;
-
-private:
-    int next();
-};
-
 /** Records, in one list, what the main controller asks of the other controllers. */
 struct CallLog
 {
@@ -161,7 +128,7 @@ public:
     TempFolder temp;
     juce::File previousDataDir;
     std::shared_ptr<sim::SimulatedMidiService> service;
-    RecordingDialogs* dialogs = nullptr;
+    ScriptedDialogs* dialogs = nullptr;
     CallLog log;
     FakePreset preset { log };
     FakeField field { log };

@@ -121,10 +121,11 @@ TEST (MainController, AFailedLoadShowsAnErrorAndKeepsTheDeviceInUse)
 
     rig.Choose ("Tessel 16");
 
-    ASSERT_EQ (rig.dialogs->asked.size(), 1u);
-    EXPECT_EQ (rig.dialogs->asked[0].kind, "error");
-    EXPECT_EQ (rig.dialogs->asked[0].title, "Error");
-    EXPECT_FALSE (rig.dialogs->asked[0].message.isEmpty());
+    const auto asked = rig.dialogs->GetCalls();
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].kind, ScriptedDialogs::Kind::error);
+    EXPECT_EQ (asked[0].title, "Error");
+    EXPECT_FALSE (asked[0].message.isEmpty());
     EXPECT_EQ (rig.list.GetSelectedId(), rig.list.IdOf ("Quarry 8"));
     EXPECT_EQ (rig.controller->GetLastSelectedDeviceId(), rig.list.IdOf ("Quarry 8"));
     EXPECT_EQ (device().GetName(), "Quarry 8");
@@ -182,11 +183,13 @@ TEST_P (MainControllerSyncFailure, LeavesSyncOffAndThePortsClosed)
     EXPECT_FALSE (rig.SyncOn());
     EXPECT_FALSE (midi().DeviceIsOpened());
     EXPECT_FALSE (isTicked (*rig.controller, kSyncCommand));
-    ASSERT_EQ (rig.dialogs->asked.size(), c.errorShown ? 1u : 0u);
+    const auto asked = rig.dialogs->GetCalls();
+    ASSERT_EQ (asked.size(), c.errorShown ? 1u : 0u);
     if (c.errorShown)
     {
-        EXPECT_EQ (rig.dialogs->asked[0].title, "Error");
-        EXPECT_FALSE (rig.dialogs->asked[0].message.isEmpty());
+        EXPECT_EQ (asked[0].kind, ScriptedDialogs::Kind::error);
+        EXPECT_EQ (asked[0].title, "Error");
+        EXPECT_FALSE (asked[0].message.isEmpty());
     }
 }
 
@@ -383,17 +386,19 @@ TEST_P (MainControllerForceMode, OffersTheNamedVariants)
     const auto& c = GetParam();
     MainControllerRig rig ({ { "Trio.json", threeVariants() } });
     rig.Choose ("Trio");
-    rig.dialogs->answers.push_back (c.answer);
+    rig.dialogs->AnswerNext (ScriptedDialogs::Kind::question, c.answer);
 
     Device::FirmwareUpdaterInfos infos;
     EXPECT_EQ (rig.controller->RunForceMode (infos), c.goesOn);
 
-    ASSERT_EQ (rig.dialogs->asked.size(), 1u);
-    const auto& asked = rig.dialogs->asked[0];
+    const auto calls = rig.dialogs->GetCalls();
+    ASSERT_EQ (calls.size(), 1u);
+    const auto& asked = calls[0];
+    EXPECT_EQ (asked.kind, ScriptedDialogs::Kind::question);
     EXPECT_EQ (asked.title, "Firmware Upgrade Force mode");
     EXPECT_EQ (asked.message, "WARNING: This mode will force a specific firmware update.\nUse it ONLY if you are told by "
                               "the Orvalen support.\nWhich device do you want to upgrade ?");
-    EXPECT_EQ (rig.dialogs->lastIcon, Dialogs::Icon::warning);
+    EXPECT_EQ (asked.icon, Dialogs::Icon::warning);
     ASSERT_EQ (asked.buttons.size(), 3u);
     EXPECT_EQ (asked.buttons[0].text, "Trio A");
     EXPECT_EQ (asked.buttons[0].result, 1);
@@ -424,7 +429,7 @@ TEST (MainController, ForceModeWithOneVariantAsksNothingAndUsesTheCandidatesUpda
 
     rig.controller->perform (juce::ApplicationCommandTarget::InvocationInfo (kFirmwareUpgradeCommand));
 
-    EXPECT_TRUE (rig.dialogs->asked.empty());
+    EXPECT_TRUE (rig.dialogs->GetCalls().empty());
     EXPECT_EQ (firmware.shownName, "Solo");
     EXPECT_TRUE (firmware.shownCanUpgrade);
     EXPECT_FALSE (firmware.shownAnswered);
@@ -490,7 +495,7 @@ TEST (MainController, UpgradeEndsSyncFirstAndKeepsThePortsThroughTheBootLoaderRe
     EXPECT_TRUE (openAfterRemoval);
     EXPECT_FALSE (rig.controller->IsFirmwareUpgradeRunning());
     EXPECT_FALSE (device().IsConnected());
-    EXPECT_TRUE (rig.dialogs->asked.empty());
+    EXPECT_TRUE (rig.dialogs->GetCalls().empty());
 }
 
 /** The upgrade goes no further than the window's answer and the updater description allow. */
@@ -519,18 +524,19 @@ TEST_P (MainControllerUpgrade, RunsOrRefuses)
     rig.controller->SetFirmwareLink (&firmware);
     rig.Choose (c.file);
     if (c.forceAnswer >= 0)
-        rig.dialogs->answers.push_back (c.forceAnswer);
+        rig.dialogs->AnswerNext (ScriptedDialogs::Kind::question, c.forceAnswer);
 
     rig.controller->UpgradeFirmware();
 
     EXPECT_EQ (firmware.windows, 1);
     EXPECT_EQ (static_cast<int> (firmware.burned.size()), c.burns);
-    const bool errorShown = ! rig.dialogs->asked.empty() && rig.dialogs->asked.back().kind == "error";
+    const auto errors = rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    const bool errorShown = ! errors.empty();
     EXPECT_EQ (errorShown, c.errorShown);
     if (errorShown)
     {
-        EXPECT_EQ (rig.dialogs->asked.back().title, "Firmware Update Error");
-        EXPECT_EQ (rig.dialogs->asked.back().message, "This device can't be upgraded.");
+        EXPECT_EQ (errors.back().title, "Firmware Update Error");
+        EXPECT_EQ (errors.back().message, "This device can't be upgraded.");
     }
 }
 
@@ -590,15 +596,16 @@ TEST (MainController, OpenManualOpensTheUserGuideAndSaysWhenItCannot)
     MainControllerRig rig;
     auto& c = *rig.controller;
 
+    rig.dialogs->AnswerNextOpenDocument (true);
     EXPECT_TRUE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (kOpenManualCommand)));
-    ASSERT_EQ (rig.dialogs->opened.size(), 1u);
-    EXPECT_EQ (rig.dialogs->opened[0], rig.ResourceFolder().getChildFile ("User_Guide.pdf"));
-    EXPECT_TRUE (rig.dialogs->asked.empty());
+    const auto opened = rig.dialogs->GetCalls (ScriptedDialogs::Kind::openDocument);
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0].file, rig.ResourceFolder().getChildFile ("User_Guide.pdf"));
+    EXPECT_TRUE (rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).empty());
 
-    rig.dialogs->openSucceeds = false;
+    rig.dialogs->AnswerNextOpenDocument (false);
     c.perform (juce::ApplicationCommandTarget::InvocationInfo (kOpenManualCommand));
-    ASSERT_EQ (rig.dialogs->asked.size(), 1u);
-    EXPECT_EQ (rig.dialogs->asked[0].kind, "error");
+    EXPECT_EQ (rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).size(), 1u);
 }
 
 TEST (MainController, AboutShowsTheOverlayWithFocus)
