@@ -21,6 +21,22 @@ std::unique_ptr<juce::Component> emptyPanel (const juce::String& name)
     return panel;
 }
 
+/** The device panel as the main controller sees it: the selector, silently, and the firmware line. */
+class DevicePanelList : public DeviceListView
+{
+public:
+    explicit DevicePanelList (DevicePanel& p) : panel (p) {}
+    void Initialize() override                          { panel.Initialize(); }
+    void SelectDevice (const juce::String& name) override { panel.SelectDevice (name, true); }
+    void SelectDeviceId (int id) override               { panel.SetSelectedId (id, true); }
+    int GetSelectedId() const override                  { return panel.GetSelectedId(); }
+    void UpdateDeviceList() override                    { panel.UpdateDeviceList(); }
+    void UpdateFirmwareRevLabel() override              { panel.UpdateFirmwareRevLabel(); }
+
+private:
+    DevicePanel& panel;
+};
+
 constexpr int kColumnX = 4, kColumnY = 6, kColumnWidth = 220;
 constexpr int kStatusBarHeight = 20;
 } // namespace
@@ -31,7 +47,8 @@ MainComponent::MainComponent (MainController& controller)
     setName ("Main Component");
 
     // 1. The panels.
-    devicePanel = std::make_unique<DevicePanel> (&mainController);
+    devicePanel = std::make_unique<DevicePanel> (&mainController, nullptr);
+    deviceList = std::make_unique<DevicePanelList> (*devicePanel);
     libraryPanel = emptyPanel ("Library Panel");
     resizerBar = std::make_unique<juce::StretchableLayoutResizerBar> (&layout, 1, false);
     deviceImagePanel = emptyPanel ("Device Image Panel");
@@ -46,7 +63,7 @@ MainComponent::MainComponent (MainController& controller)
     MidiCommunication::GetInstance();
 
     // 4. The controllers get their views. The about overlay joins once it can be closed again.
-    mainController.SetView (devicePanel.get(), nullptr);
+    mainController.SetView (deviceList.get(), nullptr);
 
     // 5. Size.
     const auto size = ComputeStartSize (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
@@ -81,6 +98,10 @@ MainComponent::MainComponent (MainController& controller)
 // The children go last added first, then the layout manager.
 MainComponent::~MainComponent()
 {
+    // The controller keeps no pointer to a view that goes.
+    mainController.SetView (nullptr, nullptr);
+    DevicesInfo::GetInstance()->removeChangeListener (&mainController);
+
     aboutPanel.reset();
     midiConsole.reset();
     statusBar.reset();
@@ -90,6 +111,7 @@ MainComponent::~MainComponent()
     libraryPanel.reset();
     resizerBar.reset();
     devicePanel.reset();
+    deviceList.reset();
 }
 
 juce::Point<int> MainComponent::ComputeStartSize (juce::Rectangle<int> userArea)

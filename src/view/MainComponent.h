@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/MainControllerLinks.h"
 #include "view/DevicePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,6 +56,7 @@ private:
     MainController& mainController;
 
     std::unique_ptr<DevicePanel> devicePanel;
+    std::unique_ptr<DeviceListView> deviceList;
     std::unique_ptr<juce::Component> libraryPanel;
     juce::StretchableLayoutManager layout;
     std::unique_ptr<juce::StretchableLayoutResizerBar> resizerBar;
