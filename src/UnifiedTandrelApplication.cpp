@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "UsbMidiDeviceManager.h"
+#include "model/Commands.h"
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
 #include "model/Editor.h"
@@ -25,8 +26,8 @@ constexpr int kTooltipDelayMs = 700;
 
 UnifiedTandrelApplication::UnifiedTandrelApplication() = default;
 
-// The members go in reverse order: the tooltip window, then the main window (both empty after
-// a normal shutdown).
+// The members go in reverse order: the main controller (which touches no process-wide object
+// any more), the tooltip window, then the main window (both empty after a normal shutdown).
 UnifiedTandrelApplication::~UnifiedTandrelApplication() = default;
 
 const juce::String UnifiedTandrelApplication::getApplicationName()
@@ -57,11 +58,14 @@ void UnifiedTandrelApplication::initialise (const juce::String&)
     Dialogs::Install (std::make_unique<WindowDialogs>());
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, kTooltipDelayMs);
-    mainWindow = std::make_unique<MainWindow>();
+    mainWindow = std::make_unique<MainWindow> (mainController);
 }
 
 void UnifiedTandrelApplication::shutdown()
 {
+    // Edits still queued for a device in sync reach it before its ports close.
+    mainController.SendPendingEdits();
+
     mainWindow.reset();
     tooltipWindow.reset();
     Dialogs::Install (nullptr);
@@ -69,6 +73,10 @@ void UnifiedTandrelApplication::shutdown()
     if (MidiCommunication::HasInstance())
         MidiCommunication::GetInstance()->CloseDevice();
 
+    // The controllers stop listening before the objects they listen to go.
+    mainController.Detach();
+
+    Commands::DeleteInstance();
     UsbMidiDeviceManager::DeleteInstance();
     MidiCommunication::DeleteInstance();
     DevicesInfo::DeleteInstance();
@@ -94,12 +102,14 @@ void UnifiedTandrelApplication::anotherInstanceStarted (const juce::String&)
 
 void UnifiedTandrelApplication::systemRequestedQuit()
 {
-    quit();
+    auto* preset = mainController.GetPresetController();
+    if (preset == nullptr || preset->CheckModifiedAndShowAlert (true, true))
+        quit();
 }
 
 juce::ApplicationCommandTarget* UnifiedTandrelApplication::getNextCommandTarget()
 {
-    return nullptr;
+    return &mainController;
 }
 
 juce::JUCEApplicationBase* juce_CreateApplication()

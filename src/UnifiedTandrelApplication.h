@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/MainController.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -8,9 +10,10 @@ namespace tnv
 {
 class MainWindow;
 
-/** The application object: starts the logger, the tooltip window and the main window, turns
-    every quit request into a quit, and deletes the process-wide objects in a fixed order at the
-    end. */
+/** The application object: holds the controller tree, starts the logger, the tooltip window
+    and the main window, turns every quit request into the unsaved-changes question, and deletes
+    the process-wide objects in a fixed order at the end. It heads the command chain but is never
+    registered with the command manager. */
 class UnifiedTandrelApplication : public juce::JUCEApplication
 {
 public:
@@ -29,9 +32,12 @@ public:
     /** The main window, or null outside initialise ... shutdown. */
     MainWindow* GetMainWindow() const { return mainWindow.get(); }
 
+    MainController& GetMainController() { return mainController; }
+
 private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    MainController mainController;
 
     JUCE_DECLARE_NON_COPYABLE (UnifiedTandrelApplication)
 };

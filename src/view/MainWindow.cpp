@@ -1,62 +1,74 @@
 #include "view/MainWindow.h"
 
-#include "model/DevicesInfo.h"
+#include "controller/MainController.h"
+#include "model/Commands.h"
 #include "model/ImageManager.h"
-#include "model/MidiCommunication.h"
 #include "view/Look.h"
+#include "view/MainComponent.h"
 #include "view/ViewUtilitaries.h"
 
 namespace tnv
 {
 namespace
 {
-/** The window's content until the panels exist: a plain background. Building it creates the
-    device catalogue (which scans the device definitions) and the MIDI communication (which
-    declares every supported USB id to the USB MIDI device manager). */
-class MainContent : public juce::Component
-{
-public:
-    MainContent()
-    {
-        setName ("Main Content");
-        DevicesInfo::GetInstance();
-        MidiCommunication::GetInstance();
-        setSize (1200, 800);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (findColour (Look::mainBackgroundColourId));
-    }
-};
+/** The window is first centred this much taller, which raises it by half of it. */
+constexpr int kRaise = 150;
 } // namespace
 
-MainWindow::MainWindow()
-    : juce::DocumentWindow (WINDOW_TITLE, juce::Colours::black, juce::DocumentWindow::allButtons)
+MainWindow::MainWindow (MainController& controller, bool onDesktop)
+    : juce::DocumentWindow (WINDOW_TITLE, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, false)
 {
+    // The native window is made once, at the end, with its final style: a window re-created
+    // after it was mapped would briefly show twice and lose events sent to the first one.
     // The look comes first: every component of the content draws with it from the start.
     look = std::make_unique<Look>();
     juce::LookAndFeel::setDefaultLookAndFeel (look.get());
     setLookAndFeel (look.get());
     setBackgroundColour (look->findColour (juce::ResizableWindow::backgroundColourId));
 
-    setUsingNativeTitleBar (false);
+    content = new MainComponent (controller);
+    setContentOwned (content, true);
+
+    setMenuBar (Commands::GetInstance()->GetMenuBarModel());
+    if (auto* bar = getMenuBarComponent())
+        menuBarHeight = bar->getHeight();
+
+    addKeyListener (Commands::GetInstance()->getKeyMappings());
+    controller.SetMainWindow (this);
+    setUsingNativeTitleBar (true);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto userArea = display != nullptr ? display->userArea : juce::Rectangle<int> (getWidth(), getHeight());
+    setBounds (ComputePlacement (userArea, getWidth(), getHeight()));
+
+    setResizable (true, false);
+    setResizeLimits (kMinWidth, kMinHeight + menuBarHeight, std::numeric_limits<int>::max(),
+                     std::numeric_limits<int>::max());
+    if (onDesktop)
+        addToDesktop();
     setIcon (ImageManager::GetImage (ImageManager::MIDI_ICON));
-    setContentOwned (new MainContent(), true);
-    setResizable (true, true);
-    setResizeLimits (800, 500, 10000, 10000);
-    centreWithSize (getWidth(), getHeight());
     setVisible (true);
 }
 
 MainWindow::~MainWindow()
 {
-    // Nothing may still use the look when it is deleted: the content goes first, then the
-    // default look and this window's own look are reset.
+    // The menus go first. Nothing may still use the look when it is deleted: the content goes,
+    // then the default look and this window's own look are reset.
+    setMenuBar (nullptr);
+    removeKeyListener (Commands::GetInstance()->getKeyMappings());
     clearContentComponent();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
     look.reset();
+}
+
+juce::Rectangle<int> MainWindow::ComputePlacement (juce::Rectangle<int> userArea, int width, int height)
+{
+    const auto centred = userArea.withSizeKeepingCentre (width, height + kRaise);
+    return { centred.getX(),
+             juce::jmax (userArea.getY(), centred.getY()),
+             juce::jmin (userArea.getWidth(), width),
+             juce::jmin (userArea.getHeight(), height) };
 }
 
 void MainWindow::closeButtonPressed()

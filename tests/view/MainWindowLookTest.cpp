@@ -1,9 +1,7 @@
+#include "controller/MainControllerRig.h"
+
 #include "view/Look.h"
 #include "view/MainWindow.h"
-
-#include "UsbMidiDeviceManager.h"
-#include "model/DevicesInfo.h"
-#include "model/MidiCommunication.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +17,10 @@ struct LookWitness : juce::Component
 
 TEST (MainWindowLook, LookOutlivesTheContentAndStopsBeingTheDefault)
 {
+    tnv::test::MainControllerRig rig;
     bool contentSawLookAtItsEnd = false;
     {
-        tnv::MainWindow window;
+        tnv::MainWindow window (*rig.controller, false);
         EXPECT_NE (dynamic_cast<tnv::Look*> (&window.getLookAndFeel()), nullptr);
         EXPECT_NE (dynamic_cast<tnv::Look*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 
@@ -34,11 +33,5 @@ TEST (MainWindowLook, LookOutlivesTheContentAndStopsBeingTheDefault)
 
     EXPECT_TRUE (contentSawLookAtItsEnd);
     EXPECT_EQ (dynamic_cast<tnv::Look*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
-
-    if (tnv::MidiCommunication::HasInstance())
-        tnv::MidiCommunication::GetInstance()->CloseDevice();
-    UsbMidiDeviceManager::DeleteInstance();
-    tnv::MidiCommunication::DeleteInstance();
-    tnv::DevicesInfo::DeleteInstance();
 }
 } // namespace

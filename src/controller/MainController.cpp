@@ -1,0 +1,481 @@
+#include "controller/MainController.h"
+
+#include "CLog.h"
+#include "definition/Config.h"
+#include "model/Commands.h"
+#include "model/DevicesInfo.h"
+#include "model/Dialogs.h"
+#include "model/Editor.h"
+#include "model/MidiCommunication.h"
+#include "model/protocol/IProtocol.h"
+#include "view/ViewUtilitaries.h"
+
+namespace tnv
+{
+namespace
+{
+const juce::String kErrorTitle = "Error";
+const juce::String kFirmwareErrorTitle = "Firmware Update Error";
+const juce::String kCannotUpgrade = "This device can't be upgraded.";
+const juce::String kForceModeTitle = "Firmware Upgrade Force mode";
+const juce::String kForceModeText = "WARNING: This mode will force a specific firmware update.\n"
+                                    "Use it ONLY if you are told by the Orvalen support.\n"
+                                    "Which device do you want to upgrade ?";
+const juce::String kInternalCommandName = "Internal";
+
+void commandStatusChanged()
+{
+    Commands::GetInstance()->commandStatusChanged();
+}
+} // namespace
+
+MainController::MainController()
+{
+    Commands::GetInstance()->registerAllCommandsForTarget (this);
+    editor = Editor::GetInstance();
+    editor->addChangeListener (this);
+}
+
+// Runs after the process-wide objects are gone: nothing here may reach them.
+MainController::~MainController()
+{
+    stopTimer();
+}
+
+void MainController::SetView (DeviceListView* panel, juce::Component* about)
+{
+    devicePanel = panel;
+    aboutPanel = about;
+}
+
+void MainController::SetMainWindow (juce::DocumentWindow* window)
+{
+    mainWindow = window;
+    if (communicationController != nullptr)
+        communicationController->SetMainWindow (window);
+}
+
+void MainController::SetLinks (PresetLink* preset, FieldLink* field, NavigationLink* navigation,
+                               CommunicationLink* communication)
+{
+    presetController = preset;
+    fieldController = field;
+    navigationController = navigation;
+    communicationController = communication;
+}
+
+void MainController::SetFirmwareLink (FirmwareLink* link)
+{
+    firmware = link;
+}
+
+void MainController::Detach()
+{
+    stopTimer();
+    if (editor != nullptr)
+        editor->removeChangeListener (this);
+    editor = nullptr;
+    devicePanel = nullptr;
+    aboutPanel = nullptr;
+    mainWindow = nullptr;
+}
+
+void MainController::SendPendingEdits()
+{
+    if (fieldController != nullptr && Device::GetInstance()->IsSync())
+        fieldController->SyncAllRemainingItems();
+}
+
+bool MainController::deviceHasProtocol()
+{
+    return Device::GetInstance()->GetProtocol() != nullptr;
+}
+
+void MainController::refreshFirmwareLabel()
+{
+    if (devicePanel != nullptr)
+        devicePanel->UpdateFirmwareRevLabel();
+}
+
+//==============================================================================
+void MainController::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != nullptr)
+        ChooseDevice (box->getText());
+}
+
+void MainController::ChooseDevice (const juce::String& name)
+{
+    auto* device = Device::GetInstance();
+
+    if (lastSelectedDeviceId != 0)
+    {
+        if (devicePanel != nullptr)
+            devicePanel->SelectDeviceId (lastSelectedDeviceId);
+        if (presetController != nullptr && ! presetController->CheckModifiedAndShowAlert (false, false))
+            return;
+    }
+
+    if (device->IsSync())
+        ChangeSync();
+
+    if (devicePanel != nullptr)
+        devicePanel->SelectDevice (name);
+
+    auto* midi = MidiCommunication::GetInstance();
+    midi->CloseDevice();
+
+    auto* catalogue = DevicesInfo::GetInstance();
+    const auto* info = catalogue->GetInfo (name);
+    const auto loaded = info != nullptr ? device->SetDevice (info->fileName)
+                                        : juce::Result::fail ("The device \"" + name + "\" is not supported.");
+    if (loaded.failed())
+    {
+        // The model still holds the device in use: the list goes back to it.
+        TNV_LOG ("common", LogError, "Cannot load the device " + name + ": " + loaded.getErrorMessage());
+        Dialogs::Get().ShowError (kErrorTitle, loaded.getErrorMessage());
+        if (devicePanel != nullptr)
+            devicePanel->SelectDeviceId (lastSelectedDeviceId);
+        commandStatusChanged();
+        return;
+    }
+
+    const auto state = catalogue->GetConnectionState (*info);
+    device->SetConnected (state.connected, state.productId);
+
+    // The load freed the previous controls, items and fields: the views drop them before
+    // anything pumps the message loop (the probe below does).
+    if (navigationController != nullptr)
+        navigationController->SetViewContent();
+    if (fieldController != nullptr)
+        fieldController->SetGlobalFieldContent();
+    if (presetController != nullptr)
+        presetController->SetViewContent();
+    if (communicationController != nullptr)
+        communicationController->ClearConsole();
+
+    if (state.connected && deviceHasProtocol())
+    {
+        midi->OpenDevice (true, false);
+        midi->CloseDevice();
+    }
+    refreshFirmwareLabel();
+
+    if (devicePanel != nullptr)
+        lastSelectedDeviceId = devicePanel->GetSelectedId();
+    commandStatusChanged();
+
+    if (auto* protocol = device->GetProtocol(); protocol != nullptr && navigationController != nullptr)
+        if (auto* listener = navigationController->GetProtocolListener())
+            protocol->addChangeListener (listener);
+}
+
+//==============================================================================
+void MainController::ChangeSync()
+{
+    auto* device = Device::GetInstance();
+    auto* midi = MidiCommunication::GetInstance();
+    bool inSync = false;
+
+    if (device->IsSync()
+        || (presetController != nullptr && ! presetController->CheckModifiedAndShowAlert (false, false)))
+    {
+        if (fieldController != nullptr)
+            fieldController->SyncAllRemainingItems();
+        midi->CloseDevice();
+    }
+    else if (! deviceHasProtocol())
+    {
+        // Without a protocol the device cannot be opened: sync never turns on (the command is
+        // inactive for such a device; this guards direct calls).
+        midi->CloseDevice();
+    }
+    else
+    {
+        const auto opened = midi->OpenDevice (false, false);
+        if (opened.wasOk())
+        {
+            device->SetSync (true);
+            // Without a preset controller there is no working memory to read into a template.
+            if (presetController == nullptr || presetController->CreateNewTemplateAndRecall (0))
+                inSync = true;
+            else
+                midi->CloseDevice();
+        }
+        else
+        {
+            Dialogs::Get().ShowError (kErrorTitle, opened.getErrorMessage());
+        }
+        if (fieldController != nullptr)
+            fieldController->UpdateViewContent();
+    }
+
+    refreshFirmwareLabel();
+    device->SetSync (inSync);
+    commandStatusChanged();
+}
+
+//==============================================================================
+void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != nullptr && source == editor)
+        updateTitle();
+    else
+        handleCatalogueChange();
+}
+
+void MainController::handleCatalogueChange()
+{
+    auto* device = Device::GetInstance();
+    auto* catalogue = DevicesInfo::GetInstance();
+    auto* midi = MidiCommunication::GetInstance();
+
+    if (const auto* info = device->GetName().isEmpty() ? nullptr : catalogue->GetInfo (device->GetName()))
+    {
+        const bool wasConnected = device->IsConnected();
+        const auto state = catalogue->GetConnectionState (*info);
+        device->SetConnected (state.connected, state.productId);
+
+        if (wasConnected && ! state.connected)
+        {
+            if (auto* protocol = device->GetProtocol())
+                protocol->ForgetDevice();
+
+            // A device entering its boot loader leaves like an unplugged one: the update run
+            // owns the ports then (sync was switched off before it started).
+            if (! firmwareUpgradeRunning)
+            {
+                if (device->IsSync())
+                    ChangeSync();
+                else
+                    midi->CloseDevice();
+            }
+        }
+        else if (! wasConnected && state.connected)
+        {
+            openRetries = 0;
+            startTimer (probeIntervalMs);
+        }
+    }
+
+    commandStatusChanged();
+    if (devicePanel != nullptr)
+    {
+        devicePanel->UpdateDeviceList();
+        if (deviceHasProtocol())
+            devicePanel->UpdateFirmwareRevLabel();
+    }
+    if (presetController != nullptr)
+        presetController->UpdateMemoryState();
+}
+
+void MainController::timerCallback()
+{
+    auto* midi = MidiCommunication::GetInstance();
+
+    if (firmwareUpgradeRunning)
+    {
+        openRetries = 0;
+        stopTimer();
+    }
+    else if (++openRetries > kMaxProbes || midi->DeviceIsOpened())
+    {
+        openRetries = 0;
+        stopTimer();
+    }
+    else if (deviceHasProtocol())
+    {
+        if (midi->OpenDevice (true, false).wasOk())
+        {
+            openRetries = 0;
+            stopTimer();
+        }
+        midi->CloseDevice();
+    }
+
+    refreshFirmwareLabel();
+}
+
+void MainController::updateTitle()
+{
+    if (mainWindow == nullptr || editor == nullptr)
+        return;
+    mainWindow->setName (juce::String (WINDOW_TITLE) + " - " + editor->GetTitle() + (editor->IsModified() ? "*" : ""));
+}
+
+//==============================================================================
+void MainController::UpgradeFirmware()
+{
+    auto* device = Device::GetInstance();
+    auto* midi = MidiCommunication::GetInstance();
+
+    const bool connected = device->IsConnected();
+    bool answered = midi->DeviceIsOpened();
+    if (! answered && connected && deviceHasProtocol())
+    {
+        answered = midi->OpenDevice (true, false).wasOk();
+        midi->CloseDevice();
+    }
+    refreshFirmwareLabel();
+
+    const auto candidates = DetermineCurrentDeviceAlternative (connected, answered);
+    Device::FirmwareUpdaterInfos infos;
+    DetermineFirmwareUpdater (candidates, infos);
+
+    const auto name = candidates.size() == 1 ? candidates.front().altName : juce::String();
+    const int choice = firmware != nullptr ? firmware->ShowUpgradeWindow (name, infos.valid, answered)
+                                           : FirmwareLink::kCancel;
+
+    if (choice != FirmwareLink::kUpgrade && ! (choice == FirmwareLink::kForceMode && RunForceMode (infos)))
+        return;
+
+    bool ran = false;
+    if (infos.valid && firmware != nullptr)
+    {
+        // The update takes the ports: sync ends first, its queued edits sent.
+        if (device->IsSync())
+            ChangeSync();
+
+        firmwareUpgradeRunning = true;
+        ran = firmware->Burn (infos);
+        firmwareUpgradeRunning = false;
+    }
+    if (! ran)
+        Dialogs::Get().ShowError (kFirmwareErrorTitle, kCannotUpgrade);
+}
+
+bool MainController::RunForceMode (Device::FirmwareUpdaterInfos& infos)
+{
+    const auto& variants = Device::GetInstance()->GetAllAlternatives();
+    if (variants.size() < 2)
+        return true;
+
+    std::vector<Dialogs::Button> buttons;
+    for (size_t i = 0; i < variants.size(); ++i)
+        if (variants[i].forceModeChoice.isNotEmpty())
+            buttons.push_back ({ variants[i].forceModeChoice, static_cast<int> (i) + 1, true });
+    buttons.push_back ({ CANCEL_BUTTON_NAME, 0, true });
+
+    const int result = Dialogs::Get().Ask (Dialogs::Icon::warning, kForceModeTitle, kForceModeText, buttons);
+    if (result < 1 || result > static_cast<int> (variants.size()))
+        return false;
+    infos = variants[static_cast<size_t> (result - 1)].firmwareUpdater;
+    return true;
+}
+
+std::vector<Device::Alternative> MainController::DetermineCurrentDeviceAlternative (bool byProductId,
+                                                                                    bool byFamilyMember) const
+{
+    auto* device = Device::GetInstance();
+    const auto& variants = device->GetAllAlternatives();
+    if (variants.size() == 1)
+        return variants;
+
+    const bool matchProduct = byProductId;
+    const int productId = device->GetUsbProductId();
+    juce::String member;
+    if (byFamilyMember)
+        if (auto* protocol = device->GetProtocol())
+            member = protocol->GetFamilyMemberId();
+
+    std::vector<Device::Alternative> candidates;
+    for (const auto& v : variants)
+    {
+        const bool productMatches = ! matchProduct || v.usbProductId == productId;
+        const bool memberMatches = member.isEmpty() || IProtocol::Match (member, v.familyMemberId, true)
+                                   || IProtocol::Match (member, v.updateOnlyFamilyMemberId, true);
+        if (productMatches && memberMatches)
+            candidates.push_back (v);
+    }
+    return candidates;
+}
+
+bool MainController::DetermineFirmwareUpdater (const std::vector<Device::Alternative>& candidates,
+                                               Device::FirmwareUpdaterInfos& infos)
+{
+    if (candidates.empty())
+        return false;
+    for (const auto& c : candidates)
+        if (c.firmwareUpdater != candidates.front().firmwareUpdater)
+            return false;
+    infos = candidates.front().firmwareUpdater;
+    return true;
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* MainController::getNextCommandTarget()
+{
+    return presetController != nullptr ? presetController->GetCommandTarget() : nullptr;
+}
+
+void MainController::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ kSyncCommand, kOpenManualCommand, kAboutCommand, kFirmwareUpgradeCommand,
+                         kRefreshFirmwareLabelCommand });
+}
+
+void MainController::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    auto* device = Device::GetInstance();
+    switch (commandID)
+    {
+        case kSyncCommand:
+            result.setInfo (SYNC_COMMAND_NAME, SYNC_TOOLTIP, DEVICE_MENU_NAME, 0);
+            result.addDefaultKeypress ('y', juce::ModifierKeys::commandModifier);
+            // A definition naming no known protocol cannot be opened, so it never syncs.
+            result.setActive (device->IsConnected() && device->Support (Device::SYNC) && deviceHasProtocol());
+            result.setTicked (device->IsSync());
+            break;
+        case kAboutCommand:
+            result.setInfo (ABOUT_COMMAND_NAME, {}, HELP_MENU_NAME, 0);
+            break;
+        case kFirmwareUpgradeCommand:
+            result.setInfo (FIRMWARE_UPGRADE_COMMAND_NAME, {}, DEVICE_MENU_NAME, 0);
+            result.setActive (device->GetName().isNotEmpty());
+            break;
+        case kRefreshFirmwareLabelCommand:
+            result.setInfo (kInternalCommandName, {}, DEVICE_MENU_NAME, 0);
+            break;
+        case kOpenManualCommand:
+            result.setInfo (OPEN_MANUAL_COMMAND_NAME, OPEN_MANUAL_TOOLTIP, HELP_MENU_NAME, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+bool MainController::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case kSyncCommand:                  ChangeSync(); return true;
+        case kAboutCommand:                 showAbout(); return true;
+        case kFirmwareUpgradeCommand:       UpgradeFirmware(); return true;
+        case kRefreshFirmwareLabelCommand:  refreshFirmwareLabel(); return true;
+        case kOpenManualCommand:            openManual(); return true;
+        default:                            return false;
+    }
+}
+
+void MainController::showAbout()
+{
+    if (aboutPanel == nullptr)
+        return;
+    aboutPanel->setWantsKeyboardFocus (true);
+    aboutPanel->setVisible (true);
+    aboutPanel->grabKeyboardFocus();
+}
+
+juce::File MainController::GetUserGuide()
+{
+    return kResourceDir().getChildFile ("User_Guide.pdf");
+}
+
+void MainController::openManual()
+{
+    const auto guide = GetUserGuide();
+    if (! Dialogs::Get().OpenDocument (guide))
+        Dialogs::Get().ShowError (kErrorTitle, "The user guide could not be opened:\n" + guide.getFullPathName());
+}
+
+} // namespace tnv

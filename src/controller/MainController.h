@@ -1,0 +1,123 @@
+#pragma once
+
+#include "controller/MainControllerLinks.h"
+#include "model/Device.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace tnv
+{
+class Editor;
+
+/** The root of the controllers: the device choice, synchronisation with the device, plug and
+    unplug of the loaded device with a short probing of a freshly plugged one, the firmware
+    upgrade command, the Sync, About, Firmware Upgrade, label refresh and Open Manual commands,
+    and the window title following the edited template. Message thread only.
+
+    The other controllers and the device panel are reached through narrow links set by the
+    main component; a link not set yet is skipped. The destructor touches no process-wide
+    object: Detach() is called before those go. */
+class MainController : public juce::ComboBox::Listener,
+                       public juce::ChangeListener,
+                       public juce::ApplicationCommandTarget,
+                       public juce::Timer
+{
+public:
+    /** Time between two probes of a freshly plugged device. */
+    static constexpr int kProbeIntervalMs = 1000;
+    /** Probes made after a plug-in before giving up. */
+    static constexpr int kMaxProbes = 4;
+
+    MainController();
+    ~MainController() override;
+
+    void SetView (DeviceListView* devicePanel, juce::Component* aboutPanel);
+    void SetMainWindow (juce::DocumentWindow* window);
+    void SetLinks (PresetLink* preset, FieldLink* field, NavigationLink* navigation, CommunicationLink* communication);
+    void SetFirmwareLink (FirmwareLink* firmware);
+
+    PresetLink* GetPresetController() const                 { return presetController; }
+    FieldLink* GetFieldController() const                   { return fieldController; }
+    NavigationLink* GetNavigationController() const         { return navigationController; }
+    CommunicationLink* GetCommunicationController() const   { return communicationController; }
+
+    /** Stops listening to the editor and the timer; called before the singletons are deleted. */
+    void Detach();
+
+    /** At quit: the edits still queued for a device in sync are sent. */
+    void SendPendingEdits();
+
+    /** The probing interval (tests use a short one). */
+    void SetProbeInterval (int milliseconds) { probeIntervalMs = milliseconds; }
+
+    // juce::ComboBox::Listener
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    /** The device choice of the device list, by the chosen entry's text. */
+    void ChooseDevice (const juce::String& name);
+
+    // juce::ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    // juce::Timer: the probing timer
+    void timerCallback() override;
+
+    // juce::ChangeListener: the device catalogue and the editor
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Switches sync on (asking about unsaved changes, opening the device and reading its
+        working memory into a new template) or off (queued edits sent, ports closed). */
+    void ChangeSync();
+
+    void UpgradeFirmware();
+
+    /** Asks which variant to force the update for; false on Cancel. Definitions with fewer than
+        two variants ask nothing and keep infos. */
+    bool RunForceMode (Device::FirmwareUpdaterInfos& infos);
+
+    /** The variants the connected device may be, by its product id and by the family member
+        code it reported. */
+    std::vector<Device::Alternative> DetermineCurrentDeviceAlternative (bool byProductId, bool byFamilyMember) const;
+
+    /** Copies the candidates' common updater description into infos; false when there is no
+        candidate or they differ. */
+    static bool DetermineFirmwareUpdater (const std::vector<Device::Alternative>& candidates,
+                                          Device::FirmwareUpdaterInfos& infos);
+
+    bool IsFirmwareUpgradeRunning() const { return firmwareUpgradeRunning; }
+    int GetLastSelectedDeviceId() const { return lastSelectedDeviceId; }
+
+    /** The user guide opened by Open Manual. */
+    static juce::File GetUserGuide();
+
+private:
+    void handleCatalogueChange();
+    void updateTitle();
+    void refreshFirmwareLabel();
+    void openManual();
+    void showAbout();
+    static bool deviceHasProtocol();
+
+    DeviceListView* devicePanel = nullptr;
+    juce::Component* aboutPanel = nullptr;
+    FieldLink* fieldController = nullptr;
+    NavigationLink* navigationController = nullptr;
+    PresetLink* presetController = nullptr;
+    CommunicationLink* communicationController = nullptr;
+    FirmwareLink* firmware = nullptr;
+    juce::DocumentWindow* mainWindow = nullptr;
+    Editor* editor = nullptr;
+    int lastSelectedDeviceId = 0;
+    bool firmwareUpgradeRunning = false;
+    int openRetries = 0;
+    int probeIntervalMs = kProbeIntervalMs;
+
+    JUCE_DECLARE_NON_COPYABLE (MainController)
+};
+
+} // namespace tnv

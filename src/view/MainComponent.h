@@ -1,0 +1,67 @@
+#pragma once
+
+#include "controller/MainControllerLinks.h"
+#include "view/DevicePanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tnv
+{
+class MainController;
+
+/** The content of the main window: builds every panel, hands each the controller that listens
+    to it, creates the device catalogue and the MIDI communication, wires the controllers to the
+    views and lays the panels out in fixed pixel geometry. A template row dragged out of the
+    window leaves it as a copy of the template's file.
+
+    Panels that are not built yet keep their place as empty components, so the geometry is the
+    final one. */
+class MainComponent : public juce::Component,
+                      public juce::DragAndDropContainer
+{
+public:
+    /** Width and height limits of the content at start. */
+    static constexpr int kMinWidth = 938, kMaxWidth = 1245, kMinHeight = 545, kMaxHeight = 740;
+    /** Height of the MIDI console and its gap, added below the item field panel while shown. */
+    static constexpr int kConsoleHeight = 150, kConsoleSpace = 156;
+
+    explicit MainComponent (MainController& controller);
+    ~MainComponent() override;
+
+    /** The content size for a display's user area: 3/4 of it, within the limits. */
+    static juce::Point<int> ComputeStartSize (juce::Rectangle<int> userArea);
+
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** A template row leaves the window as its file (copied, never moved); nothing else does. */
+    bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
+                                               juce::StringArray& files, bool& canMoveFiles) override;
+
+    /** The panels, for the controllers' wiring and for tests. */
+    DevicePanel& GetDevicePanel() const           { return *devicePanel; }
+    juce::Component& GetLibraryPanel() const      { return *libraryPanel; }
+    juce::Component& GetResizerBar() const        { return *resizerBar; }
+    juce::Component& GetDeviceImagePanel() const  { return *deviceImagePanel; }
+    juce::Component& GetGlobalPanel() const       { return *globalPanel; }
+    juce::Component& GetItemFieldPanel() const    { return *itemFieldPanel; }
+    juce::Component& GetStatusBar() const         { return *statusBar; }
+    juce::Component& GetMidiConsole() const       { return *midiConsole; }
+    juce::Component& GetAboutPanel() const        { return *aboutPanel; }
+
+private:
+    MainController& mainController;
+
+    std::unique_ptr<DevicePanel> devicePanel;
+    std::unique_ptr<DeviceListView> deviceList;
+    std::unique_ptr<juce::Component> libraryPanel;
+    juce::StretchableLayoutManager layout;
+    std::unique_ptr<juce::StretchableLayoutResizerBar> resizerBar;
+    std::unique_ptr<juce::Component> deviceImagePanel, globalPanel, itemFieldPanel, statusBar, midiConsole, aboutPanel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+} // namespace tnv

@@ -1,0 +1,637 @@
+#include "controller/MainControllerRig.h"
+
+#include "model/Commands.h"
+#include "model/Device.h"
+#include "model/DevicesInfo.h"
+#include "model/Editor.h"
+#include "model/MidiCommunication.h"
+#include "model/protocol/IProtocol.h"
+
+#include <gtest/gtest.h>
+
+namespace tnv::test
+{
+namespace
+{
+Device& device() { return *Device::GetInstance(); }
+MidiCommunication& midi() { return *MidiCommunication::GetInstance(); }
+
+juce::ApplicationCommandInfo infoOf (MainController& c, juce::CommandID id)
+{
+    juce::ApplicationCommandInfo info (id);
+    c.getCommandInfo (id, info);
+    return info;
+}
+
+bool isActive (MainController& c, juce::CommandID id)
+{
+    return (infoOf (c, id).flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+}
+
+bool isTicked (MainController& c, juce::CommandID id)
+{
+    return (infoOf (c, id).flags & juce::ApplicationCommandInfo::isTicked) != 0;
+}
+} // namespace
+
+//==============================================================================
+TEST (MainController, FirstChoiceAsksNothingAndLoadsThePluggedDevice)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+
+    rig.list.Initialize();
+    ASSERT_TRUE (rig.PumpUntil ([] { return device().GetName() == "Quarry 8"; }));
+
+    EXPECT_EQ (rig.preset.questions, 0);
+    EXPECT_EQ (rig.controller->GetLastSelectedDeviceId(), rig.list.IdOf ("Quarry 8"));
+    EXPECT_TRUE (device().IsConnected());
+    EXPECT_EQ (device().GetUsbProductId(), 544);
+    // The probe read the identity of the device.
+    EXPECT_FALSE (device().GetProtocol()->GetFirmwareRevision().isEmpty());
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    EXPECT_TRUE (rig.log.Has ("clear console"));
+}
+
+TEST (MainController, ViewsDropTheOldModelBeforeTheProbePumpsTheMessageLoop)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    int requestsAtRefresh = -1;
+    rig.navigation.onViewContent = [&] { requestsAtRefresh = plugged->GetIdentityRequestCount(); };
+
+    rig.Choose ("Quarry 8");
+
+    EXPECT_EQ (requestsAtRefresh, 0);
+    EXPECT_GT (plugged->GetIdentityRequestCount(), 0);
+    for (const auto* call : { "picture content", "global content", "preset content", "clear console" })
+        EXPECT_TRUE (rig.log.Has (call)) << call;
+}
+
+TEST (MainController, ALaterChoiceAsksAndCancelLeavesListModelSyncAndPortsAlone)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    rig.Choose ("Quarry 8");
+    ASSERT_TRUE (rig.SyncOn());
+    rig.log.calls.clear();
+
+    rig.preset.goOn = false;
+    rig.Choose ("Tessel 16");
+
+    EXPECT_EQ (rig.preset.questions, 2); // one for sync on, one for the switch
+    EXPECT_EQ (rig.list.GetSelectedId(), rig.list.IdOf ("Quarry 8"));
+    EXPECT_EQ (device().GetName(), "Quarry 8");
+    EXPECT_TRUE (device().IsSync());
+    EXPECT_TRUE (midi().DeviceIsOpened());
+    EXPECT_FALSE (rig.log.Has ("send pending"));
+}
+
+TEST (MainController, ASwitchInSyncTurnsSyncOffBeforeTheLoadAndClearsTheConsole)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    rig.Choose ("Quarry 8");
+    ASSERT_TRUE (rig.SyncOn());
+    rig.log.calls.clear();
+    bool syncAtLoad = true;
+    rig.navigation.onViewContent = [&] { syncAtLoad = device().IsSync(); };
+
+    rig.Choose ("Tessel 16");
+
+    EXPECT_EQ (device().GetName(), "Tessel 16");
+    EXPECT_FALSE (syncAtLoad);
+    EXPECT_FALSE (device().IsSync());
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    ASSERT_TRUE (rig.log.Has ("send pending"));
+    EXPECT_LT (rig.log.IndexOf ("send pending"), rig.log.IndexOf ("picture content"));
+    EXPECT_TRUE (rig.log.Has ("clear console"));
+    EXPECT_EQ (rig.list.GetSelectedId(), rig.list.IdOf ("Tessel 16"));
+}
+
+TEST (MainController, AFailedLoadShowsAnErrorAndKeepsTheDeviceInUse)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    auto other = rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+    // The catalogue listed the definition; its file went away since.
+    ASSERT_TRUE (rig.ResourceFolder().getChildFile ("Tessel16.json").deleteFile());
+    rig.log.calls.clear();
+
+    rig.Choose ("Tessel 16");
+
+    const auto asked = rig.dialogs->GetCalls();
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].kind, ScriptedDialogs::Kind::error);
+    EXPECT_EQ (asked[0].title, "Error");
+    EXPECT_FALSE (asked[0].message.isEmpty());
+    EXPECT_EQ (rig.list.GetSelectedId(), rig.list.IdOf ("Quarry 8"));
+    EXPECT_EQ (rig.controller->GetLastSelectedDeviceId(), rig.list.IdOf ("Quarry 8"));
+    EXPECT_EQ (device().GetName(), "Quarry 8");
+    EXPECT_EQ (device().GetUsbProductId(), 544); // not the Tessel's
+    EXPECT_FALSE (rig.log.Has ("picture content"));
+}
+
+//==============================================================================
+TEST (MainController, SyncOnOpensRecallsTheWorkingMemoryAndTicksTheCommand)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    rig.Choose ("Quarry 8");
+    EXPECT_TRUE (isActive (*rig.controller, kSyncCommand));
+    EXPECT_FALSE (isTicked (*rig.controller, kSyncCommand));
+
+    ASSERT_TRUE (rig.SyncOn());
+
+    EXPECT_EQ (rig.preset.recalls, std::vector<int> { 0 });
+    EXPECT_TRUE (midi().DeviceIsOpened());
+    EXPECT_TRUE (isTicked (*rig.controller, kSyncCommand));
+    EXPECT_TRUE (rig.log.Has ("field refresh"));
+
+    // And off again: queued edits go out, the ports close.
+    rig.controller->ChangeSync();
+    EXPECT_FALSE (device().IsSync());
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    EXPECT_TRUE (rig.log.Has ("send pending"));
+}
+
+/** Sync switched on when something goes wrong: the device stays out of sync with closed ports. */
+struct SyncFailure
+{
+    const char* name;
+    bool portsOpenable;
+    bool userGoesOn;
+    bool recallSucceeds;
+    bool errorShown;
+};
+
+void PrintTo (const SyncFailure& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerSyncFailure : public ::testing::TestWithParam<SyncFailure> {};
+
+TEST_P (MainControllerSyncFailure, LeavesSyncOffAndThePortsClosed)
+{
+    const auto& c = GetParam();
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    rig.Choose ("Quarry 8");
+    plugged->SetPortsOpenable (c.portsOpenable);
+    rig.preset.goOn = c.userGoesOn;
+    rig.preset.recallSucceeds = c.recallSucceeds;
+
+    EXPECT_FALSE (rig.SyncOn());
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    EXPECT_FALSE (isTicked (*rig.controller, kSyncCommand));
+    const auto asked = rig.dialogs->GetCalls();
+    ASSERT_EQ (asked.size(), c.errorShown ? 1u : 0u);
+    if (c.errorShown)
+    {
+        EXPECT_EQ (asked[0].kind, ScriptedDialogs::Kind::error);
+        EXPECT_EQ (asked[0].title, "Error");
+        EXPECT_FALSE (asked[0].message.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, MainControllerSyncFailure,
+    ::testing::Values (SyncFailure { "PortsDoNotOpen", false, true, true, true },
+                       SyncFailure { "RecallOfMemoryZeroFails", true, true, false, false },
+                       SyncFailure { "UserCancelsTheQuestion", true, false, true, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (MainController, SyncNeedsAConnectedDeviceWithSyncAndAProtocol)
+{
+    MainControllerRig rig ({ { "NoProtocol.json", MakeDefinition ("No Protocol", "none", { "sync", "store", "recall" },
+                                                                   { { "No Protocol", "", 0x0300, "0001", "" } }, 2) } });
+    auto quarry = rig.Plug ("Quarry8.json");
+    auto bare = rig.Plug ("NoProtocol.json");
+
+    rig.Choose ("Vexor Grid");           // no "sync" action, not connected
+    EXPECT_FALSE (isActive (*rig.controller, kSyncCommand));
+    rig.Choose ("Quarry 8");
+    EXPECT_TRUE (isActive (*rig.controller, kSyncCommand));
+
+    rig.Choose ("No Protocol");
+    ASSERT_TRUE (device().IsConnected());
+    ASSERT_EQ (device().GetProtocol(), nullptr);
+    EXPECT_FALSE (isActive (*rig.controller, kSyncCommand));
+    EXPECT_FALSE (rig.SyncOn());
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    EXPECT_TRUE (rig.preset.recalls.empty());
+}
+
+//==============================================================================
+TEST (MainController, UnplugInSyncTurnsSyncOffAndClosesThePorts)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    rig.Choose ("Quarry 8");
+    ASSERT_TRUE (rig.SyncOn());
+    rig.log.calls.clear();
+
+    rig.Unplug (plugged);
+
+    EXPECT_FALSE (device().IsConnected());
+    EXPECT_FALSE (device().IsSync());
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    EXPECT_TRUE (rig.log.Has ("send pending"));
+    EXPECT_TRUE (rig.log.Has ("memory state"));
+    EXPECT_TRUE (device().GetProtocol()->GetFirmwareRevision().isEmpty());
+}
+
+TEST (MainController, UnplugOfAnotherDeviceOnlyRefreshes)
+{
+    MainControllerRig rig;
+    auto quarry = rig.Plug ("Quarry8.json");
+    auto tessel = rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+    ASSERT_TRUE (rig.SyncOn());
+    rig.log.calls.clear();
+    const auto lists = rig.list.listUpdates;
+
+    rig.Unplug (tessel);
+
+    EXPECT_GT (rig.list.listUpdates, lists);
+    EXPECT_TRUE (rig.log.Has ("memory state"));
+    EXPECT_FALSE (rig.log.Has ("send pending"));
+    EXPECT_TRUE (device().IsConnected());
+    EXPECT_TRUE (device().IsSync());
+    EXPECT_TRUE (midi().DeviceIsOpened());
+    EXPECT_FALSE (rig.controller->isTimerRunning());
+}
+
+TEST (MainController, PlugInOfTheLoadedDeviceStartsTheProbingTimerAtOneSecond)
+{
+    MainControllerRig rig;
+    rig.Choose ("Quarry 8");
+    EXPECT_FALSE (device().IsConnected());
+
+    auto plugged = rig.Plug ("Quarry8.json");
+
+    EXPECT_TRUE (device().IsConnected());
+    EXPECT_TRUE (rig.controller->isTimerRunning());
+    EXPECT_EQ (rig.controller->getTimerInterval(), MainController::kProbeIntervalMs);
+}
+
+/** A freshly plugged device is probed until it answers or four probes went unanswered. */
+struct ProbeCase
+{
+    const char* name;
+    bool answers;
+    int ticks;
+};
+
+void PrintTo (const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerProbing : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P (MainControllerProbing, ProbesUntilTheDeviceAnswersOrFourTicksPassed)
+{
+    const auto& c = GetParam();
+    MainControllerRig rig;
+    rig.Choose ("Quarry 8");
+    rig.controller->SetProbeInterval (1);
+
+    const auto labels = rig.list.labelUpdates;
+    const auto lists = rig.list.listUpdates;
+    auto plugged = rig.service->PlugIn (sim::SimulatedDevice::FromDefinitionFile (rig.ResourceFolder().getChildFile ("Quarry8.json")));
+    plugged->SetSilent (! c.answers);
+    rig.service->WaitForUsbEvents (5000);
+    ASSERT_TRUE (rig.PumpUntil ([&] { return rig.list.listUpdates > lists; }));
+
+    ASSERT_TRUE (rig.PumpUntil ([&] { return ! rig.controller->isTimerRunning(); }, 20000));
+
+    // The plug-in refreshes the label once, then each tick does.
+    EXPECT_EQ (rig.list.labelUpdates - labels - 1, c.ticks);
+    EXPECT_EQ (device().GetProtocol()->GetFirmwareRevision().isNotEmpty(), c.answers);
+    EXPECT_FALSE (midi().DeviceIsOpened());
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, MainControllerProbing,
+    ::testing::Values (ProbeCase { "Answers", true, 1 }, ProbeCase { "NeverAnswers", false, 5 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (MainController, WindowTitleFollowsTheEditedTemplate)
+{
+    MainControllerRig rig;
+    juce::DocumentWindow window ("Tandrel", juce::Colours::lightgrey, juce::DocumentWindow::allButtons, false);
+    rig.controller->SetMainWindow (&window);
+    EXPECT_EQ (rig.communication.window, &window);
+    EXPECT_EQ (window.getName(), "Tandrel");
+
+    auto* editor = Editor::GetInstance();
+    editor->ChangeTitle ("Live Set");
+    editor->SetModified (true);
+    EXPECT_TRUE (rig.PumpUntil ([&] { return window.getName() == "Tandrel - Live Set*"; }));
+
+    editor->SetModified (false);
+    EXPECT_TRUE (rig.PumpUntil ([&] { return window.getName() == "Tandrel - Live Set"; }));
+}
+
+//==============================================================================
+/** Firmware link that answers the upgrade window and records the update run. */
+class FakeFirmware : public FirmwareLink
+{
+public:
+    int ShowUpgradeWindow (const juce::String& name, bool canUpgrade, bool answered) override
+    {
+        shownName = name;
+        shownCanUpgrade = canUpgrade;
+        shownAnswered = answered;
+        ++windows;
+        return choice;
+    }
+
+    bool Burn (const Device::FirmwareUpdaterInfos& infos) override
+    {
+        burned.push_back (infos);
+        if (duringBurn)
+            duringBurn();
+        return makesDriver;
+    }
+
+    int choice = kCancel;
+    bool makesDriver = true;
+    int windows = 0;
+    juce::String shownName;
+    bool shownCanUpgrade = false, shownAnswered = false;
+    std::vector<Device::FirmwareUpdaterInfos> burned;
+    std::function<void()> duringBurn;
+};
+
+juce::String threeVariants()
+{
+    return MakeDefinition ("Trio", "orvalen_v1", { "sync" },
+                           { { "Trio A", "Trio A", 0x0301, "0001", "huaxin" },
+                             { "Trio B", "", 0x0302, "0002", "worlde" },
+                             { "Trio C", "Trio C", 0x0303, "0003", "midiplus" } });
+}
+
+/** The force-mode question: one button per variant with a choice, returning its position + 1. */
+struct ForceCase
+{
+    const char* name;
+    int answer;
+    bool goesOn;
+    const char* updater;
+};
+
+void PrintTo (const ForceCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerForceMode : public ::testing::TestWithParam<ForceCase> {};
+
+TEST_P (MainControllerForceMode, OffersTheNamedVariants)
+{
+    const auto& c = GetParam();
+    MainControllerRig rig ({ { "Trio.json", threeVariants() } });
+    rig.Choose ("Trio");
+    rig.dialogs->AnswerNext (ScriptedDialogs::Kind::question, c.answer);
+
+    Device::FirmwareUpdaterInfos infos;
+    EXPECT_EQ (rig.controller->RunForceMode (infos), c.goesOn);
+
+    const auto calls = rig.dialogs->GetCalls();
+    ASSERT_EQ (calls.size(), 1u);
+    const auto& asked = calls[0];
+    EXPECT_EQ (asked.kind, ScriptedDialogs::Kind::question);
+    EXPECT_EQ (asked.title, "Firmware Upgrade Force mode");
+    EXPECT_EQ (asked.message, "WARNING: This mode will force a specific firmware update.\nUse it ONLY if you are told by "
+                              "the Orvalen support.\nWhich device do you want to upgrade ?");
+    EXPECT_EQ (asked.icon, Dialogs::Icon::warning);
+    ASSERT_EQ (asked.buttons.size(), 3u);
+    EXPECT_EQ (asked.buttons[0].text, "Trio A");
+    EXPECT_EQ (asked.buttons[0].result, 1);
+    EXPECT_EQ (asked.buttons[1].text, "Trio C");
+    EXPECT_EQ (asked.buttons[1].result, 3);
+    EXPECT_EQ (asked.buttons[2].text, "Cancel");
+    EXPECT_EQ (asked.buttons[2].result, 0);
+    EXPECT_EQ (infos.name, juce::String (c.updater));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, MainControllerForceMode,
+    ::testing::Values (ForceCase { "First", 1, true, "huaxin" },
+                       ForceCase { "Third", 3, true, "midiplus" },
+                       // A variant without a choice is still taken by its number.
+                       ForceCase { "SecondByNumber", 2, true, "worlde" },
+                       ForceCase { "Cancel", 0, false, "" },
+                       ForceCase { "OutOfRange", 4, false, "" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (MainController, ForceModeWithOneVariantAsksNothingAndUsesTheCandidatesUpdater)
+{
+    MainControllerRig rig ({ { "Solo.json", MakeDefinition ("Solo", "orvalen_v1", { "sync" },
+                                                            { { "Solo", "Solo", 0x0310, "0001", "midiplus" } }) } });
+    FakeFirmware firmware;
+    firmware.choice = FirmwareLink::kForceMode;
+    rig.controller->SetFirmwareLink (&firmware);
+    rig.Choose ("Solo");
+
+    rig.controller->perform (juce::ApplicationCommandTarget::InvocationInfo (kFirmwareUpgradeCommand));
+
+    EXPECT_TRUE (rig.dialogs->GetCalls().empty());
+    EXPECT_EQ (firmware.shownName, "Solo");
+    EXPECT_TRUE (firmware.shownCanUpgrade);
+    EXPECT_FALSE (firmware.shownAnswered);
+    ASSERT_EQ (firmware.burned.size(), 1u);
+    EXPECT_EQ (firmware.burned[0].name, "midiplus");
+    EXPECT_FALSE (rig.controller->IsFirmwareUpgradeRunning());
+}
+
+TEST (MainController, VariantCandidatesAndTheirCommonUpdater)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json", 1); // the Studio variant
+    rig.Choose ("Quarry 8");
+    auto& c = *rig.controller;
+
+    EXPECT_EQ (c.DetermineCurrentDeviceAlternative (false, false).size(), 2u);
+    const auto byProduct = c.DetermineCurrentDeviceAlternative (true, false);
+    ASSERT_EQ (byProduct.size(), 1u);
+    EXPECT_EQ (byProduct[0].altName, "Quarry 8 Studio");
+    const auto byMember = c.DetermineCurrentDeviceAlternative (false, true);
+    ASSERT_EQ (byMember.size(), 1u);
+    EXPECT_EQ (byMember[0].altName, "Quarry 8 Studio");
+
+    Device::FirmwareUpdaterInfos infos;
+    EXPECT_FALSE (MainController::DetermineFirmwareUpdater ({}, infos));
+    EXPECT_FALSE (infos.valid);
+    // The two variants carry different product keys: no common description.
+    EXPECT_FALSE (MainController::DetermineFirmwareUpdater (c.DetermineCurrentDeviceAlternative (false, false), infos));
+    EXPECT_FALSE (infos.valid);
+    EXPECT_TRUE (MainController::DetermineFirmwareUpdater (byProduct, infos));
+    EXPECT_TRUE (infos.valid);
+    EXPECT_EQ (infos, byProduct[0].firmwareUpdater);
+}
+
+TEST (MainController, UpgradeEndsSyncFirstAndKeepsThePortsThroughTheBootLoaderRemoval)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    FakeFirmware firmware;
+    firmware.choice = FirmwareLink::kUpgrade;
+    rig.controller->SetFirmwareLink (&firmware);
+    rig.Choose ("Quarry 8");
+    ASSERT_TRUE (rig.SyncOn());
+
+    bool syncDuringBurn = true, runningDuringBurn = false, openAfterRemoval = false;
+    firmware.duringBurn = [&] {
+        syncDuringBurn = device().IsSync();
+        runningDuringBurn = rig.controller->IsFirmwareUpgradeRunning();
+        // The update run holds the ports; the device then leaves for its boot loader.
+        ASSERT_TRUE (midi().OpenDevice (true, true).wasOk());
+        rig.Unplug (plugged);
+        openAfterRemoval = midi().DeviceIsOpened();
+        midi().CloseDevice();
+    };
+
+    rig.controller->UpgradeFirmware();
+
+    ASSERT_EQ (firmware.burned.size(), 1u);
+    EXPECT_TRUE (firmware.shownAnswered);
+    EXPECT_EQ (firmware.shownName, "Quarry 8");
+    EXPECT_FALSE (syncDuringBurn);
+    EXPECT_TRUE (runningDuringBurn);
+    EXPECT_TRUE (openAfterRemoval);
+    EXPECT_FALSE (rig.controller->IsFirmwareUpgradeRunning());
+    EXPECT_FALSE (device().IsConnected());
+    EXPECT_TRUE (rig.dialogs->GetCalls().empty());
+}
+
+/** The upgrade goes no further than the window's answer and the updater description allow. */
+struct UpgradeCase
+{
+    const char* name;
+    const char* file;
+    int choice;
+    int forceAnswer;
+    bool makesDriver;
+    int burns;
+    bool errorShown;
+};
+
+void PrintTo (const UpgradeCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerUpgrade : public ::testing::TestWithParam<UpgradeCase> {};
+
+TEST_P (MainControllerUpgrade, RunsOrRefuses)
+{
+    const auto& c = GetParam();
+    MainControllerRig rig ({ { "Trio.json", threeVariants() } });
+    FakeFirmware firmware;
+    firmware.choice = c.choice;
+    firmware.makesDriver = c.makesDriver;
+    rig.controller->SetFirmwareLink (&firmware);
+    rig.Choose (c.file);
+    if (c.forceAnswer >= 0)
+        rig.dialogs->AnswerNext (ScriptedDialogs::Kind::question, c.forceAnswer);
+
+    rig.controller->UpgradeFirmware();
+
+    EXPECT_EQ (firmware.windows, 1);
+    EXPECT_EQ (static_cast<int> (firmware.burned.size()), c.burns);
+    const auto errors = rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    const bool errorShown = ! errors.empty();
+    EXPECT_EQ (errorShown, c.errorShown);
+    if (errorShown)
+    {
+        EXPECT_EQ (errors.back().title, "Firmware Update Error");
+        EXPECT_EQ (errors.back().message, "This device can't be upgraded.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, MainControllerUpgrade,
+    ::testing::Values (UpgradeCase { "Cancel", "Trio", FirmwareLink::kCancel, -1, true, 0, false },
+                       // Three different updaters and no connected device: nothing to upgrade with.
+                       UpgradeCase { "UpgradeWithoutDescription", "Trio", FirmwareLink::kUpgrade, -1, true, 0, true },
+                       UpgradeCase { "ForceModeCancelled", "Trio", FirmwareLink::kForceMode, 0, true, 0, false },
+                       UpgradeCase { "ForceModeChosen", "Trio", FirmwareLink::kForceMode, 3, true, 1, false },
+                       UpgradeCase { "ForceModeWithoutUpdater", "Vexor Grid", FirmwareLink::kForceMode, 2, true, 0, true },
+                       UpgradeCase { "NoDriver", "Trio", FirmwareLink::kForceMode, 1, false, 1, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (MainController, CommandsTheirStatesAndTheCommandChain)
+{
+    MainControllerRig rig;
+    auto& c = *rig.controller;
+
+    juce::Array<juce::CommandID> ids;
+    c.getAllCommands (ids);
+    EXPECT_EQ (ids, (juce::Array<juce::CommandID> { 1, 30, 10, 11, 12 }));
+
+    const auto sync = infoOf (c, kSyncCommand);
+    EXPECT_EQ (sync.shortName, "Sync");
+    EXPECT_EQ (sync.categoryName, "Device");
+    ASSERT_EQ (sync.defaultKeypresses.size(), 1);
+    EXPECT_EQ (sync.defaultKeypresses[0], juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (infoOf (c, kRefreshFirmwareLabelCommand).shortName, "Internal");
+    EXPECT_EQ (infoOf (c, kOpenManualCommand).categoryName, "Help");
+    EXPECT_EQ (infoOf (c, kAboutCommand).categoryName, "Help");
+
+    EXPECT_FALSE (isActive (c, kFirmwareUpgradeCommand));
+    rig.Choose ("Vexor Grid");
+    EXPECT_TRUE (isActive (c, kFirmwareUpgradeCommand));
+
+    EXPECT_FALSE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (kSaveCommand)));
+    const auto labels = rig.list.labelUpdates;
+    EXPECT_TRUE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (kRefreshFirmwareLabelCommand)));
+    EXPECT_EQ (rig.list.labelUpdates, labels + 1);
+
+    juce::ApplicationCommandTarget* next = nullptr;
+    struct Next : juce::ApplicationCommandTarget
+    {
+        ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>&) override {}
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+        bool perform (const InvocationInfo&) override { return false; }
+    } presetTarget;
+    rig.preset.target = &presetTarget;
+    next = c.getNextCommandTarget();
+    EXPECT_EQ (next, &presetTarget);
+}
+
+TEST (MainController, OpenManualOpensTheUserGuideAndSaysWhenItCannot)
+{
+    MainControllerRig rig;
+    auto& c = *rig.controller;
+
+    rig.dialogs->AnswerNextOpenDocument (true);
+    EXPECT_TRUE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (kOpenManualCommand)));
+    const auto opened = rig.dialogs->GetCalls (ScriptedDialogs::Kind::openDocument);
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0].file, rig.ResourceFolder().getChildFile ("User_Guide.pdf"));
+    EXPECT_TRUE (rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).empty());
+
+    rig.dialogs->AnswerNextOpenDocument (false);
+    c.perform (juce::ApplicationCommandTarget::InvocationInfo (kOpenManualCommand));
+    EXPECT_EQ (rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).size(), 1u);
+}
+
+TEST (MainController, AboutShowsTheOverlayWithFocus)
+{
+    MainControllerRig rig;
+    juce::Component about;
+    about.setVisible (false);
+    rig.controller->SetView (&rig.list, &about);
+
+    EXPECT_TRUE (rig.controller->perform (juce::ApplicationCommandTarget::InvocationInfo (kAboutCommand)));
+
+    EXPECT_TRUE (about.isVisible());
+    EXPECT_TRUE (about.getWantsKeyboardFocus());
+}
+
+TEST (MainController, PendingEditsAreSentAtQuitOnlyInSync)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    rig.Choose ("Quarry 8");
+
+    rig.controller->SendPendingEdits();
+    EXPECT_FALSE (rig.log.Has ("send pending"));
+
+    ASSERT_TRUE (rig.SyncOn());
+    rig.controller->SendPendingEdits();
+    EXPECT_TRUE (rig.log.Has ("send pending"));
+}
+} // namespace tnv::test
