@@ -12,7 +12,7 @@
 
 inline void PrintTo (const UsbMidiDeviceManager::midiInstancePorts& p, std::ostream* os)
 {
-    *os << "(" << p.inputIndex << ", " << p.outputIndex << ")";
+    *os << "(" << p.inputIndex << " \"" << p.inputIdentifier << "\", " << p.outputIndex << " \"" << p.outputIdentifier << "\")";
 }
 
 namespace tnv::test

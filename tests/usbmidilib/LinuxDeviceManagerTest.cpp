@@ -17,11 +17,6 @@
 
 #include <unistd.h>
 
-void PrintTo (const UsbMidiDeviceManager::midiInstancePorts& p, std::ostream* os)
-{
-    *os << "(" << p.inputIndex << " \"" << p.inputIdentifier << "\", " << p.outputIndex << " \"" << p.outputIdentifier << "\")";
-}
-
 using tnv::test::FakePortDirectory;
 using tnv::test::FakeUsbBackend;
 using tnv::test::RecordingListener;

@@ -112,7 +112,7 @@ TEST (MacDeviceManager, PresentDeviceIsReportedOnTheCallingThreadWithItsStringsC
     // The lookup compares the cached strings and opens no USB device.
     const auto readsBefore = rig.stringReads().size();
     rig.endpoints ({ FakeMacMidiSystem::Owned ("Orvalen", "Pad 8") }, { FakeMacMidiSystem::Owned ("Orvalen", "Pad 8") });
-    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, 0 } }));
+    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, 0, {}, {} } }));
     EXPECT_EQ (rig.stringReads().size(), readsBefore);
     EXPECT_EQ (rig.midi->bundlesCreated, 0) << "a device with both strings needs no default names";
     rig.manager.reset();
@@ -196,7 +196,7 @@ TEST (MacDeviceManager, UnopenableDeviceMatchesByTheDefaultNamesAndIsOpenedOnIts
     rig.manager->AddDeviceSupport (kVid, kPid);
     ASSERT_EQ (listener.snapshot().size(), 1u) << "reported although it did not open";
     EXPECT_EQ (seen (*rig.manager, kVid, kPid).product, "<none>");
-    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 1, 0 } }));
+    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 1, 0, {}, {} } }));
     rig.expectEverythingReleased ("default names");
 
     {
@@ -207,7 +207,7 @@ TEST (MacDeviceManager, UnopenableDeviceMatchesByTheDefaultNamesAndIsOpenedOnIts
     rig.usb->Plug (kVid, kPid);
     ASSERT_EQ (listener.waitFor (3).size(), 3u);
     EXPECT_EQ (seen (*rig.manager, kVid, kPid).product, "Pad 8");
-    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1 } }));
+    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1, {}, {} } }));
 
     // Cached now: a further arrival reads nothing again.
     const auto reads = rig.stringReads().size();
@@ -229,15 +229,15 @@ TEST (MacDeviceManager, PortMatching)
     };
     const std::vector<Case> cases {
         { "absent device", { F::Owned ("Orvalen", "Pad 16") }, { F::Owned ("Orvalen", "Pad 16") }, {} },
-        { "one device", { F::Owned ("X", "Y"), pad }, { pad }, { { 1, 0 } } },
-        { "two units: first source with first destination", { pad, pad }, { pad, pad }, { { 0, 0 }, { 1, 1 } } },
-        { "two units among others", { pad, F::Owned ("X", "Y"), pad }, { F::Owned ("X", "Y"), pad, pad }, { { 0, 1 }, { 2, 2 } } },
+        { "one device", { F::Owned ("X", "Y"), pad }, { pad }, { { 1, 0, {}, {} } } },
+        { "two units: first source with first destination", { pad, pad }, { pad, pad }, { { 0, 0, {}, {} }, { 1, 1, {}, {} } } },
+        { "two units among others", { pad, F::Owned ("X", "Y"), pad }, { F::Owned ("X", "Y"), pad, pad }, { { 0, 1, {}, {} }, { 2, 2, {}, {} } } },
         { "same model of another manufacturer excluded", { F::Owned ("Other", "Pad 8") }, { F::Owned ("Other", "Pad 8") }, {} },
         { "manufacturer differing only in case excluded", { F::Owned ("orvalen", "Pad 8") }, {}, {} },
         { "owner-less endpoints skipped but counted", { F::WithoutEntity(), F::WithoutDevice(), pad }, { F::WithoutDevice(), pad },
-          { { 2, 1 } } },
-        { "surplus outputs ignored", { pad }, { pad, pad }, { { 0, 0 } } },
-        { "input without output", { pad }, {}, { { 0, -1 } } },
+          { { 2, 1, {}, {} } } },
+        { "surplus outputs ignored", { pad }, { pad, pad }, { { 0, 0, {}, {} } } },
+        { "input without output", { pad }, {}, { { 0, -1, {}, {} } } },
         { "outputs only", {}, { pad }, {} },
         { "unreadable model", { F::Endpoint { true, true, std::string ("Orvalen"), std::nullopt } }, {}, {} },
     };
@@ -303,7 +303,7 @@ TEST (MacDeviceManager, DefaultNamesComeLocalizedFromTheDriverBundle)
         rig.endpoints ({ FakeMacMidiSystem::Owned (c.manufacturer, "decoy"), FakeMacMidiSystem::Owned ("decoy", c.model),
                          FakeMacMidiSystem::Owned (c.manufacturer, c.model) },
                        {});
-        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 2, -1 } })) << c.what;
+        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 2, -1, {}, {} } })) << c.what;
         EXPECT_EQ (rig.midi->tablesAsked, c.tables) << c.what;
         rig.expectEverythingReleased (c.what);
         rig.manager.reset();
@@ -350,7 +350,7 @@ TEST (MacDeviceManager, FailedUsbStartReportsNothingAndStillFindsPorts)
     EXPECT_TRUE (rig.stringReads().empty()) << "no device may be opened without the library";
 
     rig.endpoints ({ FakeMacMidiSystem::Owned ("Generic", "USB MIDI Device") }, {});
-    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1 } }));
+    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1, {}, {} } }));
     rig.manager.reset();
 }
 

@@ -206,7 +206,7 @@ TEST (WinDeviceManager, PresentDevicesAreReportedOnTheCallingThread)
             EXPECT_TRUE (reports.empty());
             EXPECT_EQ (rig.usb->exitCalls, 0);
             rig.midi ({ FakeWinSystem::Path (devicePath (kVid, kPid)) }, {});
-            EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1 } }));
+            EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1, {}, {} } }));
             ASSERT_TRUE (rig.manager->WaitForWindow());
             rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kVid, kPid));
             EXPECT_EQ (first.snapshot().size(), 1u);
@@ -242,17 +242,17 @@ TEST (WinDeviceManager, PortsComeFromTheMidiDeviceInterfacePaths)
     };
     const std::vector<Case> cases {
         { "absent device", { other }, { other }, {} },
-        { "one device, interface path", { other, padInterface }, { padInterface }, { { 1, 0 } } },
-        { "two units in id order", { pad, other, pad }, { other, pad, pad }, { { 0, 1 }, { 2, 2 } } },
-        { "surplus outputs ignored", { pad }, { pad, pad }, { { 0, 0 } } },
+        { "one device, interface path", { other, padInterface }, { padInterface }, { { 1, 0, {}, {} } } },
+        { "two units in id order", { pad, other, pad }, { other, pad, pad }, { { 0, 1, {}, {} }, { 2, 2, {}, {} } } },
+        { "surplus outputs ignored", { pad }, { pad, pad }, { { 0, 0, {}, {} } } },
         { "outputs only", {}, { pad }, {} },
         { "unreadable paths skipped",
           { F::Path (devicePath (kVid, kPid), Query::sizeFails), F::Path (devicePath (kVid, kPid), Query::sizeZero),
             F::Path (devicePath (kVid, kPid), Query::readFails), pad },
           { F::Path (devicePath (kVid, kPid), Query::readFails), pad },
-          { { 3, 1 } } },
+          { { 3, 1, {}, {} } } },
         { "unterminated paths read to their size", { F::Path ("\\\\?\\USB#VID_1234&PID_10", Query::unterminated) },
-          { F::Path (interfacePath (kVid, kPid), Query::unterminated) }, { { 0, 0 } } },
+          { F::Path (interfacePath (kVid, kPid), Query::unterminated) }, { { 0, 0, {}, {} } } },
         { "another vendor", { F::Path (devicePath (0x4321, kPid)) }, {}, {} },
         { "not a USB path", { F::Path ("\\\\?\\SWD#MMDEVAPI#MidiIn") }, {}, {} },
     };
@@ -300,7 +300,7 @@ TEST (WinDeviceManager, EachSetupFailureEndsTheThreadWhileListingAndLookupStillW
         EXPECT_EQ (rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kVid, kPid)), 0) << c.what;
 
         rig.midi ({ FakeWinSystem::Path (devicePath (kVid, kPid)) }, { FakeWinSystem::Path (devicePath (kVid, kPid)) });
-        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, 0 } })) << c.what;
+        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, 0, {}, {} } })) << c.what;
         rig.manager.reset();
         EXPECT_EQ (rig.usb->exitCalls, 1) << c.what;
     }
