@@ -29,8 +29,39 @@ void commandStatusChanged()
 }
 } // namespace
 
-MainController::MainController()
+/** The preset controller as the main controller calls it. */
+class MainController::PresetAdapter : public PresetLink
 {
+public:
+    explicit PresetAdapter (PresetController& p) : presets (p) {}
+    bool CheckModifiedAndShowAlert (bool closing, bool quitting) override { return presets.CheckModifiedAndShowAlert (closing, quitting); }
+    bool CreateNewTemplateAndRecall (int memory) override { return presets.CreateNewTemplateAndRecall (memory).wasOk(); }
+    void SetViewContent() override { presets.SetViewContent(); }
+    void UpdateMemoryState() override { presets.UpdateMemoryState(); }
+    juce::ApplicationCommandTarget* GetCommandTarget() override { return &presets; }
+
+private:
+    PresetController& presets;
+};
+
+/** The communication controller as the main controller calls it. */
+class MainController::CommunicationAdapter : public CommunicationLink
+{
+public:
+    explicit CommunicationAdapter (CommunicationController& c) : communication (c) {}
+    void ClearConsole() override { communication.ClearConsole(); }
+    void SetMainWindow (juce::DocumentWindow* window) override { communication.SetMainWindow (window); }
+
+private:
+    CommunicationController& communication;
+};
+
+MainController::MainController()
+    : presetAdapter (std::make_unique<PresetAdapter> (presets)),
+      communicationAdapter (std::make_unique<CommunicationAdapter> (communication))
+{
+    presets.SetCommunicationController (&communication);
+    SetLinks (presetAdapter.get(), nullptr, nullptr, communicationAdapter.get());
     Commands::GetInstance()->registerAllCommandsForTarget (this);
     editor = Editor::GetInstance();
     editor->addChangeListener (this);

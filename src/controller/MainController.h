@@ -1,10 +1,13 @@
 #pragma once
 
+#include "controller/CommunicationController.h"
 #include "controller/MainControllerLinks.h"
+#include "controller/PresetController.h"
 #include "model/Device.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 namespace tnv
@@ -37,6 +40,10 @@ public:
     void SetMainWindow (juce::DocumentWindow* window);
     void SetLinks (PresetLink* preset, FieldLink* field, NavigationLink* navigation, CommunicationLink* communication);
     void SetFirmwareLink (FirmwareLink* firmware);
+
+    /** The controllers held here; they exist before any window. */
+    PresetController& GetPresets()                          { return presets; }
+    CommunicationController& GetCommunication()             { return communication; }
 
     PresetLink* GetPresetController() const                 { return presetController; }
     FieldLink* GetFieldController() const                   { return fieldController; }
@@ -102,6 +109,16 @@ private:
     void openManual();
     void showAbout();
     static bool deviceHasProtocol();
+
+    class PresetAdapter;
+    class CommunicationAdapter;
+
+    // Built first, so that the preset, then the communication controller register their
+    // commands before this one does: the menu bar lists File, Device, View, Help.
+    PresetController presets;
+    CommunicationController communication;
+    std::unique_ptr<PresetLink> presetAdapter;
+    std::unique_ptr<CommunicationLink> communicationAdapter;
 
     DeviceListView* devicePanel = nullptr;
     juce::Component* aboutPanel = nullptr;

@@ -4,6 +4,9 @@
 #include "model/DevicesInfo.h"
 #include "model/MidiCommunication.h"
 #include "model/TemplateList.h"
+#include "model/updater/IDevManager.h"
+#include "model/updater/UpdaterRunner.h"
+#include "view/FirmwareUpgradeWindow.h"
 #include "view/DevicePanel.h"
 #include "view/Look.h"
 #include "view/console/MidiConsole.h"
@@ -37,6 +40,33 @@ private:
     DevicePanel& panel;
 };
 
+/** The firmware upgrade window and the update run, as the main controller calls them. */
+class FirmwareRun : public FirmwareLink
+{
+public:
+    int ShowUpgradeWindow (const juce::String& deviceName, bool canUpgrade, bool deviceAnswered) override
+    {
+        FirmwareUpgradeWindow window (deviceName, canUpgrade, deviceAnswered);
+        return window.runModalLoop();
+    }
+
+    bool Burn (const Device::FirmwareUpdaterInfos& infos) override
+    {
+        std::unique_ptr<IDevManager> driver (IDevManager::CreateDevManager (infos));
+        if (driver == nullptr)
+            return false;
+
+        // Alert windows of the run have no close button: each of them must be answered.
+        auto* look = dynamic_cast<Look*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+        if (look != nullptr)
+            look->SetAlertWindowCloseButton (false);
+        UpdaterRunner::Burn (driver.get(), juce::File());
+        if (look != nullptr)
+            look->SetAlertWindowCloseButton (true);
+        return true;
+    }
+};
+
 constexpr int kColumnX = 4, kColumnY = 6, kColumnWidth = 220;
 constexpr int kStatusBarHeight = 20;
 } // namespace
@@ -47,23 +77,30 @@ MainComponent::MainComponent (MainController& controller)
     setName ("Main Component");
 
     // 1. The panels.
-    devicePanel = std::make_unique<DevicePanel> (&mainController, nullptr);
+    auto& presets = mainController.GetPresets();
+    auto& communication = mainController.GetCommunication();
+    devicePanel = std::make_unique<DevicePanel> (&mainController, &presets);
     deviceList = std::make_unique<DevicePanelList> (*devicePanel);
-    libraryPanel = emptyPanel ("Library Panel");
+    libraryPanel = std::make_unique<LibraryPanel> (&presets);
     resizerBar = std::make_unique<juce::StretchableLayoutResizerBar> (&layout, 1, false);
     deviceImagePanel = emptyPanel ("Device Image Panel");
     globalPanel = emptyPanel ("Global Panel");
     itemFieldPanel = emptyPanel ("Item Field Panel");
-    statusBar = emptyPanel ("Status Bar");
+    statusBar = std::make_unique<StatusBar>();
     midiConsole = std::make_unique<MidiConsole>();
-    aboutPanel = emptyPanel ("About Panel");
+    aboutPanel = std::make_unique<AboutPanel>();
+    firmwareRun = std::make_unique<FirmwareRun>();
 
     // 2., 3. The catalogue scans the definitions; the MIDI communication brings the USB manager.
     DevicesInfo::GetInstance()->addChangeListener (&mainController);
-    MidiCommunication::GetInstance();
+    MidiCommunication::GetInstance()->AddMessageListener (&communication);
 
-    // 4. The controllers get their views. The about overlay joins once it can be closed again.
-    mainController.SetView (deviceList.get(), nullptr);
+    // 4. The controllers get their views.
+    mainController.SetView (deviceList.get(), aboutPanel.get());
+    mainController.SetFirmwareLink (firmwareRun.get());
+    presets.SetMemoryGroup (devicePanel->GetMemoryGroup());
+    presets.SetTemplateGroup (libraryPanel->GetTemplateGroup());
+    communication.SetView (this, statusBar.get(), devicePanel.get(), midiConsole.get());
 
     // 5. Size.
     const auto size = ComputeStartSize (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
@@ -100,6 +137,10 @@ MainComponent::~MainComponent()
 {
     // The controller keeps no pointer to a view that goes.
     mainController.SetView (nullptr, nullptr);
+    mainController.SetFirmwareLink (nullptr);
+    mainController.GetPresets().SetMemoryGroup (nullptr);
+    mainController.GetPresets().SetTemplateGroup (nullptr);
+    mainController.GetCommunication().SetView (nullptr, nullptr, nullptr, nullptr);
     DevicesInfo::GetInstance()->removeChangeListener (&mainController);
 
     aboutPanel.reset();

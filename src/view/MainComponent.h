@@ -1,7 +1,11 @@
 #pragma once
 
 #include "controller/MainControllerLinks.h"
+#include "view/AboutPanel.h"
 #include "view/DevicePanel.h"
+#include "view/StatusBar.h"
+#include "view/console/MidiConsole.h"
+#include "view/library/LibraryPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,10 +61,14 @@ private:
 
     std::unique_ptr<DevicePanel> devicePanel;
     std::unique_ptr<DeviceListView> deviceList;
-    std::unique_ptr<juce::Component> libraryPanel;
+    std::unique_ptr<LibraryPanel> libraryPanel;
     juce::StretchableLayoutManager layout;
     std::unique_ptr<juce::StretchableLayoutResizerBar> resizerBar;
-    std::unique_ptr<juce::Component> deviceImagePanel, globalPanel, itemFieldPanel, statusBar, midiConsole, aboutPanel;
+    std::unique_ptr<juce::Component> deviceImagePanel, globalPanel, itemFieldPanel;
+    std::unique_ptr<StatusBar> statusBar;
+    std::unique_ptr<MidiConsole> midiConsole;
+    std::unique_ptr<AboutPanel> aboutPanel;
+    std::unique_ptr<FirmwareLink> firmwareRun;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
