@@ -1,5 +1,7 @@
 #include "model/MidiCommunication.h"
 
+#include <cmath>
+
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
 #include "model/protocol/IProtocol.h"
@@ -343,6 +345,7 @@ void MidiCommunication::handleIncomingMidiMessage (juce::MidiInput*, const juce:
 
     const juce::ScopedWriteLock sl (pendingLock);
     pendingMessages.push_back (message);
+    lastPendingMs = juce::Time::getMillisecondCounterHiRes();
     startTimer (kBatchDelayMs);
 }
 
@@ -350,6 +353,16 @@ void MidiCommunication::timerCallback()
 {
     const juce::ScopedWriteLock sl (pendingLock);
     stopTimer();
+
+    // A restart of a running timer may leave its first countdown in place: hand the batch over
+    // only once the whole delay has passed since its last message, else wait for the rest.
+    const auto sinceLast = juce::Time::getMillisecondCounterHiRes() - lastPendingMs;
+    if (! pendingMessages.empty() && sinceLast < kBatchDelayMs)
+    {
+        startTimer (juce::jmax (1, (int) std::ceil (kBatchDelayMs - sinceLast)));
+        return;
+    }
+
     if (auto* protocol = currentProtocol())
         protocol->ProcessMidiMessages (pendingMessages);
     pendingMessages.clear();

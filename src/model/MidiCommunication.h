@@ -126,6 +126,10 @@ private:
     std::unique_ptr<MidiInputPort> midiInput;
     std::vector<juce::MidiMessage> pendingMessages;
     juce::ReadWriteLock pendingLock;
+    /** When the last message joined the batch (hi-res milliseconds), under pendingLock. The
+        framework's timer does not always push its callback back when it is restarted, so the
+        callback checks the delay itself. */
+    double lastPendingMs = 0.0;
     std::vector<juce::MessageListener*> messageListeners;
     std::atomic<bool> burnMode { false };
     /** Copies are posted from the MIDI input thread and from the sending threads; posting to

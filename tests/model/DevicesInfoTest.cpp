@@ -4,6 +4,7 @@
 #include "linux/LinuxDeviceManager.h"
 #include "support/FakePortDirectory.h"
 #include "support/FakeUsbBackend.h"
+#include "support/PumpUntil.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ namespace
 /** Runs the message loop until the condition holds or a generous limit passes. */
 bool runMessagesUntil (const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 2000 && ! condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return condition();
+    return tnv::test::PumpUntil (condition, 20000);
 }
 
 /** Counts change broadcasts and the thread they arrive on. */

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -666,3 +667,59 @@ TEST (MidiCommunicationDeviceLoad, LoadClosesThePortsOfADeviceThatKeepsSending)
 }
 
 } // namespace
+
+TEST (MidiCommunication, EachMessageOfABurstRestartsTheBatchDelay)
+{
+    // A burst arrives on another thread while the message thread runs its loop, so the batch
+    // timer could fire in the middle of it. Every batch must be handed over no earlier than the
+    // delay after the last message it holds (a timer started once at the first message hands
+    // over while the burst still flows), and the batches together hold the burst in order.
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    rig.Plug (definition);
+    rig.Start (definition);
+    auto* midi = MidiCommunication::GetInstance();
+    ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+
+    // The input thread spaces the messages of the burst, well inside the batch delay.
+    constexpr int kMessages = 30;
+    constexpr int kGapMs = 2;
+    std::vector<double> appendedBy (kMessages, 0.0); // upper bounds of each append's time
+    std::atomic<int> sent { 0 };
+    std::thread input ([&]
+    {
+        for (int i = 0; i < kMessages; ++i)
+        {
+            midi->handleIncomingMidiMessage (nullptr, Bytes ({ 0xb0, 0x12, i }));
+            appendedBy[(size_t) i] = juce::Time::getMillisecondCounterHiRes();
+            sent = i + 1;
+            std::this_thread::sleep_for (std::chrono::milliseconds (kGapMs));
+        }
+    });
+
+    const auto batchedCount = [&]
+    {
+        size_t n = 0;
+        for (const auto& b : rig.protocol.GetBatches())
+            n += b.size();
+        return n;
+    };
+    const bool allBatched = SimMidiRig::PumpUntil ([&] { return sent == kMessages && batchedCount() == (size_t) kMessages; });
+    input.join();
+    ASSERT_TRUE (allBatched);
+
+    const auto batches = rig.protocol.GetBatches();
+    const auto times = rig.protocol.GetBatchTimesMs();
+    ASSERT_EQ (batches.size(), times.size());
+    int next = 0;
+    for (size_t b = 0; b < batches.size(); ++b)
+    {
+        for (const auto& m : batches[b])
+            EXPECT_EQ (m.getControllerValue(), next++);
+        // The last message's append happened before appendedBy was taken; allow the input
+        // thread a few milliseconds between the two.
+        const double sinceLast = times[b] - appendedBy[(size_t) next - 1];
+        EXPECT_GE (sinceLast, MidiCommunication::kBatchDelayMs - 8.0) << "batch " << b << " of " << batches.size();
+    }
+    EXPECT_EQ (next, kMessages);
+}

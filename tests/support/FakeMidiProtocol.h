@@ -44,6 +44,7 @@ public:
     {
         const std::lock_guard<std::mutex> sl (recordLock);
         batches.push_back (messages);
+        batchTimesMs.push_back (juce::Time::getMillisecondCounterHiRes());
     }
 
     /** Sends `requestHex` and waits at most 50 ms for a reply carrying a value (the shared
@@ -62,6 +63,13 @@ public:
         return batches;
     }
 
+    /** When each batch was handed over (juce::Time::getMillisecondCounterHiRes). */
+    std::vector<double> GetBatchTimesMs() const
+    {
+        const std::lock_guard<std::mutex> sl (recordLock);
+        return batchTimesMs;
+    }
+
 private:
     double progress = 0.0;
     juce::String replyPrefix;
@@ -69,6 +77,7 @@ private:
     mutable std::mutex recordLock;
     std::vector<juce::MidiMessage> responses;
     std::vector<std::vector<juce::MidiMessage>> batches;
+    std::vector<double> batchTimesMs;
 };
 
 } // namespace tnv::test

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using tnv::IProtocol;
@@ -62,27 +65,22 @@ struct InputRecorder : juce::MidiInputCallback
 {
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
     {
-        const std::lock_guard<std::mutex> sl (lock);
-        messages.add (IProtocol::toHexString (m));
-        threads.push_back (std::this_thread::get_id());
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            messages.add (IProtocol::toHexString (m));
+            threads.push_back (std::this_thread::get_id());
+        }
+        arrived.notify_all();
     }
 
     bool WaitFor (size_t count)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            {
-                const std::lock_guard<std::mutex> sl (lock);
-                if ((size_t) messages.size() >= count)
-                    return true;
-            }
-            juce::Thread::sleep (1);
-        }
-        return false;
+        std::unique_lock<std::mutex> sl (lock);
+        return arrived.wait_for (sl, std::chrono::seconds (5), [&] { return (size_t) messages.size() >= count; });
     }
 
     std::mutex lock;
+    std::condition_variable arrived;
     juce::StringArray messages;
     std::vector<std::thread::id> threads;
 };
