@@ -56,7 +56,9 @@ void ImageSlider::paint (juce::Graphics& g)
 
     int x = margin, y = margin;
     int w = getWidth() - 2 * margin;
-    int h = getHeight() - 2 * margin - getTextBoxHeight();
+    const auto textBox = getTextBoxPosition();
+    const bool textBoxTakesHeight = textBox == TextBoxBelow || textBox == TextBoxAbove;
+    int h = getHeight() - 2 * margin - (textBoxTakesHeight ? getTextBoxHeight() : 0);
     if (w <= 0 || h <= 0)
         return;
 
