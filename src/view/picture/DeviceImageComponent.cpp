@@ -151,6 +151,8 @@ juce::Component* DeviceImageComponent::CreateEditor (Field* field)
             }
         }
         slider->setValue ((field->GetMinValue() + field->GetMaxValue()) * 0.5, juce::dontSendNotification);
+        // Without a step the framework would show seven decimals of a value that is stored whole.
+        slider->setNumDecimalPlacesToDisplay (0);
         slider->setColour (juce::Slider::textBoxTextColourId, kColSliderBoxText);
         slider->setColour (juce::Slider::textBoxBackgroundColourId, kColSliderBoxBack);
         slider->setColour (juce::Slider::textBoxHighlightColourId, kColBoxHilit);
