@@ -103,8 +103,11 @@ void DeviceImageNavigator::visibleAreaChanged (const DeviceImageComponent*, cons
 
 void DeviceImageNavigator::resized()
 {
-    if (pictureImage.isValid())
-        pictureToNavigator = FitInto (pictureImage, getLocalBounds().toFloat());
+    if (! pictureImage.isValid())
+        return;
+    pictureToNavigator = FitInto (pictureImage, getLocalBounds().toFloat());
+    // Dragging scales by the combined transform: keep it in step with the new size.
+    contentToNavigator = contentToPicture.followedBy (pictureToNavigator);
 }
 
 juce::Rectangle<float> DeviceImageNavigator::GetFrame() const
