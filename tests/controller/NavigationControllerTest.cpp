@@ -9,6 +9,8 @@
 #include "view/picture/ControlButton.h"
 #include "view/picture/DeviceImageComponent.h"
 #include "view/picture/DeviceImagePanel.h"
+#include "support/PaintProbe.h"
+#include "view/Look.h"
 
 namespace tnv::test
 {
@@ -137,5 +139,38 @@ TEST_F (Navigation, HardwareMovesSelectTheLastUsedItem)
     ASSERT_TRUE (DrainMessages());
     EXPECT_EQ (panel.GetControl(), nullptr);
     EXPECT_EQ (panel.getNumTabs(), 0);
+}
+} // namespace tnv::test
+
+namespace tnv::test
+{
+TEST_F (Navigation, PanelsPaintThePictureTheTabAndTheCells)
+{
+    panel.setSize (700, 200);
+    Editor::GetInstance()->SetValue (nullptr, FieldByName ("Bits"), 5);
+    fields.UpdateViewContent();
+    view().GetControlButton (3)->setToggleState (true, juce::dontSendNotification);   // the triangle
+
+    auto pictureImage = PaintComponent (picture);
+    auto panelImage = PaintComponent (panel);
+
+    // The logo tab hangs from the top edge, centred.
+    EXPECT_TRUE (Near (pictureImage.getPixelAt (462, 12), look->findColour (Look::logoTabColourId), 8))
+        << Describe (pictureImage.getPixelAt (462, 12));
+    EXPECT_EQ (picture.GetLogoButton()->getY(), 0);
+    EXPECT_EQ (picture.GetLogoButton()->getHeight(), 25);
+    // The selected triangle is tinted inside its outline, not outside it.
+    EXPECT_NE (pictureImage.getPixelAt (2 + 430, 2 + 110), juce::Colours::darkgrey);
+    EXPECT_EQ (pictureImage.getPixelAt (2 + 402, 2 + 155), juce::Colours::darkgrey);
+    EXPECT_EQ (panelImage.getWidth(), 700);
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("TANDREL_SNAPSHOT_DIR", {}); dir.isNotEmpty())
+    {
+        for (auto [name, image] : { std::pair { "picture_panel.png", pictureImage }, std::pair { "item_panel.png", panelImage } })
+        {
+            juce::FileOutputStream out (juce::File (dir).getChildFile (name));
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+    }
 }
 } // namespace tnv::test
