@@ -3,7 +3,7 @@
 #include "model/Editor.h"
 #include "model/Field.h"
 #include "model/Item.h"
-#include "model/protocol/IProtocol.h"
+#include "support/FakeMidiProtocol.h"
 
 #include <functional>
 #include <vector>
@@ -12,7 +12,7 @@ namespace tnv::test
 {
 /** A protocol that sends nothing and records what it was asked to send, with the values the
     editor held at that moment. */
-class RecordingProtocol : public IProtocol
+class RecordingProtocol : public FakeMidiProtocol
 {
 public:
     struct Sent
@@ -44,20 +44,10 @@ public:
     void UpdateMidiMessage (Item* item) override { updated.push_back (item); }
     Item* GetItemUsed() override             { return itemUsed; }
 
-    juce::Result SetAll() override                 { return juce::Result::ok(); }
-    juce::Result Request (Item*, Field*) override  { return juce::Result::ok(); }
-    juce::Result RequestAll() override             { return juce::Result::ok(); }
-    void Store (int) override                      {}
-    void Recall (int) override                     {}
-    double* GetProgress() override                 { return &progress; }
-    void ProcessResponse (const juce::MidiMessage&) override {}
-    void ProcessMidiMessages (const std::vector<juce::MidiMessage>&) override {}
-
     std::vector<Sent> sent;
     std::vector<Item*> updated;
     std::function<void (const Item*)> duringSetItem;
     Item* itemUsed = nullptr;
     int sending = 0;
-    double progress = 0.0;
 };
 } // namespace tnv::test
