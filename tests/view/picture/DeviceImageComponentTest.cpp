@@ -230,6 +230,9 @@ TEST_F (DevicePicture, RepeatedControlIdsNeverSelectAMissingButton)
     ASSERT_TRUE (Load ("{ \"id\": \"c2\"", "{ \"id\": \"c1\"").wasOk());
     view.setSize (1000, 600);
     auto* selected = view.SetContent();
+    // The second "c1" record replaces the first, so no control keeps run-time id 0.
+    EXPECT_EQ (view.GetControlButton (0), nullptr);
+    EXPECT_EQ (selected, nullptr);
     if (selected != nullptr)
     {
         EXPECT_EQ (view.GetControlButton (selected->GetUUId())->GetControl(), selected);
