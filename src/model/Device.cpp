@@ -373,6 +373,10 @@ void Device::BuildGlobalFields (const juce::var& entries)
     {
         if (JR::IsObject (entry))
         {
+            FieldGroup group;
+            group.first = JR::VarToString (JR::GetProperty (entry, "group"));
+            for (const auto& fieldId : JR::GetArray (JR::GetProperty (entry, "fields")))
+                group.second.push_back (LinkField (JR::VarToInt (fieldId)));
             globalFields.push_back (std::move (group));
             continue;
         }
