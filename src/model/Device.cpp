@@ -373,7 +373,7 @@ void Device::BuildGlobalFields (const juce::var& entries)
     {
         if (JR::IsObject (entry))
         {
-            GlobalFieldGroup group;
+            FieldGroup group;
             group.first = JR::VarToString (JR::GetProperty (entry, "group"));
             for (const auto& fieldId : JR::GetArray (JR::GetProperty (entry, "fields")))
                 group.second.push_back (LinkField (JR::VarToInt (fieldId)));

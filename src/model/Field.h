@@ -116,7 +116,7 @@ private:
 };
 
 /** One group of global fields: (group name, fields in order). */
-using GlobalFieldGroup = std::pair<juce::String, std::vector<Field*>>;
+using FieldGroup = std::pair<juce::String, std::vector<Field*>>;
 /** The global field groups of a definition, in file order. */
-using GlobalFieldGroups = std::vector<GlobalFieldGroup>;
+using GlobalFieldGroups = std::vector<FieldGroup>;
 } // namespace tnv

@@ -1,0 +1,185 @@
+#include "controller/FieldController.h"
+
+#include "model/Commands.h"
+#include "model/Device.h"
+#include "model/Editor.h"
+#include "model/protocol/IProtocol.h"
+#include "view/editors/FieldHolder.h"
+#include "view/panels/GlobalFieldGroup.h"
+#include "view/panels/ItemFieldPanel.h"
+#include "view/picture/DeviceImageComponent.h"
+#include "view/picture/DeviceImagePanel.h"
+#include "view/picture/FieldButton.h"
+
+#include <algorithm>
+
+#if __has_include("controller/PresetController.h")
+ #include "controller/PresetController.h"
+ #define TANDREL_HAS_PRESET_CONTROLLER 1
+#else
+ #define TANDREL_HAS_PRESET_CONTROLLER 0
+#endif
+
+namespace tnv
+{
+FieldController::FieldController() = default;
+
+FieldController::~FieldController()
+{
+    stopTimer();
+}
+
+void FieldController::SetView (GlobalFieldGroup* group, ItemFieldPanel* panel, DeviceImagePanel* picturePanel)
+{
+    globalFieldGroup = group;
+    itemFieldPanel = panel;
+    deviceImagePanel = picturePanel;
+}
+
+void FieldController::SetPresetController (PresetController* controller)
+{
+    presetController = controller;
+}
+
+void FieldController::SetGlobalFieldContent()
+{
+    ResetItemFieldContent();
+    if (globalFieldGroup != nullptr)
+        globalFieldGroup->SetContent();
+}
+
+void FieldController::SetItemFieldContent (Control* control, Item* item)
+{
+    if (itemFieldPanel != nullptr)
+        itemFieldPanel->SetContent (control, item);
+}
+
+void FieldController::ResetItemFieldContent()
+{
+    if (itemFieldPanel != nullptr)
+        itemFieldPanel->Reset();
+}
+
+void FieldController::UpdateViewContent()
+{
+    if (globalFieldGroup != nullptr)
+        globalFieldGroup->UpdateContent();
+    if (itemFieldPanel != nullptr)
+        itemFieldPanel->UpdateContent();
+    if (deviceImagePanel != nullptr && deviceImagePanel->GetDeviceImageComponent() != nullptr)
+        deviceImagePanel->GetDeviceImageComponent()->UpdateContent();
+}
+
+void FieldController::comboBoxChanged (juce::ComboBox* box)
+{
+    if (auto* holder = dynamic_cast<FieldHolder*> (box))
+    {
+        auto* item = holder->GetItem();
+        auto* field = holder->GetField();
+        concludeSetValue (item, field, box->getSelectedId() - 1);
+    }
+}
+
+void FieldController::sliderValueChanged (juce::Slider* slider)
+{
+    if (auto* holder = dynamic_cast<FieldHolder*> (slider))
+    {
+        auto* item = holder->GetItem();
+        auto* field = holder->GetField();
+        concludeSetValue (item, field, (int) slider->getValue());
+    }
+}
+
+void FieldController::buttonClicked (juce::Button* button)
+{
+    if (auto* box = dynamic_cast<FieldButton*> (button))
+    {
+        auto* item = box->GetItem();
+        auto* field = box->GetField();
+        concludeSetValue (item, field, box->getToggleState() ? 127 : 0);
+    }
+}
+
+void FieldController::valueChanged (BitEditorComponent* bits)
+{
+    auto* item = bits->GetItem();
+    auto* field = bits->GetField();
+    concludeSetValue (item, field, bits->GetBitValue());
+}
+
+void FieldController::concludeSetValue (Item*& item, Field*& field, int value)
+{
+    auto* editor = Editor::GetInstance();
+    const bool wasModified = editor->IsModified();
+    editor->SetValue (item, field, value);
+
+    UpdateViewContent();
+
+    if (! wasModified && editor->IsModified())
+    {
+#if TANDREL_HAS_PRESET_CONTROLLER
+        if (presetController != nullptr)
+            presetController->UpdateViewContent();
+#endif
+        Commands::GetInstance()->commandStatusChanged();
+    }
+
+    SyncItemField (item, field);
+}
+
+IProtocol* FieldController::GetProtocol() const
+{
+    return Device::GetInstance()->GetProtocol();
+}
+
+void FieldController::SyncItemField (Item*& item, Field*& field)
+{
+    if (! Device::GetInstance()->IsSync())
+        return;
+
+    if (item != nullptr)
+    {
+        if (std::find (pendingItems.begin(), pendingItems.end(), item) != pendingItems.end())
+            return;
+        pendingItems.push_back (item);
+        if (! isTimerRunning())
+            startTimer (kSyncDelayMs);
+        return;
+    }
+
+    if (auto* protocol = GetProtocol())
+    {
+        protocol->UpdateAllMidiMessages();
+        protocol->Set (nullptr, field);
+    }
+}
+
+void FieldController::SyncAllRemainingItems()
+{
+    stopTimer();
+    // A send pumps the message loop, which can deliver the timer again: the flush already
+    // running sends whatever was queued meanwhile.
+    if (flushing)
+        return;
+    const juce::ScopedValueSetter<bool> running (flushing, true);
+
+    while (! pendingItems.empty())
+    {
+        // Off the list before sending, so that an edit made during the send queues the item
+        // again and its last value is not lost.
+        auto* item = pendingItems.front();
+        pendingItems.pop_front();
+        if (auto* protocol = GetProtocol())
+        {
+            protocol->UpdateMidiMessage (item);
+            protocol->SetItem (item);
+        }
+    }
+    stopTimer();
+}
+
+void FieldController::timerCallback()
+{
+    SyncAllRemainingItems();
+}
+} // namespace tnv
