@@ -56,12 +56,42 @@ private:
     CommunicationController& communication;
 };
 
+/** The field controller as the main controller calls it. */
+class MainController::FieldAdapter : public FieldLink
+{
+public:
+    explicit FieldAdapter (FieldController& f) : fields (f) {}
+    void SyncAllRemainingItems() override { fields.SyncAllRemainingItems(); }
+    void SetGlobalFieldContent() override { fields.SetGlobalFieldContent(); }
+    void UpdateViewContent() override { fields.UpdateViewContent(); }
+
+private:
+    FieldController& fields;
+};
+
+/** The navigation controller as the main controller calls it. */
+class MainController::NavigationAdapter : public NavigationLink
+{
+public:
+    explicit NavigationAdapter (NavigationController& n) : navigation (n) {}
+    void SetViewContent() override { navigation.SetViewContent(); }
+    juce::ChangeListener* GetProtocolListener() override { return &navigation; }
+
+private:
+    NavigationController& navigation;
+};
+
 MainController::MainController()
     : presetAdapter (std::make_unique<PresetAdapter> (presets)),
-      communicationAdapter (std::make_unique<CommunicationAdapter> (communication))
+      communicationAdapter (std::make_unique<CommunicationAdapter> (communication)),
+      fieldAdapter (std::make_unique<FieldAdapter> (fields)),
+      navigationAdapter (std::make_unique<NavigationAdapter> (navigation))
 {
     presets.SetCommunicationController (&communication);
-    SetLinks (presetAdapter.get(), nullptr, nullptr, communicationAdapter.get());
+    presets.SetFieldController ([this] { fields.UpdateViewContent(); });
+    fields.SetPresetController (&presets);
+    navigation.SetFieldController (&fields);
+    SetLinks (presetAdapter.get(), fieldAdapter.get(), navigationAdapter.get(), communicationAdapter.get());
     Commands::GetInstance()->registerAllCommandsForTarget (this);
     editor = Editor::GetInstance();
     editor->addChangeListener (this);
@@ -176,10 +206,12 @@ void MainController::ChooseDevice (const juce::String& name)
 
     // The load freed the previous controls, items and fields: the views drop them before
     // anything pumps the message loop (the probe below does).
-    if (navigationController != nullptr)
-        navigationController->SetViewContent();
+    // The global parameters first: rebuilding them also empties the item panel, which the
+    // picture's rebuild then fills with its selected control.
     if (fieldController != nullptr)
         fieldController->SetGlobalFieldContent();
+    if (navigationController != nullptr)
+        navigationController->SetViewContent();
     if (presetController != nullptr)
         presetController->SetViewContent();
     if (communicationController != nullptr)
