@@ -40,20 +40,44 @@ void pressControlKey (Display* d, Window w, KeySym key)
     XFlush (d);
 }
 
-/** Writes the window as a PNG next to the program (the build folder). */
-bool saveScreenshot (Display* d, Window w, const juce::String& name)
+/** The window's pixels, or a null image. */
+juce::Image grabWindow (Display* d, Window w)
 {
     XWindowAttributes attributes {};
     if (XGetWindowAttributes (d, w, &attributes) == 0)
-        return false;
+        return {};
     XImage* x = XGetImage (d, w, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
     if (x == nullptr)
-        return false;
+        return {};
     juce::Image image (juce::Image::RGB, x->width, x->height, false);
     for (int y = 0; y < x->height; ++y)
         for (int px = 0; px < x->width; ++px)
             image.setPixelAt (px, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (x, px, y)) | 0xff000000u));
     XDestroyImage (x);
+    return image;
+}
+
+/** True once the program has painted its window: a bare X server shows black until then. */
+bool isPainted (const juce::Image& image)
+{
+    if (! image.isValid())
+        return false;
+    for (int y = image.getHeight() / 8; y < image.getHeight(); y += image.getHeight() / 8)
+        for (int x = image.getWidth() / 8; x < image.getWidth(); x += image.getWidth() / 8)
+            if (image.getPixelAt (x, y).getBrightness() > 0.05f)
+                return true;
+    return false;
+}
+
+/** Writes the window as a PNG next to the program (the build folder), once it is painted. */
+bool saveScreenshot (Display* d, Window w, const juce::String& name)
+{
+    juce::Image image;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! isPainted (image = grabWindow (d, w)) && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+    if (! isPainted (image))
+        return false;
 
     const auto folder = juce::File (TANDREL_PROGRAM_PATH).getParentDirectory().getChildFile ("screenshots");
     folder.createDirectory();
