@@ -182,7 +182,7 @@ std::vector<UsbMidiDeviceManager::midiInstancePorts> MacDeviceManager::GetDevice
     const auto sources = midi->GetNumberOfSources();
     for (unsigned long i = 0; i < sources; ++i)
         if (matches (midi->GetSource (i)))
-            pairs.push_back ({ static_cast<int> (i), -1 });
+            pairs.push_back ({ static_cast<int> (i), -1, {}, {} });
 
     const auto destinations = midi->GetNumberOfDestinations();
     for (unsigned long j = 0; j < destinations; ++j)

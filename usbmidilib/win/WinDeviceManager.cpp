@@ -254,7 +254,7 @@ std::vector<UsbMidiDeviceManager::midiInstancePorts> WinDeviceManager::GetDevice
     const unsigned inputs = system->MidiInDeviceCount();
     for (unsigned i = 0; i < inputs; ++i)
         if (matches (true, i))
-            pairs.push_back ({ static_cast<int> (i), -1 });
+            pairs.push_back ({ static_cast<int> (i), -1, {}, {} });
 
     const unsigned outputs = system->MidiOutDeviceCount();
     for (unsigned j = 0; j < outputs; ++j)
