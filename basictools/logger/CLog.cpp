@@ -5,8 +5,12 @@
 #include <iomanip>
 #include <iostream>
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#if defined (_WIN32)
+ #include <processthreadsapi.h>
+#else
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
 
 const char* const DicoLog[7] = { "debug", "info", "notice", "warning", "error", "except", "assert" };
 
@@ -51,7 +55,11 @@ bool readConfLine (std::istream& in, std::string& line, bool& last)
 
 long currentThreadId()
 {
+   #if defined (_WIN32)
+    static thread_local const long id = static_cast<long> (::GetCurrentThreadId());
+   #else
     static thread_local const long id = static_cast<long> (::syscall (SYS_gettid));
+   #endif
     return id;
 }
 } // namespace
@@ -231,7 +239,11 @@ std::string CLog::outputPathFor (const std::string& name) const
 
     const auto seconds = std::chrono::system_clock::to_time_t (startTime);
     char ctimeText[64] = {};
+   #if defined (_WIN32)
+    if (::ctime_s (ctimeText, sizeof (ctimeText), &seconds) != 0)
+   #else
     if (::ctime_r (&seconds, ctimeText) == nullptr)
+   #endif
         ctimeText[0] = '\0';
 
     return logFolder + "_" + makeFileStamp (ctimeText) + name;

@@ -1,7 +1,9 @@
 #include "model/DevicesInfo.h"
 
 #include "definition/Config.h"
-#include "linux/LinuxDeviceManager.h"
+#if JUCE_LINUX
+ #include "linux/LinuxDeviceManager.h"
+#endif
 #include "support/FakePortDirectory.h"
 #include "support/FakeUsbBackend.h"
 #include "support/PumpUntil.h"
@@ -249,6 +251,7 @@ TEST (DevicesInfo, ChangesAreBroadcastAsynchronouslyOnTheMessageThread)
     catalogue.removeChangeListener (&counter);
 }
 
+#if JUCE_LINUX // the Linux manager, on fake USB and ports
 TEST (DevicesInfo, ConnectionStateFromAUsbManager)
 {
     using tnv::test::FakePortDirectory;
@@ -298,6 +301,7 @@ TEST (DevicesInfo, ConnectionStateFromAUsbManager)
     manager.reset(); // the USB manager goes before the catalogue
     catalogue.removeChangeListener (&counter);
 }
+#endif
 
 TEST (DevicesInfo, SingletonIsBuiltOnceAndDeleted)
 {

@@ -308,6 +308,7 @@ TEST_F (DialogsTest, OpenDocumentRefusesAMissingFile)
                                             .getChildFile ("no such guide.pdf")));
 }
 
+#if JUCE_LINUX // the desktop opener found through PATH
 TEST_F (DialogsTest, OpeningADocumentNeverLetsAShellReadItsName)
 {
     tnv::test::TempFolder temp;
@@ -362,5 +363,6 @@ TEST_F (DialogsTest, OpeningADocumentNeverLetsAShellReadItsName)
 
     EXPECT_TRUE (docs.findChildFiles (juce::File::findFiles, false, "marker*").isEmpty());
 }
+#endif
 
 } // namespace

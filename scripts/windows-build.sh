@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program (Tandrel.exe) and its test binary on Debian with MinGW-w64.
+# Usage: scripts/windows-build.sh [build folder]   (default: build-win; jobs: TANDREL_JOBS, 2)
+# Installs the Debian packages it needs (only what is missing), builds the static libraries
+# Debian lacks for MinGW (scripts/build-mingw-deps.sh, cached in the build folder), then
+# configures and builds.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="$(realpath -m "${1:-$ROOT/build-win}")"
+JOBS="${TANDREL_JOBS:-2}"
+
+TANDREL_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+    libz-mingw-w64-dev dpkg-dev autoconf automake libtool" bash "$ROOT/scripts/deps.sh"
+
+TANDREL_JOBS="$JOBS" bash "$ROOT/scripts/build-mingw-deps.sh" "$BUILD"
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+      -DTANDREL_MINGW_DEPS="$BUILD/mingw-deps/prefix"
+cmake --build "$BUILD" -j"$JOBS" --target Tandrel
+if [ "${TANDREL_WINDOWS_PROGRAM_ONLY:-0}" != 1 ]; then
+    cmake --build "$BUILD" -j"$JOBS"
+fi
