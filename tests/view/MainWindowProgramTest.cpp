@@ -14,9 +14,10 @@ namespace tnv::test
 namespace
 {
 /** Waits until the program's log holds the text (the logger writes from a thread of its own). */
-::testing::AssertionResult waitForLog (const ProgramRun& run, const juce::String& text)
+::testing::AssertionResult waitForLog (const ProgramRun& run, const juce::String& text,
+                                       std::chrono::milliseconds timeout = kStartTimeout)
 {
-    const auto end = std::chrono::steady_clock::now() + kStartTimeout;
+    const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end)
     {
         if (run.logFile().loadFileAsString().contains (text))
@@ -104,9 +105,15 @@ TEST_F (MainWindowProgramTest, LoadsTheFirstDeviceSyncsFromTheKeyAndQuits)
     // The first connected device loads by itself once the program runs.
     ASSERT_TRUE (waitForLog (run, "loaded: Quarry 8"));
 
-    // Sync's key, the command modifier being Control here.
-    pressControlKey (display.get(), run.window, XK_y);
-    EXPECT_TRUE (waitForLog (run, "Quarry 8 synchronised."));
+    // Sync's key, the command modifier being Control here. Other test programs on the same
+    // display may take the keyboard focus for a moment: the key is pressed again until it lands.
+    bool synchronised = false;
+    for (int attempt = 0; attempt < 5 && ! synchronised; ++attempt)
+    {
+        pressControlKey (display.get(), run.window, XK_y);
+        synchronised = waitForLog (run, "Quarry 8 synchronised.", std::chrono::milliseconds (3000));
+    }
+    EXPECT_TRUE (synchronised) << run.logFile().loadFileAsString();
     EXPECT_TRUE (saveScreenshot (display.get(), run.window, "main_window_in_sync"));
 
     EXPECT_EQ (run.closeAndWait (display.get()), 0) << run.output().loadFileAsString();
