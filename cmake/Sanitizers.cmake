@@ -20,6 +20,12 @@ endif()
 message(STATUS "Sanitizer build: ${TANDREL_SANITIZE}")
 if(TARGET tandrel_juce)
     target_compile_options(tandrel_juce PRIVATE ${TANDREL_SANITIZE_FLAGS})
+    # The framework's GIF decoder indexes its own buffer before its start when it decodes the
+    # dragging-hand cursor (juce_GIFLoader.cpp): a fault of the framework, not of ours, that the
+    # bounds check would stop every drag test on. Our own code keeps the check.
+    if(TANDREL_SANITIZE STREQUAL "address")
+        target_compile_options(tandrel_juce PRIVATE -fno-sanitize=bounds)
+    endif()
 endif()
 add_compile_options(${TANDREL_SANITIZE_FLAGS})
 add_link_options(${TANDREL_SANITIZE_FLAGS})
