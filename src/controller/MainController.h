@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controller/CommunicationController.h"
+#include "controller/FieldController.h"
+#include "controller/NavigationController.h"
 #include "controller/MainControllerLinks.h"
 #include "controller/PresetController.h"
 #include "model/Device.h"
@@ -42,6 +44,8 @@ public:
     void SetFirmwareLink (FirmwareLink* firmware);
 
     /** The controllers held here; they exist before any window. */
+    FieldController& GetFields()                            { return fields; }
+    NavigationController& GetNavigation()                   { return navigation; }
     PresetController& GetPresets()                          { return presets; }
     CommunicationController& GetCommunication()             { return communication; }
 
@@ -112,13 +116,19 @@ private:
 
     class PresetAdapter;
     class CommunicationAdapter;
+    class FieldAdapter;
+    class NavigationAdapter;
 
     // Built first, so that the preset, then the communication controller register their
     // commands before this one does: the menu bar lists File, Device, View, Help.
+    FieldController fields;
+    NavigationController navigation;
     PresetController presets;
     CommunicationController communication;
     std::unique_ptr<PresetLink> presetAdapter;
     std::unique_ptr<CommunicationLink> communicationAdapter;
+    std::unique_ptr<FieldLink> fieldAdapter;
+    std::unique_ptr<NavigationLink> navigationAdapter;
 
     DeviceListView* devicePanel = nullptr;
     juce::Component* aboutPanel = nullptr;

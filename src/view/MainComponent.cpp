@@ -16,14 +16,6 @@ namespace tnv
 {
 namespace
 {
-/** The place of a panel that is not built yet: an empty component of that name. */
-std::unique_ptr<juce::Component> emptyPanel (const juce::String& name)
-{
-    auto panel = std::make_unique<juce::Component> (name);
-    panel->setInterceptsMouseClicks (false, false);
-    return panel;
-}
-
 /** The device panel as the main controller sees it: the selector, silently, and the firmware line. */
 class DevicePanelList : public DeviceListView
 {
@@ -83,9 +75,11 @@ MainComponent::MainComponent (MainController& controller)
     deviceList = std::make_unique<DevicePanelList> (*devicePanel);
     libraryPanel = std::make_unique<LibraryPanel> (&presets);
     resizerBar = std::make_unique<juce::StretchableLayoutResizerBar> (&layout, 1, false);
-    deviceImagePanel = emptyPanel ("Device Image Panel");
-    globalPanel = emptyPanel ("Global Panel");
-    itemFieldPanel = emptyPanel ("Item Field Panel");
+    auto& fields = mainController.GetFields();
+    auto& navigation = mainController.GetNavigation();
+    deviceImagePanel = std::make_unique<DeviceImagePanel> (&navigation, &fields, &fields, &fields);
+    globalPanel = std::make_unique<GlobalPanel> (&fields, deviceImagePanel->GetDeviceImageComponent());
+    itemFieldPanel = std::make_unique<ItemFieldPanel> (&fields);
     statusBar = std::make_unique<StatusBar>();
     midiConsole = std::make_unique<MidiConsole>();
     aboutPanel = std::make_unique<AboutPanel>();
@@ -101,6 +95,8 @@ MainComponent::MainComponent (MainController& controller)
     presets.SetMemoryGroup (devicePanel->GetMemoryGroup());
     presets.SetTemplateGroup (libraryPanel->GetTemplateGroup());
     communication.SetView (this, statusBar.get(), devicePanel.get(), midiConsole.get());
+    fields.SetView (globalPanel->GetGlobalFieldGroup(), itemFieldPanel.get(), deviceImagePanel.get());
+    navigation.SetView (deviceImagePanel->GetDeviceImageComponent());
 
     // 5. Size.
     const auto size = ComputeStartSize (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
@@ -141,6 +137,8 @@ MainComponent::~MainComponent()
     mainController.GetPresets().SetMemoryGroup (nullptr);
     mainController.GetPresets().SetTemplateGroup (nullptr);
     mainController.GetCommunication().SetView (nullptr, nullptr, nullptr, nullptr);
+    mainController.GetFields().SetView (nullptr, nullptr, nullptr);
+    mainController.GetNavigation().SetView (nullptr);
     DevicesInfo::GetInstance()->removeChangeListener (&mainController);
 
     aboutPanel.reset();

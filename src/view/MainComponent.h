@@ -6,6 +6,9 @@
 #include "view/StatusBar.h"
 #include "view/console/MidiConsole.h"
 #include "view/library/LibraryPanel.h"
+#include "view/panels/GlobalPanel.h"
+#include "view/panels/ItemFieldPanel.h"
+#include "view/picture/DeviceImagePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -64,7 +67,9 @@ private:
     std::unique_ptr<LibraryPanel> libraryPanel;
     juce::StretchableLayoutManager layout;
     std::unique_ptr<juce::StretchableLayoutResizerBar> resizerBar;
-    std::unique_ptr<juce::Component> deviceImagePanel, globalPanel, itemFieldPanel;
+    std::unique_ptr<DeviceImagePanel> deviceImagePanel;
+    std::unique_ptr<GlobalPanel> globalPanel;
+    std::unique_ptr<ItemFieldPanel> itemFieldPanel;
     std::unique_ptr<StatusBar> statusBar;
     std::unique_ptr<MidiConsole> midiConsole;
     std::unique_ptr<AboutPanel> aboutPanel;
