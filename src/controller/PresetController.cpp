@@ -521,12 +521,15 @@ void PresetController::getCommandInfo (juce::CommandID id, juce::ApplicationComm
     const int selectedId = GetSelectedId();
     const auto selected = Templates().GetTemplate (selectedId);
     auto& device = *Device::GetInstance();
+    // Without a loaded device there is no library to make, import or export templates in.
+    const bool haveDevice = device.GetName().isNotEmpty();
 
     switch (id)
     {
         case kNewCommand:
             result.setInfo (NEW_COMMAND_NAME, NEW_TOOLTIP, FILE_MENU_NAME, 0);
             result.addDefaultKeypress ('n', modifier);
+            result.setActive (haveDevice);
             return;
         case kDeleteCommand:
             result.setInfo (DELETE_COMMAND_NAME, DELETE_TOOLTIP, FILE_MENU_NAME, 0);
@@ -540,16 +543,18 @@ void PresetController::getCommandInfo (juce::CommandID id, juce::ApplicationComm
         case kSaveAsCommand:
             result.setInfo (SAVE_AS_COMMAND_NAME, SAVE_AS_TOOLTIP, FILE_MENU_NAME, 0);
             result.addDefaultKeypress ('s', modifier | juce::ModifierKeys::shiftModifier);
+            result.setActive (haveDevice);
             return;
         case kImportCommand:
             result.setInfo (IMPORT_COMMAND_NAME, IMPORT_TOOLTIP, FILE_MENU_NAME, 0);
             result.addDefaultKeypress ('i', modifier);
+            result.setActive (haveDevice);
             return;
         case kExportCommand:
             // Without a selected template there is nothing to export.
             result.setInfo (EXPORT_COMMAND_NAME, EXPORT_TOOLTIP, FILE_MENU_NAME, 0);
             result.addDefaultKeypress ('e', modifier);
-            result.setActive (haveList && selectedId >= 0);
+            result.setActive (haveDevice && haveList && selectedId >= 0);
             return;
         case kLoadCommand:
             result.setInfo (LOAD_COMMAND_NAME, LOAD_TOOLTIP, FILE_MENU_NAME, 0);

@@ -566,4 +566,20 @@ TEST_F (PresetControllerTest, ListMessagesReachTheControllerThroughTheMessageLoo
     EXPECT_EQ (SelectedName(), "Bass");
     EXPECT_FALSE (label->isBeingEdited()) << "the refresh of the rows closed the editor";
 }
+
+TEST_F (PresetControllerTest, WithoutADeviceTheLibraryCommandsAreInactive)
+{
+    auto isActive = [this] (int id)
+    {
+        juce::ApplicationCommandInfo info (id);
+        controller->getCommandInfo (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+
+    // A device model that holds no definition: there is no library to work in.
+    Device::DeleteInstance();
+    ASSERT_TRUE (Device::GetInstance()->GetName().isEmpty());
+    for (int id : { kNewCommand, kSaveAsCommand, kImportCommand, kExportCommand })
+        EXPECT_FALSE (isActive (id)) << id;
+}
 } // namespace tnv::test
