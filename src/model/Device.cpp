@@ -116,19 +116,14 @@ int CompareDigitRuns (const juce::String& a, const juce::String& b)
 }
 } // namespace
 
-Device* Device::instance = nullptr;
-
 Device* Device::GetInstance()
 {
-    if (instance == nullptr)
-        instance = new Device();
-    return instance;
+    return CProcessInstance<Device>::Get();
 }
 
 void Device::DeleteInstance()
 {
-    delete instance;
-    instance = nullptr;
+    CProcessInstance<Device>::Delete();
 }
 
 Device::Device() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CProcessInstance.h"
+
 #include "model/Control.h"
 #include "model/Field.h"
 #include "model/Item.h"
@@ -177,7 +179,7 @@ private:
     Control* LinkControl (const juce::String& controlId);
     Shape* LinkShape (const juce::String& shapeName);
 
-    static Device* instance;
+    friend class CProcessInstance<Device>;
 
     bool support[3] = { false, false, false };
     bool connected = false;

@@ -1,4 +1,7 @@
 #include "model/DevicesInfo.h"
+
+#include "CProcessInstance.h"
+
 #include "model/JsonReader.h"
 
 #include <cmath>
@@ -66,8 +69,6 @@ DevicesInfo::Info makeInfo (const juce::var& definition, int id, const juce::Str
 }
 } // namespace
 
-std::unique_ptr<DevicesInfo> DevicesInfo::instance;
-
 DevicesInfo::DevicesInfo() : DevicesInfo (kResourceDir()) {}
 
 DevicesInfo::DevicesInfo (const juce::File& resourceFolder)
@@ -82,20 +83,17 @@ DevicesInfo::~DevicesInfo()
 
 DevicesInfo* DevicesInfo::GetInstance()
 {
-    if (instance == nullptr)
-        instance = std::make_unique<DevicesInfo>();
-    return instance.get();
+    return CProcessInstance<DevicesInfo>::Get();
 }
 
 void DevicesInfo::DeleteInstance()
 {
-    auto doomed = std::move (instance);
-    doomed.reset();
+    CProcessInstance<DevicesInfo>::Delete();
 }
 
 bool DevicesInfo::HasInstance()
 {
-    return instance != nullptr;
+    return CProcessInstance<DevicesInfo>::Exists();
 }
 
 void DevicesInfo::scan (const juce::File& folder)

@@ -85,8 +85,6 @@ private:
     std::vector<Info> devices;
     mutable std::mutex connectionLock;
 
-    static std::unique_ptr<DevicesInfo> instance;
-
     JUCE_DECLARE_NON_COPYABLE (DevicesInfo)
 };
 } // namespace tnv

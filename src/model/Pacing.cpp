@@ -1,7 +1,6 @@
 #include "model/Pacing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 // Pumping one message at a time needs the framework's dispatcher of one pending message. It is
@@ -20,27 +19,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // false
 
 namespace tnv
 {
-namespace
-{
-    Pacing& realPacing()
-    {
-        static Pacing real;
-        return real;
-    }
-
-    std::unique_ptr<Pacing>& installedPacing()
-    {
-        static std::unique_ptr<Pacing> installed;
-        return installed;
-    }
-
-    std::atomic<Pacing*>& currentPacing()
-    {
-        static std::atomic<Pacing*> current { nullptr };
-        return current;
-    }
-} // namespace
-
 void Pacing::PauseAfterSend()
 {
     SleepUntil (Clock::now() + std::chrono::milliseconds (kPauseAfterSendMs));
@@ -108,15 +86,13 @@ void Pacing::Sleep (int milliseconds)
 
 Pacing& Pacing::Get()
 {
-    if (auto* p = currentPacing().load (std::memory_order_acquire))
-        return *p;
-    return realPacing();
+    static Pacing real;
+    return CSeam<Pacing>::GetOr (real);
 }
 
 void Pacing::Install (std::unique_ptr<Pacing> pacing)
 {
-    currentPacing().store (pacing.get(), std::memory_order_release);
-    installedPacing() = std::move (pacing);
+    CSeam<Pacing>::Install (std::move (pacing));
 }
 
 } // namespace tnv

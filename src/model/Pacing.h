@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "CSeam.h"
+
 #include <chrono>
 #include <memory>
 
@@ -41,6 +43,9 @@ public:
 
     /** Replaces the pacing in use; null restores the real one. Call while no transfer runs. */
     static void Install (std::unique_ptr<Pacing> pacing);
+
+    /** Installs a pacing for its own lifetime, then restores the previous one (tests). */
+    using ScopedInstall = CSeam<Pacing>::Scoped;
 
 protected:
     using Clock = std::chrono::steady_clock;
