@@ -1,6 +1,7 @@
 #include "model/Pacing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 // Pumping one message at a time needs the framework's dispatcher of one pending message. It is
@@ -19,6 +20,16 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // false
 
 namespace tnv
 {
+namespace
+{
+    /** How late, in nanoseconds, sleeps have woken lately (shared by every pacing thread). */
+    std::atomic<long long>& wakeLateness()
+    {
+        static std::atomic<long long> lateness { 0 };
+        return lateness;
+    }
+} // namespace
+
 void Pacing::PauseAfterSend()
 {
     SleepUntil (Clock::now() + std::chrono::milliseconds (kPauseAfterSendMs));
@@ -41,16 +52,17 @@ void Pacing::PumpMessageLoop (int milliseconds)
 #if TANDREL_DISPATCH_ONE_MESSAGE
     // The framework's own dispatch loop counts whole milliseconds and sleeps a millisecond
     // whenever the queue is empty, which stretches every pump; here pending messages are
-    // dispatched one by one and the idle time is slept in short steps. Only the last step, the
-    // one that ends at the deadline, spins its final moments to meet it.
+    // dispatched one by one and the idle time is slept in short steps, none of which ends later
+    // than the margin before the deadline. The last step ends at the deadline itself.
     for (auto now = Clock::now(); now < deadline; now = Clock::now())
     {
         if (juce::dispatchNextMessageOnSystemQueue (true))
             continue;
-        if (deadline - now <= kIdleStep + kSpinMargin)
+        const auto lastStepFrom = deadline - SpinMargin() - kIdleStep;
+        if (now >= lastStepFrom)
             SleepUntil (deadline);
         else
-            std::this_thread::sleep_for (kIdleStep);
+            SleepAndLearn (now + kIdleStep);
     }
 #else
     // Whole milliseconds through the framework's loop, the remainder slept.
@@ -61,16 +73,40 @@ void Pacing::PumpMessageLoop (int milliseconds)
 #endif
 }
 
+Pacing::Clock::duration Pacing::SpinMargin()
+{
+    const auto margin = std::chrono::nanoseconds (wakeLateness().load (std::memory_order_relaxed)) + kMarginHeadroom;
+    return std::clamp<Clock::duration> (margin, kMinSpinMargin, kMaxSpinMargin);
+}
+
+void Pacing::SleepAndLearn (Clock::time_point wakeAt)
+{
+    std::this_thread::sleep_until (wakeAt);
+
+    // The estimate of how late a sleeper wakes: it moves halfway towards a later wake-up and
+    // slowly towards an earlier one, so one quick wake-up in a slow spell hardly shrinks it.
+    // Threads may update it at once; a lost update does no harm.
+    const auto late = std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - wakeAt).count();
+    auto& estimate = wakeLateness();
+    const auto previous = estimate.load (std::memory_order_relaxed);
+    estimate.store (previous + (late - previous) / (late > previous ? kLatenessRise : kLatenessFall),
+                    std::memory_order_relaxed);
+}
+
 void Pacing::SleepUntil (Clock::time_point deadline)
 {
-    // Sleeping overshoots by tens of microseconds or more on a busy machine: sleep until just
-    // before the deadline, then yield the rest.
-    const auto now = Clock::now();
-    if (deadline - now > kSpinMargin)
-        std::this_thread::sleep_for (deadline - now - kSpinMargin);
+    // A sleeper wakes late: by the timer's slack and the scheduler's latency, tens of
+    // microseconds on a quiet machine, more on a busy one. Sleep until a margin before the
+    // deadline that follows the lateness seen lately, then spin the rest. The spin does not
+    // yield: on a busy core a yield can hand the processor to another program for a whole time
+    // slice, milliseconds, far past the deadline.
+    const auto wakeAt = deadline - SpinMargin();
+    if (Clock::now() < wakeAt)
+        SleepAndLearn (wakeAt);
 
     while (Clock::now() < deadline)
-        std::this_thread::yield();
+    {
+    }
 }
 
 bool Pacing::WaitForEvent (juce::WaitableEvent& event, int milliseconds)
