@@ -1,0 +1,156 @@
+#pragma once
+
+// What a program test does with the real program's windows and log: waits for a log line or a
+// window, takes screenshots, and clicks and types with xdotool as a user would. Include after
+// support/ProgramRun.h (GoogleTest goes before the X headers).
+
+#include "support/ProgramRun.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstring>
+
+namespace tnv::test
+{
+/** Waits until the program's log holds the text (the logger writes from a thread of its own). */
+inline ::testing::AssertionResult waitForLog (const ProgramRun& run, const juce::String& text,
+                                              std::chrono::milliseconds timeout = kStartTimeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (run.logFile().loadFileAsString().contains (text))
+            return ::testing::AssertionSuccess();
+        std::this_thread::sleep_for (kPollInterval);
+    }
+    return ::testing::AssertionFailure() << "the log never showed \"" << text << "\":\n" << run.logFile().loadFileAsString();
+}
+
+/** Waits for the program's mapped top-level window with that title; None on time-out. */
+inline Window waitForTitledWindow (Display* d, const ProgramRun& run, const std::string& title,
+                                   std::chrono::milliseconds timeout = kStartTimeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (const auto found = findWindow (d, run.program.pid, title); found != None)
+            return found;
+        std::this_thread::sleep_for (kPollInterval);
+    }
+    return None;
+}
+
+/** Waits until the program has no mapped window with that title any more. */
+inline bool waitUntilGone (Display* d, const ProgramRun& run, const std::string& title,
+                           std::chrono::milliseconds timeout = kStartTimeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (findWindow (d, run.program.pid, title) != None)
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (kPollInterval);
+    }
+    return true;
+}
+
+/** The window's pixels, or a null image. */
+inline juce::Image grabWindow (Display* d, Window w)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (d, w, &attributes) == 0)
+        return {};
+    XImage* x = XGetImage (d, w, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    if (x == nullptr)
+        return {};
+    juce::Image image (juce::Image::RGB, x->width, x->height, false);
+    for (int y = 0; y < x->height; ++y)
+        for (int px = 0; px < x->width; ++px)
+            image.setPixelAt (px, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (x, px, y)) | 0xff000000u));
+    XDestroyImage (x);
+    return image;
+}
+
+/** True once the program has painted its window: a bare X server shows black until then. */
+inline bool isPainted (const juce::Image& image)
+{
+    if (! image.isValid())
+        return false;
+    for (int y = image.getHeight() / 8; y < image.getHeight(); y += image.getHeight() / 8)
+        for (int x = image.getWidth() / 8; x < image.getWidth(); x += image.getWidth() / 8)
+            if (image.getPixelAt (x, y).getBrightness() > 0.05f)
+                return true;
+    return false;
+}
+
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (a.getWidth() * pa.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+/** Writes the window as a PNG into the build folder's "screenshots", once it is painted and
+    its pixels hold still: a window just mapped first shows what was on the screen before. */
+inline bool saveScreenshot (Display* d, Window w, const juce::String& name)
+{
+    juce::Image image, previous;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! (isPainted (image = grabWindow (d, w)) && samePixels (image, previous))
+           && juce::Time::getMillisecondCounter() < deadline)
+    {
+        previous = image;
+        juce::Thread::sleep (100);
+    }
+    if (! isPainted (image))
+        return false;
+
+    const auto folder = juce::File (TANDREL_PROGRAM_PATH).getParentDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** Runs xdotool with the arguments (each one quoted) on the display of DISPLAY. */
+inline ::testing::AssertionResult xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    for (const auto& argument : arguments)
+        command.add (argument);
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return ::testing::AssertionFailure() << "cannot start xdotool";
+    const auto output = child.readAllProcessOutput();
+    if (child.getExitCode() != 0)
+        return ::testing::AssertionFailure() << command.joinIntoString (" ") << " failed: " << output;
+    return ::testing::AssertionSuccess();
+}
+
+/** A left click at a point of the window, given in the window's own coordinates. */
+inline ::testing::AssertionResult clickAt (Window w, int x, int y)
+{
+    return xdotool ({ "mousemove", "--sync", "--window", juce::String ((juce::int64) w), juce::String (x), juce::String (y),
+                      "click", "1" });
+}
+
+/** Gives the window the keyboard focus, then types the text or presses the key (xdotool's names). */
+inline ::testing::AssertionResult typeInto (Window w, const juce::String& text)
+{
+    if (auto focused = xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) w) }); ! focused)
+        return focused;
+    return xdotool ({ "type", "--delay", "5", text });
+}
+
+inline ::testing::AssertionResult pressKey (Window w, const juce::String& key)
+{
+    if (auto focused = xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) w) }); ! focused)
+        return focused;
+    return xdotool ({ "key", key });
+}
+} // namespace tnv::test
