@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 namespace tnv::test
 {
 /** Waits until the program's log holds the text (the logger writes from a thread of its own). */
@@ -94,20 +96,28 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-/** Writes the window as a PNG into the build folder's "screenshots", once it is painted and
-    its pixels hold still: a window just mapped first shows what was on the screen before. */
+/** Writes the window as a PNG into the build folder's "screenshots", once it is painted and,
+    for up to two seconds more, until its pixels hold still: a window just mapped first shows
+    what was on the screen before it. (Windows of other tests on the same display may keep
+    changing what covers it; then the last picture is kept.) */
 inline bool saveScreenshot (Display* d, Window w, const juce::String& name)
 {
-    juce::Image image, previous;
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (! (isPainted (image = grabWindow (d, w)) && samePixels (image, previous))
-           && juce::Time::getMillisecondCounter() < deadline)
-    {
-        previous = image;
-        juce::Thread::sleep (100);
-    }
+    juce::Image image;
+    auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! isPainted (image = grabWindow (d, w)) && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
     if (! isPainted (image))
         return false;
+
+    deadline = juce::Time::getMillisecondCounter() + 2000;
+    for (auto previous = image; juce::Time::getMillisecondCounter() < deadline; previous = image)
+    {
+        juce::Thread::sleep (100);
+        if (const auto next = grabWindow (d, w); isPainted (next))
+            image = next;
+        if (samePixels (image, previous))
+            break;
+    }
 
     const auto folder = juce::File (TANDREL_PROGRAM_PATH).getParentDirectory().getChildFile ("screenshots");
     folder.createDirectory();
@@ -117,10 +127,72 @@ inline bool saveScreenshot (Display* d, Window w, const juce::String& name)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-/** Runs xdotool with the arguments (each one quoted) on the display of DISPLAY. */
+/** An X server of the test's own (Xvfb on a free display number), so that the mouse, the
+    keyboard focus and the stacking of windows belong to one program test even when several run
+    at once. Stopped with the object. */
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        int fds[2] = { -1, -1 };
+        if (::pipe (fds) != 0)
+            return;
+        const auto fd = std::to_string (fds[1]);
+        const char* argv[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addclose (&actions, fds[0]);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool started = posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fds[1]);
+
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        char c = 0;
+        while (started && ::read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close (fds[0]);
+        if (! number.empty())
+            name = ":" + number;
+    }
+
+    ~PrivateDisplay()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+        }
+    }
+
+    PrivateDisplay (const PrivateDisplay&) = delete;
+    PrivateDisplay& operator= (const PrivateDisplay&) = delete;
+
+    /** Empty when the server did not start. */
+    std::string name;
+
+    DisplayPtr open() const { return name.empty() ? nullptr : DisplayPtr (XOpenDisplay (name.c_str())); }
+
+private:
+    pid_t pid = 0;
+};
+
+/** The X display xdotool works on: the test's own one once set, else DISPLAY. */
+inline std::string& xdotoolDisplay()
+{
+    static std::string name;
+    return name;
+}
+
+/** Runs xdotool with the arguments (each one quoted). */
 inline ::testing::AssertionResult xdotool (const juce::StringArray& arguments)
 {
     juce::StringArray command { "xdotool" };
+    if (! xdotoolDisplay().empty())
+        command = { "env", "DISPLAY=" + juce::String (xdotoolDisplay()), "xdotool" };
     for (const auto& argument : arguments)
         command.add (argument);
     juce::ChildProcess child;

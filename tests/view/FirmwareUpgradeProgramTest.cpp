@@ -55,17 +55,36 @@ std::vector<std::uint8_t> expectedImage (const juce::File& file, Image kind)
     return bytes;
 }
 
+void PrintTo (const Device& device, std::ostream* os)
+{
+    *os << device.simulated;
+}
+
 class FirmwareUpgradeProgram : public ::testing::TestWithParam<Device>, protected ProgramTestBase {};
 } // namespace
 
 TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
 {
     const auto& device = GetParam();
-    display = openDisplay();
+    // An X server of its own: the test moves the mouse and the keyboard focus, which other
+    // program tests running at the same time must not take or be given.
+    PrivateDisplay server;
+    struct CloseBeforeTheServer
+    {
+        DisplayPtr& display;
+        ~CloseBeforeTheServer()
+        {
+            display.reset();
+            xdotoolDisplay().clear();
+        }
+    } closeFirst { display };
+    display = server.open();
     REQUIRE_DISPLAY (display.get());
+    xdotoolDisplay() = server.name;
     ASSERT_TRUE (prepare());
 
     ProgramRun run (temp.folder.getChildFile ("log"), data());
+    run.displayName = server.name;
     ASSERT_TRUE (run.start (device.simulated, "description info\nmidi notice\n"));
     ASSERT_TRUE (run.waitForWindow (display.get()));
     ASSERT_TRUE (waitForLog (run, juce::String ("loaded: ") + device.definition));
