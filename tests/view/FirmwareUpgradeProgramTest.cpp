@@ -1,6 +1,9 @@
 // The firmware command of the real program on the simulated MIDI service, driven with the mouse
 // and keyboard as a user does, up to the success dialog: one sample device per boot loader, with
-// the sample firmware file chosen in the program's file chooser.
+// the sample firmware file chosen in the program's file chooser. X11, xdotool and POSIX
+// processes: not part of the Windows test build.
+#if ! defined (_WIN32)
+
 #include "support/ProgramRun.h"
 #include "support/ProgramWindows.h"
 
@@ -154,3 +157,5 @@ INSTANTIATE_TEST_SUITE_P (
                        Device { "Vexor Grid", "Vexor Grid", "VexorGrid_1.1.0.vxf", false, Image::afterFirstLine }),
     [] (const auto& info) { return juce::String (info.param.simulated).removeCharacters (" ").toStdString(); });
 } // namespace tnv::test
+
+#endif
