@@ -28,33 +28,25 @@ inline ::testing::AssertionResult waitForLog (const ProgramRun& run, const juce:
     return ::testing::AssertionFailure() << "the log never showed \"" << text << "\":\n" << run.logFile().loadFileAsString();
 }
 
-/** Waits for the program's mapped top-level window with that title; None on time-out. */
-inline Window waitForTitledWindow (Display* d, const ProgramRun& run, const std::string& title,
-                                   std::chrono::milliseconds timeout = kStartTimeout)
+/** Waits until the program shows (or, with shown false, no longer shows) a window of that title. */
+inline ::testing::AssertionResult waitForWindowTitled (Display* d, const ProgramRun& run, const std::string& title, bool shown,
+                                                       Window* found = nullptr)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+    const auto end = std::chrono::steady_clock::now() + kStartTimeout;
     while (std::chrono::steady_clock::now() < end)
     {
-        if (const auto found = findWindow (d, run.program.pid, title); found != None)
-            return found;
+        const auto window = findWindow (d, run.program.pid, title);
+        if ((window != None) == shown)
+        {
+            if (found != nullptr)
+                *found = window;
+            return ::testing::AssertionSuccess();
+        }
         std::this_thread::sleep_for (kPollInterval);
     }
-    return None;
+    return ::testing::AssertionFailure() << "the window \"" << title << "\" " << (shown ? "never showed" : "never went");
 }
 
-/** Waits until the program has no mapped window with that title any more. */
-inline bool waitUntilGone (Display* d, const ProgramRun& run, const std::string& title,
-                           std::chrono::milliseconds timeout = kStartTimeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (findWindow (d, run.program.pid, title) != None)
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for (kPollInterval);
-    }
-    return true;
-}
 
 /** The window's pixels, or a null image. */
 inline juce::Image grabWindow (Display* d, Window w)
@@ -219,7 +211,7 @@ inline ::testing::AssertionResult typeInto (Window w, const juce::String& text)
     return xdotool ({ "type", "--delay", "5", text });
 }
 
-inline ::testing::AssertionResult pressKey (Window w, const juce::String& key)
+inline ::testing::AssertionResult typeKey (Window w, const juce::String& key)
 {
     if (auto focused = xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) w) }); ! focused)
         return focused;

@@ -99,43 +99,43 @@ TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
     ASSERT_TRUE (clickAt (run.window, 4 + 220 - 8 - 12, menuBarHeight + 6 + 63 + 11));
 
     // The firmware upgrade window: Upgrade at (8, 86, 138, 26).
-    const auto upgradeWindow = waitForTitledWindow (display.get(), run, "Firmware Upgrade");
-    ASSERT_NE (upgradeWindow, None) << run.logFile().loadFileAsString();
+    Window upgradeWindow = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Firmware Upgrade", true, &upgradeWindow)) << run.logFile().loadFileAsString();
     ASSERT_TRUE (clickAt (upgradeWindow, 8 + 69, 86 + 13));
 
     // The framework's own file chooser (no native one on this system): the path typed into its
     // file name box, which the framework's layout puts at the bottom of the browser, from x 50
     // to the right edge, 22 high, over 26 + 20 pixels of buttons and a 4-pixel gap. Return
     // takes the path (showing the file in its folder), a second Return opens it.
-    const auto chooser = waitForTitledWindow (display.get(), run, "Please select the firmware file to burn...");
-    ASSERT_NE (chooser, None) << run.logFile().loadFileAsString();
+    Window chooser = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Please select the firmware file to burn...", true, &chooser)) << run.logFile().loadFileAsString();
     XWindowAttributes chooserSize {};
     ASSERT_NE (XGetWindowAttributes (display.get(), chooser, &chooserSize), 0);
     ASSERT_TRUE (clickAt (chooser, chooserSize.width / 2 + 25, chooserSize.height - 26 - 20 - 4 - 11));
     const auto firmware = data().getChildFile ("Firmware").getChildFile (device.file);
     ASSERT_TRUE (typeInto (chooser, firmware.getFullPathName()));
-    ASSERT_TRUE (pressKey (chooser, "Return"));
-    ASSERT_TRUE (pressKey (chooser, "Return"));
+    ASSERT_TRUE (typeKey (chooser, "Return"));
+    ASSERT_TRUE (typeKey (chooser, "Return"));
 
     // The confirmation. A boot loader without enter-update message is started by the user's
     // hand meanwhile: the simulated service takes the signal as the device plugged in again
     // with its update buttons held.
-    const auto confirmation = waitForTitledWindow (display.get(), run, "Enter Firmware Upgrade Mode");
-    ASSERT_NE (confirmation, None) << run.logFile().loadFileAsString();
+    Window confirmation = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Enter Firmware Upgrade Mode", true, &confirmation)) << run.logFile().loadFileAsString();
     if (device.byHand)
     {
         ASSERT_EQ (::kill (run.program.pid, SIGUSR1), 0);
         ASSERT_TRUE (waitForLog (run, "plugged in again with its update buttons held"));
     }
-    ASSERT_TRUE (pressKey (confirmation, "Return"));
+    ASSERT_TRUE (typeKey (confirmation, "Return"));
 
     // The success dialog, captured for a look, then closed with its Ok button's key.
-    const auto result = waitForTitledWindow (display.get(), run, "Firmware Update Result");
-    ASSERT_NE (result, None) << run.logFile().loadFileAsString();
+    Window result = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Firmware Update Result", true, &result)) << run.logFile().loadFileAsString();
     ASSERT_TRUE (waitForLog (run, "Firmware burn completed."));
     EXPECT_TRUE (saveScreenshot (display.get(), result, juce::String ("firmware_result_") + juce::String (device.simulated).removeCharacters (" ")));
-    ASSERT_TRUE (pressKey (result, "Return"));
-    EXPECT_TRUE (waitUntilGone (display.get(), run, "Firmware Update Result"));
+    ASSERT_TRUE (typeKey (result, "Return"));
+    EXPECT_TRUE (waitForWindowTitled (display.get(), run, "Firmware Update Result", false));
 
     // The simulated boot loader rebuilt exactly the file's image.
     const auto image = expectedImage (firmware, device.image);

@@ -45,25 +45,6 @@ void turnWheelAt (Display* d, Window w, int x, int y)
     XFlush (d);
 }
 
-/** Waits until the program shows (or, with shown false, no longer shows) a window of that title. */
-::testing::AssertionResult waitForWindowTitled (Display* d, ProgramRun& run, const std::string& title, bool shown,
-                                                Window* found = nullptr)
-{
-    const auto end = std::chrono::steady_clock::now() + kStartTimeout;
-    while (std::chrono::steady_clock::now() < end)
-    {
-        const auto window = findWindow (d, run.program.pid, title);
-        if ((window != None) == shown)
-        {
-            if (found != nullptr)
-                *found = window;
-            return ::testing::AssertionSuccess();
-        }
-        std::this_thread::sleep_for (kPollInterval);
-    }
-    return ::testing::AssertionFailure() << "the window \"" << title << "\" " << (shown ? "never showed" : "never went");
-}
-
 /** Waits until the main window's title satisfies the test. */
 ::testing::AssertionResult waitForTitle (Display* d, ProgramRun& run, const std::function<bool (const std::string&)>& test,
                                          std::chrono::milliseconds timeout = kStartTimeout)
