@@ -11,6 +11,7 @@ void PolledAck::Reset()
     const juce::ScopedWriteLock sl (ackLock);
     ackValue = 0;
     ackReceived = false;
+    arrived.reset();
 }
 
 void PolledAck::Record (int value)
@@ -18,6 +19,7 @@ void PolledAck::Record (int value)
     const juce::ScopedWriteLock sl (ackLock);
     ackValue = value;
     ackReceived = true;
+    arrived.signal();
 }
 
 std::optional<int> PolledAck::Wait (int n, const std::function<bool()>& shouldStop) const
@@ -36,7 +38,7 @@ std::optional<int> PolledAck::Wait (int n, const std::function<bool()>& shouldSt
                 break;
             }
         }
-        Pacing::Get().Sleep (kPollMs);
+        Pacing::Get().WaitForEvent (arrived, kPollMs);
     }
 
     TNV_LOG ("midi", LogDebug, "wait for ack stop");
