@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -105,6 +106,12 @@ public:
         keeps everything it held and the failure text says why. A load that goes ahead closes
         the MIDI ports first (the device is opened again afterwards by whoever needs it). */
     juce::Result SetDevice (const juce::String& fileName);
+
+    /** SetDevice with the texts of the pair held in memory: `fileName` is the name the main
+        file would have, `layoutText` the layout file's text (none: no layout file). Loads and
+        fails exactly as SetDevice does with files of these texts. */
+    juce::Result SetDeviceFromText (const juce::String& fileName, const juce::String& mainText,
+                                    const std::optional<juce::String>& layoutText);
 
     bool Support (Actions action) const;
     bool IsConnected() const                       { return connected; }

@@ -108,15 +108,24 @@ void DevicesInfo::scan (const juce::File& folder)
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& file = files.getReference (i);
-        juce::var definition;
-        const auto parsed = JsonReader::Parse (file.loadFileAsString(), definition);
+        Info info;
+        const auto parsed = ReadEntry (file.loadFileAsString(), i + 1, file.getFileName(), info);
         if (parsed.failed())
         {
             juce::Logger::writeToLog (file.getFileName() + ": " + parsed.getErrorMessage());
             continue;
         }
-        devices.push_back (makeInfo (definition, i + 1, file.getFileName()));
+        devices.push_back (std::move (info));
     }
+}
+
+juce::Result DevicesInfo::ReadEntry (const juce::String& text, int id, const juce::String& fileName, Info& entry)
+{
+    juce::var definition;
+    const auto parsed = JsonReader::Parse (text, definition);
+    if (parsed.wasOk())
+        entry = makeInfo (definition, id, fileName);
+    return parsed;
 }
 
 std::vector<std::pair<juce::String, int>> DevicesInfo::GetConnected() const
