@@ -11,7 +11,6 @@ void PolledAck::Reset()
     const juce::ScopedWriteLock sl (ackLock);
     ackValue = 0;
     ackReceived = false;
-    arrived.reset();
 }
 
 void PolledAck::Record (int value)
@@ -19,7 +18,6 @@ void PolledAck::Record (int value)
     const juce::ScopedWriteLock sl (ackLock);
     ackValue = value;
     ackReceived = true;
-    arrived.signal();
 }
 
 std::optional<int> PolledAck::Wait (int n, const std::function<bool()>& shouldStop) const
@@ -38,7 +36,7 @@ std::optional<int> PolledAck::Wait (int n, const std::function<bool()>& shouldSt
                 break;
             }
         }
-        Pacing::Get().WaitForEvent (arrived, kPollMs);
+        Pacing::Get().Sleep (kPollMs);
     }
 
     TNV_LOG ("midi", LogDebug, "wait for ack stop");

@@ -8,11 +8,7 @@
 namespace tnv
 {
 /** The last acknowledgement of a boot loader that the update worker polls every 100 ms: set
-    on the MIDI input thread, reset and read on the worker, under a read/write lock.
-
-    A recorded answer also wakes the worker from the sleep between two polls, so it is taken as
-    soon as it arrives rather than at the next poll; the number of polls and so the time-outs
-    stay the same. */
+    on the MIDI input thread, reset and read on the worker, under a read/write lock. */
 class PolledAck
 {
 public:
@@ -24,9 +20,8 @@ public:
     /** Records an answer (MIDI input thread). */
     void Record (int value);
 
-    /** Up to n + 1 polls at most 100 ms apart: the answer recorded since the last reset, or
-        nothing when none came or shouldStop held at a poll. Logs "wait for ack stop" when it
-        ends. */
+    /** Up to n + 1 polls 100 ms apart: the answer recorded since the last reset, or nothing when
+        none came or shouldStop held at a poll. Logs "wait for ack stop" when it ends. */
     std::optional<int> Wait (int n, const std::function<bool()>& shouldStop) const;
 
     /** The same with no answer given as 0. */
@@ -36,7 +31,5 @@ private:
     int ackValue = 0;
     bool ackReceived = false;
     mutable juce::ReadWriteLock ackLock;
-    /** Signalled while an answer is recorded (manual reset, by Reset). */
-    mutable juce::WaitableEvent arrived { true };
 };
 } // namespace tnv
