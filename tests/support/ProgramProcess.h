@@ -40,11 +40,10 @@ struct DisplayCloser
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-/** Connects to the display of DISPLAY. A bare X server resets itself whenever its last client
+/** Connects to the named display. A bare X server resets itself whenever its last client
     goes and refuses connections meanwhile, so a refused connection is tried again for a while. */
-inline DisplayPtr openDisplay()
+inline DisplayPtr openDisplay (const char* name)
 {
-    const char* name = std::getenv ("DISPLAY");
     if (name == nullptr || *name == 0)
         return nullptr;
     const auto end = std::chrono::steady_clock::now() + kConnectTimeout;
@@ -56,6 +55,12 @@ inline DisplayPtr openDisplay()
             return nullptr;
         std::this_thread::sleep_for (kPollInterval);
     }
+}
+
+/** Connects to the display of DISPLAY. */
+inline DisplayPtr openDisplay()
+{
+    return openDisplay (std::getenv ("DISPLAY"));
 }
 
 /** The child process, killed if the test leaves early. */
@@ -93,29 +98,32 @@ public:
         return rc == 0;
     }
 
-    /** Waits for the exit; false on time-out. */
+    /** Waits for the exit (looks at least once); false on time-out. */
     bool waitForExit (std::chrono::seconds timeout, int& exitCode)
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end)
+        for (;;)
         {
-            int status = 0;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
+            if (! isRunning())
             {
-                exited = true;
-                exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+                exitCode = exitStatus;
                 return true;
             }
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
             std::this_thread::sleep_for (kPollInterval);
         }
-        return false;
     }
 
+    /** Whether the process still runs; collects its exit code when it has ended. */
     bool isRunning()
     {
         int status = 0;
         if (! exited && ::waitpid (pid, &status, WNOHANG) == pid)
+        {
             exited = true;
+            exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        }
         return ! exited;
     }
 
@@ -123,6 +131,7 @@ public:
 
 private:
     bool exited = false;
+    int exitStatus = -1;
 };
 
 inline std::string windowName (Display* d, Window w)
