@@ -98,6 +98,28 @@ int SimOrvalenBehaviour::GetBulkRequestCount() const
     return bulkRequestCount;
 }
 
+juce::String SimOrvalenBehaviour::ValueKey (int id, int paramId) const
+{
+    return (IsGlobalParam (paramId) ? "global_" : "") + juce::String (id) + "_" + juce::String (paramId);
+}
+
+juce::var SimOrvalenBehaviour::ValuesAsVar (const ValueMap& map) const
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    for (const auto& [key, value] : map)
+        object->setProperty (ValueKey (key.first, key.second), value);
+    return juce::var (object.release());
+}
+
+void SimOrvalenBehaviour::AddState (const SimulatedDevice&, juce::DynamicObject& state) const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    state.setProperty ("values", ValuesAsVar (values));
+    state.setProperty ("setMessages", setCount);
+    state.setProperty ("requests", requestCount);
+    state.setProperty ("bulkRequests", bulkRequestCount);
+}
+
 bool SimOrvalenBehaviour::IsBulkRequest (int paramId, int itemId) const
 {
     return bulkEnabled && itemId == bulkItemId && bulkParamIds.count (paramId) > 0;

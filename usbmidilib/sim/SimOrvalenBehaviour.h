@@ -43,7 +43,19 @@ public:
     int GetRequestCount() const;
     int GetBulkRequestCount() const;
 
+    /** "values": the working map under the editor's value keys ("id_param", or
+        "global_id_param" for a global parameter), and the set and request counters. */
+    void AddState (const SimulatedDevice& device, juce::DynamicObject& state) const override;
+
+    /** The value key of (id, parameter id) as the editor writes it. */
+    juce::String ValueKey (int id, int paramId) const;
+    /** A value map as a JSON object under the editor's value keys. */
+    juce::var ValuesAsVar (const ValueMap& map) const;
+
 protected:
+    /** True when values of that parameter id are global values. */
+    virtual bool IsGlobalParam (int paramId) const = 0;
+
     /** The definition's ids as bytes: "manufacturerId" then "productId", two hex digits each. */
     std::vector<juce::uint8> manufacturer;
     std::vector<juce::uint8> product;

@@ -57,4 +57,33 @@ bool SimOrvalenV1Behaviour::HandleMessage (SimulatedDevice& device, const juce::
 
     return true; // our header, but nothing this device does: ignored
 }
+
+int SimOrvalenV1Behaviour::commandOf (const juce::MidiMessage& message) const
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+    const int header = 1 + (int) manufacturer.size() + (int) product.size();
+    if (! message.isSysEx() || size < header + 3 || data[size - 1] != 0xf7
+        || ! HasBytesAt (data, size, 1, manufacturer) || ! HasBytesAt (data, size, 1 + (int) manufacturer.size(), product))
+        return -1;
+    return data[header + 1];
+}
+
+bool SimOrvalenV1Behaviour::BeginsTransfer (const juce::MidiMessage& message) const
+{
+    return commandOf (message) == 0x03;
+}
+
+bool SimOrvalenV1Behaviour::MoveControl (SimulatedDevice& device, int itemId, int value, juce::String& error)
+{
+    const int controller = GetValue (itemId, 1);
+    if (! juce::isPositiveAndBelow (controller, 128))
+    {
+        error = device.GetName() + " holds no controller number for item " + juce::String (itemId);
+        return true;
+    }
+    const int channel = juce::jlimit (0, 15, GetValue (0, 2));
+    device.SendToHost (juce::MidiMessage::controllerEvent (channel + 1, controller, juce::jlimit (0, 127, value)), 0);
+    return true;
+}
 } // namespace tnv::sim

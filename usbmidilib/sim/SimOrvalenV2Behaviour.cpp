@@ -97,4 +97,113 @@ bool SimOrvalenV2Behaviour::HandleMessage (SimulatedDevice& device, const juce::
 
     return true; // our header, but nothing this device does: ignored
 }
+
+int SimOrvalenV2Behaviour::commandOf (const juce::MidiMessage& message) const
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+    const int m = (int) manufacturer.size();
+    const int header = 2 + m + (int) product.size();
+    if (! message.isSysEx() || size < header + 2 || data[size - 1] != 0xf7 || data[1 + m] != 0x7f
+        || ! HasBytesAt (data, size, 1, manufacturer) || ! HasBytesAt (data, size, 2 + m, product))
+        return -1;
+    return data[header];
+}
+
+bool SimOrvalenV2Behaviour::BeginsTransfer (const juce::MidiMessage& message) const
+{
+    return commandOf (message) == 0x02;
+}
+
+void SimOrvalenV2Behaviour::AddState (const SimulatedDevice& device, juce::DynamicObject& state) const
+{
+    SimOrvalenBehaviour::AddState (device, state);
+
+    const std::lock_guard<std::mutex> sl (lock);
+    auto stored = std::make_unique<juce::DynamicObject>();
+    for (const auto& [memory, map] : memories)
+        stored->setProperty (juce::String (memory), ValuesAsVar (map));
+    state.setProperty ("memories", juce::var (stored.release()));
+
+    juce::Array<juce::var> commands;
+    for (const auto& [command, memory] : memoryCommands)
+        commands.add ((command == 0x06 ? "store " : "recall ") + juce::String (memory));
+    state.setProperty ("memoryCommands", commands);
+}
+
+bool SimOrvalenV2Behaviour::MoveControl (SimulatedDevice& device, int itemId, int value, juce::String& error)
+{
+    int p[6] = {};
+    int global5 = 0, global6 = 0;
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        const auto valueOf = [this] (int id, int paramId) {
+            const auto it = values.find ({ id, paramId });
+            return it == values.end() ? -1 : it->second;
+        };
+        for (int n = 1; n <= 5; ++n)
+            p[n] = valueOf (itemId, n);
+        global5 = valueOf (5, 64);
+        global6 = valueOf (6, 64);
+    }
+
+    if (p[1] < 0)
+    {
+        error = device.GetName() + " holds no settings for item " + juce::String (itemId);
+        return true;
+    }
+
+    const int channelSetting = p[2];
+    const int c = juce::jlimit (0, 15, channelSetting == 64 ? global5
+                                       : channelSetting == 65 ? global6
+                                       : (channelSetting == 126 || channelSetting == 127) ? global5
+                                       : channelSetting) + 1;
+    const auto number = [] (int v) { return juce::jlimit (0, 127, v); };
+    const int v = number (value);
+
+    std::vector<juce::MidiMessage> messages;
+    switch (p[1])
+    {
+        case 1: case 2: case 8:
+            messages.push_back (juce::MidiMessage::controllerEvent (c, number (p[3]), v));
+            break;
+        case 3: case 4:
+            messages.push_back (juce::MidiMessage::controllerEvent (c, p[1] == 3 ? 101 : 99, number (p[5])));
+            messages.push_back (juce::MidiMessage::controllerEvent (c, p[1] == 3 ? 100 : 98, number (p[4])));
+            messages.push_back (juce::MidiMessage::controllerEvent (c, number (p[3]), v));
+            break;
+        case 5:
+            messages.push_back (juce::MidiMessage::controllerEvent (c, number (p[4]), v));
+            messages.push_back (juce::MidiMessage::controllerEvent (c, number (p[5]), v));
+            break;
+        case 7:
+        {
+            const juce::uint8 mmc[] = { 0xf0, 0x7f, 0x7f, 0x06, (juce::uint8) number (p[3]), 0xf7 };
+            messages.emplace_back (mmc, (int) sizeof (mmc));
+            break;
+        }
+        case 9: case 10:
+            messages.push_back (juce::MidiMessage::noteOn (c, number (p[3]), (juce::uint8) juce::jmax (1, v)));
+            break;
+        case 11:
+            messages.push_back (juce::MidiMessage::controllerEvent (c, 0, number (p[5])));
+            messages.push_back (juce::MidiMessage::controllerEvent (c, 32, number (p[4])));
+            messages.push_back (juce::MidiMessage::programChange (c, number (p[3])));
+            break;
+        case 12:
+            messages.push_back (juce::MidiMessage::pitchWheel (c, v * 128));
+            break;
+        case 13:
+            messages.push_back (juce::MidiMessage::channelPressureChange (c, v));
+            break;
+        default:
+            error = device.GetName() + " item " + juce::String (itemId) + " sends nothing (message type "
+                    + juce::String (p[1]) + ")";
+            return true;
+    }
+
+    for (const auto& message : messages)
+        device.SendToHost (message, 0);
+    return true;
+}
 } // namespace tnv::sim

@@ -23,7 +23,24 @@ public:
     /** Store and recall commands handled so far, in order: (command 06 or 05, memory). */
     std::vector<std::pair<int, int>> GetMemoryCommands() const;
 
+    /** Adds "memories" (the stored maps by memory number) and "memoryCommands" ("store n" and
+        "recall n" in order) to the state of the base. */
+    void AddState (const SimulatedDevice& device, juce::DynamicObject& state) const override;
+
+    /** A control sends what its settings say (parameter 1 the message type, 2 the channel,
+        3 to 5 its numbers; channels 64, 65, 126 and 127 stand for the global channels 5 and
+        6), so the program recognises it by the same settings. */
+    bool MoveControl (SimulatedDevice& device, int itemId, int value, juce::String& error) override;
+    /** A set message begins a transfer. */
+    bool BeginsTransfer (const juce::MidiMessage& message) const override;
+
+protected:
+    bool IsGlobalParam (int paramId) const override { return paramId > 63; }
+
 private:
+    /** The command byte of a message with this device's header; -1 for any other message. */
+    int commandOf (const juce::MidiMessage& message) const;
+
     juce::MidiMessage reply (int paramId, const std::vector<juce::uint8>& body) const;
 
     juce::uint8 replyDeviceByte;

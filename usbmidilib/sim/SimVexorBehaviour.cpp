@@ -113,4 +113,105 @@ bool SimVexorBehaviour::HandleMessage (SimulatedDevice& device, const juce::Midi
         acknowledge (device, counter, status, portPair);
     return true;
 }
+
+bool SimVexorBehaviour::BeginsTransfer (const juce::MidiMessage& message) const
+{
+    if (! SysexData::IsVexorSysex (message, ids))
+        return false;
+    const SysexData frame (message.getRawData(), message.getRawDataSize());
+    return frame.length >= 11 && frame.GetCommand() == 0x07;
+}
+
+void SimVexorBehaviour::AddState (const SimulatedDevice& device, juce::DynamicObject& state) const
+{
+    std::vector<juce::uint8> last;
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        state.setProperty ("blocksReceived", completed);
+        state.setProperty ("refusedFrames", refused);
+        state.setProperty ("framesReceived", (int) counters.size());
+        last = lastBlock;
+    }
+    if (last.empty())
+        return;
+
+    if (last.size() >= 20)
+        state.setProperty ("templateName", juce::String (reinterpret_cast<const char*> (last.data() + 4), 15));
+
+    auto decoded = std::make_unique<juce::DynamicObject>();
+    for (const auto& [key, value] : DecodeBlock (last, device))
+        decoded->setProperty (key, value);
+    state.setProperty ("values", juce::var (decoded.release()));
+}
+
+std::map<juce::String, int> SimVexorBehaviour::DecodeBlock (const std::vector<juce::uint8>& block, const SimulatedDevice& device)
+{
+    std::map<juce::String, int> result;
+    if (block.size() < 28)
+        return result;
+
+    const size_t itemsEnd = juce::jmin (block.size(), (size_t) (block[20] | (block[21] << 8)));
+    size_t pos = 28;
+    while (pos + 2 <= itemsEnd)
+    {
+        const int index = block[pos];
+        const int code = block[pos + 1];
+        pos += 2;
+
+        // Records after a group header, and the item id of record s.
+        int records = 1;
+        int base = index;
+        if (code == 0x11 || code == 0x18)
+        {
+            records = code == 0x18 ? 8 : 1;
+            base = index + 256;
+        }
+        else if (code == 0x24)
+        {
+            records = 5;
+            base = index + 512;
+        }
+        else if (code == 0x36)
+        {
+            records = 6;
+            base = 768;
+        }
+        else if (code != 0x01)
+        {
+            break; // not a group header: the section is not what we know
+        }
+
+        for (int s = 0; s < records && pos + 8 <= itemsEnd; ++s, pos += 8)
+        {
+            const int id = base + 1024 * s;
+            const auto type = device.GetItemType (id);
+            if (type.isEmpty())
+                continue;
+
+            const auto* r = block.data() + pos;
+            const auto key = [id] (int param) { return juce::String (id) + "_" + juce::String (param); };
+            const juce::uint32 packed = (juce::uint32) r[4] | ((juce::uint32) r[5] << 8) | ((juce::uint32) r[6] << 16) | ((juce::uint32) r[7] << 24);
+            result[key (1)] = r[1] >> 4;
+            result[key (2)] = r[1] & 0x0f;
+            if (type == "switch" || type == "pad")
+            {
+                result[key (4)] = r[2] >> 2;
+                result[key (5)] = r[2] & 0x03;
+            }
+            else if (type == "selectSwitch")
+            {
+                result[key (5)] = r[2];
+            }
+            else if (type == "encoder")
+            {
+                result[key (3)] = r[2] >> 4;
+                result[key (5)] = r[2] & 0x0f;
+            }
+            result[key (6)] = (int) (packed >> 14);
+            result[key (7)] = (int) ((packed >> 7) & 0x7f);
+            result[key (8)] = (int) (packed & 0x7f);
+        }
+    }
+    return result;
+}
 } // namespace tnv::sim

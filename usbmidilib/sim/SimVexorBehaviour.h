@@ -3,6 +3,7 @@
 #include "sim/SimulatedDevice.h"
 #include "model/protocol/SysexData.h"
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +40,17 @@ public:
     std::vector<int> GetCounters() const;
     /** Commands of the frames received, in order. */
     std::vector<int> GetCommands() const;
+
+    /** Adds "blocksReceived", "refusedFrames", "framesReceived" and, once a block is
+        complete, "templateName" and "values": the item settings the last block carries,
+        under the editor's value keys ("id_param"). */
+    void AddState (const SimulatedDevice& device, juce::DynamicObject& state) const override;
+    /** A start frame (07) begins a transfer. */
+    bool BeginsTransfer (const juce::MidiMessage& message) const override;
+
+    /** The item settings of a template block by value key, as far as the record layout of
+        each item's type holds them (types from the device's definition). */
+    static std::map<juce::String, int> DecodeBlock (const std::vector<juce::uint8>& block, const SimulatedDevice& device);
 
 private:
     void acknowledge (SimulatedDevice& device, int counter, juce::uint8 status, int portPair);

@@ -73,6 +73,19 @@ namespace
 } // namespace
 
 //==============================================================================
+void SimulatedBehaviour::AddState (const SimulatedDevice&, juce::DynamicObject&) const {}
+
+bool SimulatedBehaviour::MoveControl (SimulatedDevice&, int, int, juce::String&)
+{
+    return false;
+}
+
+bool SimulatedBehaviour::BeginsTransfer (const juce::MidiMessage&) const
+{
+    return false;
+}
+
+//==============================================================================
 SimulatedDevice::SimulatedDevice (juce::String deviceName, std::uint16_t usbVendorId, std::uint16_t usbProductId,
                                   SimulatedIdentity deviceIdentity, int pairs)
     : name (std::move (deviceName)),
@@ -200,6 +213,44 @@ juce::MidiMessage SimulatedDevice::BuildIdentityReply() const
     return juce::MidiMessage (bytes.data(), (int) bytes.size());
 }
 
+int SimulatedDevice::FindItemId (const juce::String& controlOrItem) const
+{
+    const auto wanted = controlOrItem.trim();
+    const auto* controls = definition["controls"].getArray();
+    if (wanted.isEmpty() || controls == nullptr)
+        return -1;
+
+    for (const auto& control : *controls)
+        if (control["id"].toString() == wanted)
+            if (const auto* items = control["items"].getArray(); items != nullptr && ! items->isEmpty())
+                return (int) (*items)[0]["id"];
+
+    for (const auto& control : *controls)
+        if (const auto* items = control["items"].getArray())
+            for (const auto& item : *items)
+                if (item["name"].toString().equalsIgnoreCase (wanted))
+                    return (int) item["id"];
+
+    if (wanted.containsOnly ("0123456789"))
+        for (const auto& control : *controls)
+            if (const auto* items = control["items"].getArray())
+                for (const auto& item : *items)
+                    if ((int) item["id"] == wanted.getIntValue())
+                        return (int) item["id"];
+    return -1;
+}
+
+juce::String SimulatedDevice::GetItemType (int itemId) const
+{
+    if (const auto* controls = definition["controls"].getArray())
+        for (const auto& control : *controls)
+            if (const auto* items = control["items"].getArray())
+                for (const auto& item : *items)
+                    if ((int) item["id"] == itemId)
+                        return item["type"].toString();
+    return {};
+}
+
 //==============================================================================
 void SimulatedDevice::SetReplyDelayMs (int milliseconds)
 {
@@ -264,6 +315,54 @@ void SimulatedDevice::ClearBehaviours()
 {
     const std::lock_guard<std::mutex> sl (lock);
     behaviours.clear();
+}
+
+std::vector<std::shared_ptr<SimulatedBehaviour>> SimulatedDevice::GetBehaviours() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return behaviours;
+}
+
+juce::var SimulatedDevice::GetState() const
+{
+    auto state = std::make_unique<juce::DynamicObject>();
+    state->setProperty ("name", name);
+    state->setProperty ("usbVendorId", (int) vendorId);
+    state->setProperty ("usbProductId", (int) GetProductId());
+    state->setProperty ("protocol", definition["protocol"]);
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        state->setProperty ("pluggedIn", pluggedIn);
+        state->setProperty ("messagesReceived", (int) received.size());
+        state->setProperty ("identityRequests", identityRequests);
+        state->setProperty ("messagesSent", delivered);
+    }
+    for (const auto& behaviour : GetBehaviours())
+        behaviour->AddState (*this, *state);
+    return juce::var (state.release());
+}
+
+juce::String SimulatedDevice::MoveControl (const juce::String& controlOrItem, int value)
+{
+    const int itemId = FindItemId (controlOrItem);
+    if (itemId < 0)
+        return name + " has no control \"" + controlOrItem + "\"";
+    if (! IsPluggedIn())
+        return name + " is not plugged in";
+
+    for (const auto& behaviour : GetBehaviours())
+    {
+        juce::String error;
+        if (behaviour->MoveControl (*this, itemId, value, error))
+            return error;
+    }
+    return name + " does not simulate its controls";
+}
+
+void SimulatedDevice::SetOnTransferStart (std::function<void()> action)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    onTransferStart = std::move (action);
 }
 
 void SimulatedDevice::SendToHost (const juce::MidiMessage& message, int portPair, int delayMs)
@@ -447,6 +546,7 @@ void SimulatedDevice::handleFromHost (const juce::MidiMessage& message, int port
     const bool identityRequest = isIdentityRequest (message);
     std::vector<std::shared_ptr<SimulatedBehaviour>> current;
     bool answerIdentity = false;
+    bool armed = false;
     {
         const std::lock_guard<std::mutex> sl (lock);
         received.push_back (message);
@@ -455,15 +555,31 @@ void SimulatedDevice::handleFromHost (const juce::MidiMessage& message, int port
             ++identityRequests;
         answerIdentity = identityRequest && answersIdentity && identityRequests > ignoredIdentityRequests;
         current = behaviours;
+        armed = onTransferStart != nullptr;
     }
     wake.notify_all();
 
+    bool handled = false;
     for (auto& behaviour : current)
         if (behaviour->HandleMessage (*this, message, portPair))
-            return;
+        {
+            handled = true;
+            break;
+        }
 
-    if (answerIdentity)
+    if (! handled && answerIdentity)
         SendToHost (BuildIdentityReply(), portPair);
+
+    if (armed && std::any_of (current.begin(), current.end(), [&] (const auto& b) { return b->BeginsTransfer (message); }))
+    {
+        std::function<void()> action;
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            std::swap (action, onTransferStart);
+        }
+        if (action != nullptr)
+            action();
+    }
 }
 
 void SimulatedDevice::deliverToHost (const Event& event)

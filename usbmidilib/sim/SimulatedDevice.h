@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,20 @@ public:
 
     /** A message from the host arrived on port pair `portPair` of `device`. */
     virtual bool HandleMessage (SimulatedDevice& device, const juce::MidiMessage& message, int portPair) = 0;
+
+    /** Adds what the behaviour holds (values, memories, counters) to the device's state, as
+        properties of `state`. Any thread. */
+    virtual void AddState (const SimulatedDevice& device, juce::DynamicObject& state) const;
+
+    /** Sends to the host what the hardware sends when the control holding `itemId` is moved to
+        `value`, as the behaviour's current settings of that item say. Returns false when the
+        behaviour does not simulate its controls; otherwise true, with `error` empty when the
+        messages went out and the reason when they could not. Any thread. */
+    virtual bool MoveControl (SimulatedDevice& device, int itemId, int value, juce::String& error);
+
+    /** True when `message` is the first one of a transfer of the whole configuration (a store
+        or a send of the template). Device thread. */
+    virtual bool BeginsTransfer (const juce::MidiMessage& message) const;
 };
 
 /** What the simulated device answers to the identity request. */
@@ -101,6 +116,13 @@ public:
     /** The identity reply as it is sent. */
     juce::MidiMessage BuildIdentityReply() const;
 
+    /** The id of the item named by `controlOrItem`: a control id of the definition (its first
+        item), else an item name (ignoring case), else an item id written in decimal. -1 when
+        nothing fits. */
+    int FindItemId (const juce::String& controlOrItem) const;
+    /** The type id of the definition's item with that id; empty when there is none. */
+    juce::String GetItemType (int itemId) const;
+
     //==============================================================================
     /** Delay applied to every message sent to the host with the default delay, in ms. */
     void SetReplyDelayMs (int milliseconds);
@@ -123,6 +145,21 @@ public:
     void InsertBehaviour (std::shared_ptr<SimulatedBehaviour> behaviour);
     /** Removes every behaviour. */
     void ClearBehaviours();
+    /** The behaviours, in the order they are offered messages. */
+    std::vector<std::shared_ptr<SimulatedBehaviour>> GetBehaviours() const;
+
+    /** The state of the device as a JSON object: name, USB ids, plugged-in flag, message
+        counters, and what each behaviour holds (see SimulatedBehaviour::AddState). */
+    juce::var GetState() const;
+
+    /** Moves a control on the simulated hardware (see SimulatedBehaviour::MoveControl): an
+        empty text when the device sent its messages, else why it did not. */
+    juce::String MoveControl (const juce::String& controlOrItem, int value);
+
+    /** Arms a one-shot action run on the device thread right after it handled the first
+        message of the next whole-configuration transfer (as its behaviours tell); an empty
+        function disarms it. Used to unplug a device in the middle of a store. */
+    void SetOnTransferStart (std::function<void()> action);
 
     /** Sends a message to the host on a port pair (-1: the pair that last received a message,
         0 when none did) after `delayMs` (-1: the reply delay). Any thread. Dropped when the
@@ -198,6 +235,7 @@ private:
     bool pluggedIn = false;
     int lastPortPair = 0;
     std::vector<std::shared_ptr<SimulatedBehaviour>> behaviours;
+    std::function<void()> onTransferStart;
     std::vector<std::shared_ptr<HostSink>> sinks;
     std::vector<juce::MidiMessage> received;
     int identityRequests = 0;

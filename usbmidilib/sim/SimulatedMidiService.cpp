@@ -166,6 +166,14 @@ std::shared_ptr<SimulatedMidiService> SimulatedMidiService::Install()
 
 void SimulatedMidiService::Uninstall()
 {
+    if (const char* stateFile = std::getenv ("TANDREL_SIM_STATE"); stateFile != nullptr && *stateFile != 0)
+        if (auto service = Current())
+        {
+            const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (stateFile)));
+            if (! service->WriteStateFile (file))
+                TNV_LOG ("midi", LogWarning, "Could not write the simulated devices' state to ", file.getFullPathName());
+        }
+
     MidiPortBackend::Install (nullptr);
     UsbMidiDeviceManager::SetInstance (nullptr);
     UsbMidiDeviceManager::SetFactory ({});
@@ -187,16 +195,30 @@ std::shared_ptr<SimulatedMidiService> SimulatedMidiService::Current()
 std::shared_ptr<SimulatedDevice> SimulatedMidiService::PlugIn (std::unique_ptr<SimulatedDevice> device)
 {
     std::shared_ptr<SimulatedDevice> shared (std::move (device));
-    if (shared == nullptr)
-        return shared;
-
-    shared->SetPluggedIn (true);
-    const std::lock_guard<std::mutex> sl (lock);
-    devices.push_back ({ shared, ++plugCount });
-    if (usbManager != nullptr)
-        usbManager->QueueEvent (shared->GetVendorId(), shared->GetProductId(), true);
-    TNV_LOG ("midi", LogInfo, "Simulated device plugged in: ", shared->GetName());
+    if (shared != nullptr)
+        plug (shared);
     return shared;
+}
+
+void SimulatedMidiService::PlugInAgain (const std::shared_ptr<SimulatedDevice>& device)
+{
+    if (device != nullptr)
+        plug (device);
+}
+
+void SimulatedMidiService::plug (const std::shared_ptr<SimulatedDevice>& device)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    if (find (device) != devices.end())
+        return;
+
+    device->SetPluggedIn (true);
+    devices.push_back ({ device, ++plugCount });
+    if (std::find (known.begin(), known.end(), device) == known.end())
+        known.push_back (device);
+    if (usbManager != nullptr)
+        usbManager->QueueEvent (device->GetVendorId(), device->GetProductId(), true);
+    TNV_LOG ("midi", LogInfo, "Simulated device plugged in: ", device->GetName());
 }
 
 void SimulatedMidiService::Unplug (const std::shared_ptr<SimulatedDevice>& device)
@@ -239,6 +261,108 @@ std::vector<std::shared_ptr<SimulatedDevice>> SimulatedMidiService::GetDevices()
     for (const auto& plugged : devices)
         result.push_back (plugged.device);
     return result;
+}
+
+std::vector<std::shared_ptr<SimulatedDevice>> SimulatedMidiService::GetKnownDevices() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return known;
+}
+
+std::shared_ptr<SimulatedDevice> SimulatedMidiService::FindDevice (const juce::String& name) const
+{
+    for (const auto& device : GetKnownDevices())
+        if (device->GetName().equalsIgnoreCase (name.trim()))
+            return device;
+    return nullptr;
+}
+
+//==============================================================================
+juce::String SimulatedMidiService::StateAsJson() const
+{
+    juce::Array<juce::var> states;
+    for (const auto& device : GetKnownDevices())
+        states.add (device->GetState());
+
+    auto root = std::make_unique<juce::DynamicObject>();
+    root->setProperty ("devices", states);
+    return juce::JSON::toString (juce::var (root.release()));
+}
+
+bool SimulatedMidiService::WriteStateFile (const juce::File& file) const
+{
+    juce::TemporaryFile temporary (file);
+    return temporary.getFile().replaceWithText (StateAsJson(), false, false, "\n")
+           && temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::String SimulatedMidiService::RunCommand (const juce::String& command)
+{
+    juce::StringArray words;
+    words.addTokens (command.trim(), " \t", "\"");
+    words.removeEmptyStrings();
+    for (auto& word : words)
+        word = word.unquoted();
+    if (words.isEmpty())
+        return "empty command";
+
+    const auto verb = words[0];
+    const int argumentsAfterName = verb == "move" ? 2 : 0;
+    if (verb != "unplug" && verb != "plug" && verb != "move" && verb != "unplug-on-store")
+        return "unknown command \"" + verb + "\"";
+
+    // The device name: the shortest run of words after the verb that names a known device.
+    std::shared_ptr<SimulatedDevice> device;
+    int nameEnd = 1;
+    for (int end = 2; end <= words.size() && device == nullptr; ++end)
+    {
+        device = FindDevice (words.joinIntoString (" ", 1, end - 1));
+        nameEnd = end;
+    }
+    if (device == nullptr)
+        return "no simulated device named \"" + words.joinIntoString (" ", 1, juce::jmax (1, words.size() - 1 - argumentsAfterName)) + "\"";
+    if (words.size() != nameEnd + argumentsAfterName)
+        return "usage: " + verb + (verb == "move" ? " <device> <control> <value>" : " <device>");
+
+    if (verb == "unplug")
+    {
+        if (! device->IsPluggedIn())
+            return device->GetName() + " is not plugged in";
+        Unplug (device);
+        return "ok";
+    }
+
+    if (verb == "plug")
+    {
+        if (device->IsPluggedIn())
+            return device->GetName() + " is already plugged in";
+        PlugInAgain (device);
+        return "ok";
+    }
+
+    if (verb == "move")
+    {
+        const auto value = words[nameEnd + 1];
+        if (! value.containsOnly ("0123456789") || value.isEmpty() || value.getIntValue() > 127)
+            return "the value must be a number from 0 to 127";
+        const auto error = device->MoveControl (words[nameEnd], value.getIntValue());
+        return error.isEmpty() ? juce::String ("ok") : error;
+    }
+
+    // unplug-on-store
+    if (! device->IsPluggedIn())
+        return device->GetName() + " is not plugged in";
+    std::weak_ptr<SimulatedMidiService> weakService = weak_from_this();
+    if (weakService.expired())
+        return "the simulated service is not installed";
+    std::weak_ptr<SimulatedDevice> weakDevice = device;
+    device->SetOnTransferStart ([weakService, weakDevice] {
+        auto service = weakService.lock();
+        auto target = weakDevice.lock();
+        if (service != nullptr && target != nullptr)
+            service->Unplug (target);
+    });
+    return "ok";
 }
 
 std::vector<SimulatedMidiService::Plugged>::iterator SimulatedMidiService::find (const std::shared_ptr<SimulatedDevice>& device)

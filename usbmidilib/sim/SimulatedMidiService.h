@@ -45,7 +45,9 @@ public:
         as factory for later ones) and its MIDI port backend. */
     static std::shared_ptr<SimulatedMidiService> Install();
     /** Restores the platform's USB MIDI device manager factory and the framework's MIDI port
-        backend, and deletes the USB manager instance. Close the MIDI ports first. */
+        backend, and deletes the USB manager instance. Close the MIDI ports first. When the
+        environment variable TANDREL_SIM_STATE names a file, the service's last state is
+        written there first (see StateAsJson), so a test can read it after the program ended. */
     static void Uninstall();
     /** The installed service, or null. */
     static std::shared_ptr<SimulatedMidiService> Current();
@@ -60,8 +62,38 @@ public:
         loader): a removal under the old id, then an arrival under the new one. */
     void Replug (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t newProductId);
 
+    /** Plugs a device in again that was unplugged (see Unplug); nothing when it is plugged in. */
+    void PlugInAgain (const std::shared_ptr<SimulatedDevice>& device);
+
     /** The plugged-in devices, in plug order. */
     std::vector<std::shared_ptr<SimulatedDevice>> GetDevices() const;
+    /** Every device plugged in since the service was created, plugged in now or not, in the
+        order of their first plugging in. */
+    std::vector<std::shared_ptr<SimulatedDevice>> GetKnownDevices() const;
+    /** The known device with that name (ignoring case); null when there is none. */
+    std::shared_ptr<SimulatedDevice> FindDevice (const juce::String& name) const;
+
+    //==============================================================================
+    /** The state of every known device (SimulatedDevice::GetState) as JSON text:
+        { "devices": [ { "name", "usbVendorId", "usbProductId", "pluggedIn", counters,
+        "values", "memories", ... }, ... ] }. */
+    juce::String StateAsJson() const;
+    /** Writes StateAsJson() to a file, replacing it in one step (a reader never sees half a
+        file). False when it could not be written. */
+    bool WriteStateFile (const juce::File& file) const;
+
+    /** Runs one command on the simulated hardware and answers "ok" or what went wrong. Device
+        names are the simulated devices' names; a name of several words may be quoted or
+        written as it is.
+        - "unplug <device>", "plug <device>": pulls the device's cable or plugs it in again;
+        - "move <device> <control> <value>": the control (a control id of the definition, an
+          item name or an item id) moves to the value, and the device sends what its hardware
+          sends for that;
+        - "unplug-on-store <device>": the device unplugs itself right after the first message
+          of the next transfer of the whole configuration (a store to memory, a send of the
+          template), so a transfer can be interrupted at a known point. */
+    juce::String RunCommand (const juce::String& command);
+
     /** The input port list (outputs are listed in the same order). */
     std::vector<PortRef> GetPorts() const;
     juce::StringArray GetPortNames() const;
@@ -93,8 +125,11 @@ private:
 
     std::vector<Plugged>::iterator find (const std::shared_ptr<SimulatedDevice>& device);
 
+    void plug (const std::shared_ptr<SimulatedDevice>& device);
+
     mutable std::mutex lock;
     std::vector<Plugged> devices;
+    std::vector<std::shared_ptr<SimulatedDevice>> known;
     int plugCount = 0;
     SimulatedUsbMidiDeviceManager* usbManager = nullptr;
 };

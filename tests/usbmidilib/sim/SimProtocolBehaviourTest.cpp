@@ -1,3 +1,4 @@
+#include "support/SimCaptureSink.h"
 #include "support/SimProtocolRig.h"
 
 #include "sim/SimOrvalenV1Behaviour.h"
@@ -11,27 +12,6 @@
 namespace
 {
 using tnv::sim::SimulatedDevice;
-
-/** Collects what a simulated device sends to the host. */
-class CaptureSink : public tnv::sim::HostSink
-{
-public:
-    void Deliver (const juce::MidiMessage& message) override
-    {
-        const std::lock_guard<std::mutex> sl (lock);
-        texts.add (tnv::IProtocol::toHexString (message));
-    }
-
-    juce::StringArray Texts() const
-    {
-        const std::lock_guard<std::mutex> sl (lock);
-        return texts;
-    }
-
-private:
-    mutable std::mutex lock;
-    juce::StringArray texts;
-};
 
 /** A simulated device of a sample definition with its protocol behaviour, outside any MIDI
     service: messages go straight to it and its answers are captured. */
@@ -61,7 +41,7 @@ struct Bench
 
     std::unique_ptr<SimulatedDevice> device;
     std::shared_ptr<tnv::sim::SimulatedBehaviour> behaviour;
-    std::shared_ptr<CaptureSink> sink = std::make_shared<CaptureSink>();
+    std::shared_ptr<tnv::test::SimCaptureSink> sink = std::make_shared<tnv::test::SimCaptureSink>();
 };
 
 struct Case
