@@ -1,5 +1,7 @@
 #include "UnifiedTandrelApplication.h"
 
+#include "SessionControl.h"
+
 #include "CLog.h"
 #include "UsbMidiDeviceManager.h"
 #include "model/Commands.h"
@@ -59,10 +61,15 @@ void UnifiedTandrelApplication::initialise (const juce::String&)
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, kTooltipDelayMs);
     mainWindow = std::make_unique<MainWindow> (mainController);
+
+    // Test sessions on the simulated service may drive the program through a control folder.
+    sessionControl = SessionControl::StartFromEnvironment();
 }
 
 void UnifiedTandrelApplication::shutdown()
 {
+    sessionControl.reset();
+
     // Edits still queued for a device in sync reach it before its ports close.
     mainController.SendPendingEdits();
 

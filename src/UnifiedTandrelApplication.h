@@ -9,6 +9,7 @@
 namespace tnv
 {
 class MainWindow;
+class SessionControl;
 
 /** The application object: holds the controller tree, starts the logger, the tooltip window
     and the main window, turns every quit request into the unsaved-changes question, and deletes
@@ -37,6 +38,7 @@ public:
 private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<SessionControl> sessionControl;
     MainController mainController;
 
     JUCE_DECLARE_NON_COPYABLE (UnifiedTandrelApplication)

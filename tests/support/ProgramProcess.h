@@ -40,11 +40,10 @@ struct DisplayCloser
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-/** Connects to the display of DISPLAY. A bare X server resets itself whenever its last client
+/** Connects to the named display. A bare X server resets itself whenever its last client
     goes and refuses connections meanwhile, so a refused connection is tried again for a while. */
-inline DisplayPtr openDisplay()
+inline DisplayPtr openDisplay (const char* name)
 {
-    const char* name = std::getenv ("DISPLAY");
     if (name == nullptr || *name == 0)
         return nullptr;
     const auto end = std::chrono::steady_clock::now() + kConnectTimeout;
@@ -56,6 +55,12 @@ inline DisplayPtr openDisplay()
             return nullptr;
         std::this_thread::sleep_for (kPollInterval);
     }
+}
+
+/** Connects to the display of DISPLAY. */
+inline DisplayPtr openDisplay()
+{
+    return openDisplay (std::getenv ("DISPLAY"));
 }
 
 /** The child process, killed if the test leaves early. */

@@ -26,17 +26,21 @@ struct ProgramRun
 {
     ProgramRun (const juce::File& folder, const juce::File& dataFolder) : logFolder (folder), data (dataFolder) {}
 
-    /** Starts the program with a logger configuration that records "common". */
-    ::testing::AssertionResult start (const std::string& simulatedDevices, const juce::String& moreLogCategories = {})
+    /** Starts the program with a logger configuration that records "common"; `moreEnvironment`
+        adds or replaces variables of the program's environment. */
+    ::testing::AssertionResult start (const std::string& simulatedDevices, const juce::String& moreLogCategories = {},
+                                      const std::vector<std::pair<std::string, std::string>>& moreEnvironment = {})
     {
+        auto overrides = moreEnvironment;
+        overrides.push_back ({ "TANDREL_DATA_DIR", data.getFullPathName().toStdString() });
+        overrides.push_back ({ "TANDREL_LOG_DIR", logFolder.getFullPathName().toStdString() });
+        overrides.push_back ({ "TANDREL_SIMULATED_DEVICES", simulatedDevices });
         if (! logFolder.createDirectory()
             || ! logFolder.getChildFile ("log.conf").replaceWithText ("Tandrel program test\n" + logFile().getFullPathName()
                                                                       + "\n0\ncommon notice\n" + moreLogCategories))
             return ::testing::AssertionFailure() << "cannot write the logger configuration";
         if (! program.start (TANDREL_PROGRAM_PATH,
-                             environmentWith ({ { "TANDREL_DATA_DIR", data.getFullPathName().toStdString() },
-                                                { "TANDREL_LOG_DIR", logFolder.getFullPathName().toStdString() },
-                                                { "TANDREL_SIMULATED_DEVICES", simulatedDevices } }),
+                             environmentWith (overrides),
                              output().getFullPathName().toStdString()))
             return ::testing::AssertionFailure() << "cannot start " << TANDREL_PROGRAM_PATH;
         return ::testing::AssertionSuccess();

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the program and the end-to-end sessions and runs the sessions side by side, each on an
+# X server of its own (Xvfb), driven with xdotool. Screenshots of every step and one contact sheet
+# per session land in <build>/e2e-shots/<session>/.
+#
+# Usage: scripts/e2e.sh [build folder, default build]
+# Environment: TANDREL_JOBS (build jobs, default nproc), TANDREL_E2E_JOBS (sessions at once,
+# default twice the build jobs: a session mostly waits for the program).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+JOBS="${TANDREL_JOBS:-$(nproc)}"
+SESSIONS="${TANDREL_E2E_JOBS:-$((JOBS * 2))}"
+BUILD="${1:-build}"
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_E2E_TESTS=ON
+cmake --build "$BUILD" -j"$JOBS" --target Tandrel tandrel_e2e_tests
+(cd "$BUILD" && ctest -L e2e --output-on-failure -j"$SESSIONS")

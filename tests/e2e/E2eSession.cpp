@@ -1,0 +1,477 @@
+#include "e2e/E2eSession.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tnv::test::e2e
+{
+namespace
+{
+constexpr auto kServerTimeout = std::chrono::seconds (20);
+constexpr auto kAnswerPoll = std::chrono::milliseconds (20);
+constexpr int kToolTimeoutMs = 30000;
+
+juce::Rectangle<int> rectangleOf (const juce::var& value)
+{
+    if (const auto* array = value.getArray(); array != nullptr && array->size() == 4)
+        return { (int) (*array)[0], (int) (*array)[1], (int) (*array)[2], (int) (*array)[3] };
+    return {};
+}
+
+bool timeLeft (std::chrono::steady_clock::time_point end)
+{
+    return std::chrono::steady_clock::now() < end;
+}
+} // namespace
+
+std::string SafeName (const std::string& text)
+{
+    std::string result;
+    for (char c : text)
+        result += std::isalnum ((unsigned char) c) != 0 ? c : '_';
+    return result;
+}
+
+//==============================================================================
+XServer::~XServer()
+{
+    if (pid > 0)
+    {
+        ::kill (pid, SIGTERM);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+    }
+}
+
+::testing::AssertionResult XServer::Start()
+{
+    // The server picks a free display number and writes it to the descriptor it is given.
+    int fds[2];
+    if (::pipe2 (fds, O_CLOEXEC) != 0)
+        return ::testing::AssertionFailure() << "no pipe for the X server";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Only descriptor 3 stays open in the server (a duplicate onto itself keeps it too).
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+    // -noreset: the server stays as it is when its last client goes.
+    const char* argv[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", nullptr };
+    const int rc = posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+    if (rc != 0)
+    {
+        ::close (fds[0]);
+        pid = 0;
+        return ::testing::AssertionFailure() << "cannot start Xvfb (is it installed? scripts/deps.sh installs it)";
+    }
+
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + kServerTimeout;
+    while (timeLeft (end) && number.find ('\n') == std::string::npos)
+    {
+        pollfd fd { fds[0], POLLIN, 0 };
+        if (::poll (&fd, 1, 100) <= 0)
+            continue;
+        char buffer[32];
+        const auto count = ::read (fds[0], buffer, sizeof (buffer));
+        if (count <= 0)
+            break;
+        number.append (buffer, (size_t) count);
+    }
+    ::close (fds[0]);
+    if (number.find ('\n') == std::string::npos)
+        return ::testing::AssertionFailure() << "Xvfb named no display";
+    name = ":" + number.substr (0, number.find ('\n'));
+    return ::testing::AssertionSuccess();
+}
+
+//==============================================================================
+juce::String Widget::Label() const
+{
+    return name.isNotEmpty() ? name : (title.isNotEmpty() ? title : text);
+}
+
+bool WindowLayout::IsInside (int index, const juce::String& ancestorClass) const
+{
+    for (int i = widgets[(size_t) index].parent; i >= 0; i = widgets[(size_t) i].parent)
+        if (widgets[(size_t) i].className == ancestorClass)
+            return true;
+    return false;
+}
+
+Layout Layout::FromJson (const juce::var& answer)
+{
+    Layout layout;
+    if (const auto* windows = answer["windows"].getArray())
+        for (const auto& w : *windows)
+        {
+            WindowLayout window;
+            window.title = w["title"].toString();
+            window.className = w["class"].toString();
+            window.bounds = rectangleOf (w["bounds"]);
+            if (const auto* components = w["components"].getArray())
+                for (const auto& c : *components)
+                {
+                    Widget widget;
+                    widget.className = c["class"].toString();
+                    widget.name = c["name"].toString();
+                    widget.id = c["id"].toString();
+                    widget.text = c["text"].toString();
+                    widget.title = c["title"].toString();
+                    widget.control = c["control"].toString();
+                    widget.key = c["key"].toString();
+                    widget.field = c["field"].toString();
+                    widget.bounds = rectangleOf (c["bounds"]);
+                    widget.visible = rectangleOf (c["visible"]);
+                    widget.on = (bool) c["on"];
+                    widget.front = (bool) c["front"];
+                    widget.selected = (bool) c["selected"];
+                    widget.focused = (bool) c["focused"];
+                    widget.value = (double) c["value"];
+                    widget.parent = (int) c["parent"];
+                    if (const auto* lines = c["lines"].getArray())
+                        for (const auto& line : *lines)
+                            widget.lines.add (line.toString());
+                    window.widgets.push_back (std::move (widget));
+                }
+            layout.windows.push_back (std::move (window));
+        }
+    if (const auto* modal = answer["modal"].getArray())
+        for (const auto& m : *modal)
+            layout.modal.add (m.toString());
+    return layout;
+}
+
+const WindowLayout* Layout::FindWindowTitled (const juce::String& title) const
+{
+    for (const auto& window : windows)
+        if (window.title == title)
+            return &window;
+    return nullptr;
+}
+
+const WindowLayout* Layout::FindWindow (const juce::String& classPart) const
+{
+    for (const auto& window : windows)
+        if (window.className.contains (classPart))
+            return &window;
+    return nullptr;
+}
+
+const Widget* Layout::Find (const std::function<bool (const WindowLayout&, int)>& accepts) const
+{
+    for (const auto& window : windows)
+        for (size_t i = 0; i < window.widgets.size(); ++i)
+            if (accepts (window, (int) i))
+                return &window.widgets[i];
+    return nullptr;
+}
+
+const Widget* Layout::FindOfClass (const juce::String& className, const juce::String& insideClass) const
+{
+    return Find ([&] (const WindowLayout& window, int i)
+                 {
+                     return window.widgets[(size_t) i].className == className
+                            && (insideClass.isEmpty() || window.IsInside (i, insideClass));
+                 });
+}
+
+std::vector<const Widget*> Layout::AllOfClass (const juce::String& className) const
+{
+    std::vector<const Widget*> result;
+    for (const auto& window : windows)
+        for (const auto& widget : window.widgets)
+            if (widget.className == className)
+                result.push_back (&widget);
+    return result;
+}
+
+const Widget* Layout::FindLabelled (const juce::String& label) const
+{
+    return Find ([&] (const WindowLayout& window, int i)
+                 {
+                     const auto& w = window.widgets[(size_t) i];
+                     return w.name == label || w.title == label || w.text == label;
+                 });
+}
+
+//==============================================================================
+Session::Session (const std::string& name, const std::string& simulatedDevices)
+    : sessionName (name), devices (simulatedDevices)
+{
+}
+
+Session::~Session()
+{
+    if (commandFd >= 0)
+        ::close (commandFd);
+    // The program goes (killed when it did not close) before its X server.
+    run.reset();
+    makeContactSheet();
+    display.reset();
+}
+
+::testing::AssertionResult Session::Start()
+{
+    if (auto started = server.Start(); ! started)
+        return started;
+    // The tools this session runs (xdotool, import, montage) work on the session's own server.
+    ::setenv ("DISPLAY", server.GetName().c_str(), 1);
+    display = openDisplay (server.GetName().c_str());
+    if (display == nullptr)
+        return ::testing::AssertionFailure() << "cannot connect to " << server.GetName();
+    // A bare X server only has these atoms once some client created them, and the program
+    // looks them up without creating them.
+    XInternAtom (display.get(), "WM_PROTOCOLS", False);
+    XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+    XSync (display.get(), False);
+
+    shots = juce::File (TANDREL_BINARY_DIR).getChildFile ("e2e-shots").getChildFile (sessionName);
+    shots.deleteRecursively();
+    if (! shots.createDirectory())
+        return ::testing::AssertionFailure() << "cannot create " << shots.getFullPathName();
+
+    const auto data = temp.folder.getChildFile ("data");
+    if (! juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").copyDirectoryTo (data))
+        return ::testing::AssertionFailure() << "cannot copy the sample data";
+    control = temp.folder.getChildFile ("control");
+    if (! control.createDirectory() || ::mkfifo (control.getChildFile ("commands").getFullPathName().toRawUTF8(), 0600) != 0)
+        return ::testing::AssertionFailure() << "cannot create the command pipe";
+
+    run = std::make_unique<ProgramRun> (temp.folder.getChildFile ("log"), data);
+    if (auto started = run->start (devices, "midi notice\n",
+                                   { { "DISPLAY", server.GetName() },
+                                     { "TANDREL_SESSION_CONTROL", control.getFullPathName().toStdString() } });
+        ! started)
+        return started;
+    if (auto shown = run->waitForWindow (display.get()); ! shown)
+        return shown;
+
+    // The program opens its end of the pipe before its window shows; until then there is no
+    // reader and opening for writing fails.
+    const auto pipe = control.getChildFile ("commands").getFullPathName();
+    const auto end = std::chrono::steady_clock::now() + kStepTimeout;
+    while (commandFd < 0 && timeLeft (end))
+    {
+        commandFd = ::open (pipe.toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (commandFd < 0)
+            std::this_thread::sleep_for (kPollInterval);
+    }
+    if (commandFd < 0)
+        return ::testing::AssertionFailure() << "the program does not read its command pipe; log:\n" << Log();
+    ::fcntl (commandFd, F_SETFL, ::fcntl (commandFd, F_GETFL) & ~O_NONBLOCK);
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<juce::var> Session::Ask (const juce::String& command)
+{
+    const auto line = (command + "\n").toStdString();
+    if (commandFd < 0 || ::write (commandFd, line.data(), line.size()) != (ssize_t) line.size())
+        return std::nullopt;
+    const auto answer = control.getChildFile ("answer-" + juce::String (++commands) + ".json");
+    const auto end = std::chrono::steady_clock::now() + kStepTimeout;
+    while (! answer.existsAsFile())
+    {
+        if (! timeLeft (end) || ! run->program.isRunning())
+            return std::nullopt;
+        std::this_thread::sleep_for (kAnswerPoll);
+    }
+    juce::var result;
+    if (juce::JSON::parse (answer.loadFileAsString(), result).failed())
+        return std::nullopt;
+    return result;
+}
+
+std::optional<Layout> Session::GetLayout()
+{
+    if (auto answer = Ask ("layout"))
+        return Layout::FromJson (*answer);
+    return std::nullopt;
+}
+
+std::optional<juce::var> Session::GetState()
+{
+    return Ask ("state");
+}
+
+std::optional<juce::String> Session::Simulate (const juce::String& words)
+{
+    if (auto answer = Ask ("sim " + words))
+        return (*answer)["reply"].toString();
+    return std::nullopt;
+}
+
+template <typename Answer>
+std::optional<Answer> Session::waitFor (const std::function<std::optional<Answer>()>& ask,
+                                        const std::function<bool (const Answer&)>& condition,
+                                        std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;)
+    {
+        auto answer = ask();
+        if (answer && condition (*answer))
+            return answer;
+        if (! timeLeft (end) || ! run->program.isRunning())
+            return std::nullopt;
+        std::this_thread::sleep_for (kPollInterval);
+    }
+}
+
+std::optional<Layout> Session::WaitForLayout (const std::function<bool (const Layout&)>& condition,
+                                              std::chrono::milliseconds timeout)
+{
+    return waitFor<Layout> ([this] { return GetLayout(); }, condition, timeout);
+}
+
+std::optional<juce::var> Session::WaitForState (const std::function<bool (const juce::var&)>& condition,
+                                                std::chrono::milliseconds timeout)
+{
+    return waitFor<juce::var> ([this] { return GetState(); }, condition, timeout);
+}
+
+int Session::WaitForLog (const juce::String& text, int from, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;)
+    {
+        if (const int at = Log().indexOf (from, text); at >= 0)
+            return at;
+        if (! timeLeft (end))
+            return -1;
+        std::this_thread::sleep_for (kPollInterval);
+    }
+}
+
+juce::String Session::Log() const
+{
+    return run != nullptr ? run->logFile().loadFileAsString() : juce::String();
+}
+
+//==============================================================================
+int Session::Run (const juce::StringArray& command, juce::String* output)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1;
+    const auto text = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (kToolTimeoutMs))
+    {
+        process.kill();
+        return -1;
+    }
+    if (output != nullptr)
+        *output = text;
+    return (int) process.getExitCode();
+}
+
+bool Session::Click (juce::Point<int> at)
+{
+    return Run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "1" }) == 0;
+}
+
+bool Session::Wheel (juce::Point<int> at, int notchesUp)
+{
+    return Run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "--repeat",
+                  juce::String (std::abs (notchesUp)), "--delay", "30", notchesUp > 0 ? "4" : "5" }) == 0;
+}
+
+bool Session::Drag (juce::Point<int> from, juce::Point<int> to)
+{
+    return Run ({ "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y), "mousedown", "1",
+                  "mousemove", "--sync", juce::String ((from.x + to.x) / 2), juce::String ((from.y + to.y) / 2),
+                  "mousemove", "--sync", juce::String (to.x), juce::String (to.y), "mouseup", "1" }) == 0;
+}
+
+bool Session::Key (const juce::String& keys)
+{
+    return Run ({ "xdotool", "key", "--clearmodifiers", keys }) == 0;
+}
+
+void Session::Shot (const juce::String& step)
+{
+    const auto file = shots.getChildFile (juce::String (++shotCount).paddedLeft ('0', 2) + "-" + step + ".png");
+    juce::String output;
+    if (Run ({ "import", "-display", juce::String (server.GetName()), "-window", "root", file.getFullPathName() }, &output) != 0)
+        ADD_FAILURE() << "no screenshot " << file.getFullPathName() << ": " << output;
+}
+
+void Session::makeContactSheet()
+{
+    if (shotCount == 0)
+        return;
+    juce::StringArray pictures;
+    for (const auto& entry : juce::RangedDirectoryIterator (shots, false, "[0-9][0-9]-*.png"))
+        pictures.add (entry.getFile().getFullPathName());
+    pictures.sort (false);
+    juce::StringArray command { "montage", "-label", "%t" };
+    // The default font of the labels is not always installed.
+    if (const juce::File font ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); font.existsAsFile())
+        command.addArray ({ "-font", font.getFullPathName() });
+    command.addArray (pictures);
+    command.addArray ({ "-tile", "3x", "-geometry", "640x512+6+6", "-pointsize", "18",
+                        shots.getChildFile ("contact-sheet.png").getFullPathName() });
+    juce::String output;
+    if (Run (command, &output) != 0)
+        ADD_FAILURE() << "no contact sheet in " << shots.getFullPathName() << ": " << output;
+}
+
+int Session::Close (bool discardChanges)
+{
+    closed = true;
+    int exitCode = -1;
+    const auto end = std::chrono::steady_clock::now() + kStopTimeout;
+    while (timeLeft (end))
+    {
+        if (const auto found = findWindow (display.get(), run->program.pid, {}); found != None)
+            run->window = found;
+        requestClose (display.get(), run->window);
+        // The framework may hold the request until its next read of the connection, so it is
+        // repeated while the program neither exits nor asks about unsaved changes.
+        const auto repeat = std::chrono::steady_clock::now() + kCloseRepeat;
+        while (timeLeft (repeat))
+        {
+            if (run->program.waitForExit (std::chrono::seconds (0), exitCode))
+                break;
+            if (! discardChanges)
+            {
+                std::this_thread::sleep_for (kPollInterval);
+                continue;
+            }
+            const auto layout = GetLayout();
+            const auto* alert = layout ? layout->FindWindowTitled ("Unsaved Modifications") : nullptr;
+            if (alert == nullptr)
+            {
+                std::this_thread::sleep_for (kPollInterval);
+                continue;
+            }
+            Shot ("unsaved-modifications");
+            for (const auto& widget : alert->widgets)
+                if (widget.text == "Close without saving")
+                    Click (widget.Centre());
+            if (run->program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (kStepTimeout), exitCode))
+                break;
+        }
+        if (! run->program.isRunning())
+            break;
+    }
+    if (commandFd >= 0)
+    {
+        ::close (commandFd);
+        commandFd = -1;
+    }
+    return exitCode;
+}
+
+} // namespace tnv::test::e2e

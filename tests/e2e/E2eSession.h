@@ -1,0 +1,168 @@
+#pragma once
+
+// An end-to-end session: the real program on an X server of its own, on a private copy of the
+// sample data and the simulated MIDI service, driven with xdotool at positions that the
+// program's own control channel reports, with a screenshot after every step.
+// GoogleTest and the framework go before the X headers, whose macros clash with their names.
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include "support/ProgramRun.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tnv::test::e2e
+{
+/** Generous limits for a loaded CI machine; nothing here measures speed. */
+inline constexpr auto kStepTimeout = std::chrono::seconds (15);
+
+/** A virtual X server on a display number it chooses itself, stopped with the object. */
+class XServer
+{
+public:
+    XServer() = default;
+    ~XServer();
+    XServer (const XServer&) = delete;
+    XServer& operator= (const XServer&) = delete;
+
+    /** Starts the server; false with a reason when it does not come up. */
+    ::testing::AssertionResult Start();
+    /** ":<number>", or empty before a successful start. */
+    const std::string& GetName() const { return name; }
+
+private:
+    pid_t pid = 0;
+    std::string name;
+};
+
+/** One showing component as the program's `layout` answer describes it. */
+struct Widget
+{
+    juce::String className, name, id, text, title, control, key, field;
+    juce::Rectangle<int> bounds, visible;
+    bool on = false, front = false, selected = false, focused = false;
+    double value = 0;
+    int parent = -1;
+    juce::StringArray lines;
+
+    juce::Point<int> Centre() const { return visible.getCentre(); }
+    /** The name, title or text, whichever it has. */
+    juce::String Label() const;
+};
+
+/** A top-level window of the program with its showing components, parents before children. */
+struct WindowLayout
+{
+    juce::String title, className;
+    juce::Rectangle<int> bounds;
+    std::vector<Widget> widgets;
+
+    /** Whether the widget at `index` lies inside a component of that class. */
+    bool IsInside (int index, const juce::String& ancestorClass) const;
+};
+
+/** Every showing top-level window, in the desktop's order. */
+struct Layout
+{
+    std::vector<WindowLayout> windows;
+    /** The classes of the modal components, innermost last. */
+    juce::StringArray modal;
+
+    static Layout FromJson (const juce::var& answer);
+
+    /** The first window whose class contains `classPart`, or null. */
+    const WindowLayout* FindWindow (const juce::String& classPart) const;
+    /** The window with that title, or null. */
+    const WindowLayout* FindWindowTitled (const juce::String& title) const;
+    /** The main window, or null. */
+    const WindowLayout* MainWindow() const { return FindWindow ("tnv::MainWindow"); }
+
+    /** The first widget anywhere that the predicate accepts, or null. */
+    const Widget* Find (const std::function<bool (const WindowLayout&, int)>& accepts) const;
+    /** The first widget of that class (exact), optionally inside a component of another class. */
+    const Widget* FindOfClass (const juce::String& className, const juce::String& insideClass = {}) const;
+    /** Every widget of that class (exact). */
+    std::vector<const Widget*> AllOfClass (const juce::String& className) const;
+    /** The first widget whose name, title or text is `label`. */
+    const Widget* FindLabelled (const juce::String& label) const;
+};
+
+/** The program started for one session, its control channel, its screenshots and its X server. */
+class Session
+{
+public:
+    /** `sessionName` names the screenshot folder; `devices` are the simulated devices plugged in. */
+    Session (const std::string& sessionName, const std::string& devices);
+    ~Session();
+
+    /** Starts the X server and the program and waits for its main window and its channel. */
+    ::testing::AssertionResult Start();
+
+    //==============================================================================
+    /** Sends a command line and waits for its answer. */
+    std::optional<juce::var> Ask (const juce::String& command);
+    std::optional<Layout> GetLayout();
+    /** The simulated devices' state. */
+    std::optional<juce::var> GetState();
+    /** Runs a command of the simulated service and returns its reply text. */
+    std::optional<juce::String> Simulate (const juce::String& words);
+
+    /** Asks for the layout until the condition holds (that layout) or the time is up (none). */
+    std::optional<Layout> WaitForLayout (const std::function<bool (const Layout&)>& condition,
+                                         std::chrono::milliseconds timeout = kStepTimeout);
+    /** Asks for the state until the condition holds or the time is up. */
+    std::optional<juce::var> WaitForState (const std::function<bool (const juce::var&)>& condition,
+                                           std::chrono::milliseconds timeout = kStepTimeout);
+    /** Waits until the log holds that text (after `from` characters); its position or -1. */
+    int WaitForLog (const juce::String& text, int from = 0, std::chrono::milliseconds timeout = kStepTimeout);
+    juce::String Log() const;
+
+    //==============================================================================
+    /** Mouse and keyboard through xdotool; false when xdotool fails. */
+    bool Click (juce::Point<int> at);
+    bool Wheel (juce::Point<int> at, int notchesUp);
+    bool Drag (juce::Point<int> from, juce::Point<int> to);
+    bool Key (const juce::String& keys);
+
+    /** Saves a screenshot of the whole screen as NN-<step>.png in the session's folder. */
+    void Shot (const juce::String& step);
+
+    /** Closes the program with a close request; its exit code, -1 on time-out. With
+        `discardChanges`, an "Unsaved Modifications" question is answered "Close without saving". */
+    int Close (bool discardChanges = true);
+
+    const juce::File& ShotFolder() const { return shots; }
+    const std::string& GetDisplayName() const { return server.GetName(); }
+
+    /** Runs a tool with DISPLAY set to the session's server; its exit code. */
+    int Run (const juce::StringArray& command, juce::String* output = nullptr);
+
+private:
+    template <typename Answer>
+    std::optional<Answer> waitFor (const std::function<std::optional<Answer>()>& ask,
+                                   const std::function<bool (const Answer&)>& condition, std::chrono::milliseconds timeout);
+    void makeContactSheet();
+
+    std::string sessionName, devices;
+    TempFolder temp;
+    XServer server;
+    DisplayPtr display;
+    juce::File control, shots;
+    std::unique_ptr<ProgramRun> run;
+    int commandFd = -1;
+    int commands = 0;
+    int shotCount = 0;
+    bool closed = false;
+};
+
+/** The session folder name for a device: letters and digits kept, the rest as "_". */
+std::string SafeName (const std::string& text);
+
+} // namespace tnv::test::e2e

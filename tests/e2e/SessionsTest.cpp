@@ -1,0 +1,349 @@
+// End-to-end sessions 1 to 4 for each sample device: choosing the device, sync and the MIDI
+// console, editing a control on the picture, and a control moved on the hardware.
+#include "e2e/E2eSession.h"
+
+#include <algorithm>
+
+namespace
+{
+using namespace tnv::test;
+using namespace tnv::test::e2e;
+
+/** The sample devices, by their catalogue names. */
+const char* const kDevices[] = { "Quarry 8", "Tessel 16", "Vexor Grid" };
+
+class E2eSessions : public ::testing::TestWithParam<const char*>
+{
+protected:
+    /** Starts the program with every sample device plugged in. */
+    void StartSession (const std::string& name)
+    {
+        session = std::make_unique<Session> (name + "-" + SafeName (GetParam()), "*");
+        ASSERT_TRUE (session->Start());
+        session->Shot ("started");
+    }
+
+    /** Opens the device list, checks that the plugged-in devices are listed under "Connected"
+        and chooses the session's device; waits for its picture. */
+    void ChooseDevice (bool checkList)
+    {
+        const juce::String device (GetParam());
+        auto layout = session->WaitForLayout ([] (const Layout& l) { return l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel") != nullptr; });
+        ASSERT_TRUE (layout) << "no device selector";
+        const auto* selector = layout->FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
+        ASSERT_TRUE (session->Click (selector->Centre()));
+
+        // The list opens as a menu window of its own.
+        layout = session->WaitForLayout ([&] (const Layout& l) { return l.FindWindow ("PopupMenu") != nullptr; });
+        ASSERT_TRUE (layout) << "the device list does not open";
+        session->Shot ("device-list");
+        const auto* menu = layout->FindWindow ("PopupMenu");
+        std::vector<juce::String> entries;
+        const Widget* item = nullptr;
+        // An entry is an item component; a section heading draws through a header child.
+        for (size_t i = 0; i < menu->widgets.size(); ++i)
+        {
+            const auto& w = menu->widgets[i];
+            if (! w.className.endsWith ("::ItemComponent") || w.title.isEmpty())
+                continue;
+            const bool heading = i + 1 < menu->widgets.size() && menu->widgets[i + 1].parent == (int) i
+                                 && menu->widgets[i + 1].className.endsWith ("HeaderItemComponent");
+            entries.push_back ((heading ? "# " : "") + w.title);
+            if (! heading && w.title == device)
+                item = &w;
+        }
+        if (checkList)
+        {
+            // Every sample device is plugged in: all three are listed under "Connected", and
+            // nothing else before "Disconnected".
+            ASSERT_GE (entries.size(), 4u) << juce::StringArray (entries.data(), (int) entries.size()).joinIntoString (", ");
+            EXPECT_EQ (entries[0], "# Connected");
+            juce::StringArray connected;
+            for (size_t i = 1; i < entries.size() && ! entries[i].startsWith ("# "); ++i)
+                connected.add (entries[i]);
+            connected.sort (false);
+            EXPECT_EQ (connected.joinIntoString (", "), "Quarry 8, Tessel 16, Vexor Grid");
+        }
+        ASSERT_NE (item, nullptr) << device << " is not in the device list";
+        ASSERT_TRUE (session->Click (item->Centre()));
+
+        // The picture of the chosen device shows its controls.
+        layout = session->WaitForLayout ([&] (const Layout& l)
+        {
+            const auto* s = l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
+            return l.FindWindow ("PopupMenu") == nullptr && s != nullptr && s->text == device
+                   && ! l.AllOfClass ("tnv::ControlButton").empty();
+        });
+        session->Shot ("device-chosen");
+        ASSERT_TRUE (layout) << device << " is not chosen, or its picture shows no control";
+    }
+
+    /** Starts the session and chooses the device; false (with the failure recorded) when not. */
+    bool StartWithDevice (const std::string& name)
+    {
+        StartSession (name);
+        if (! HasFatalFailure())
+            ChooseDevice (false);
+        return ! HasFatalFailure();
+    }
+
+    /** Whether the device's definition lists that action ("store", "recall", "sync"). */
+    static bool Supports (const juce::String& device, const juce::String& action)
+    {
+        const auto resources = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").getChildFile ("Resources");
+        for (const auto& entry : juce::RangedDirectoryIterator (resources, false, "*.json"))
+        {
+            const auto definition = juce::JSON::parse (entry.getFile());
+            if (definition["name"].toString() == device)
+                if (const auto* actions = definition["actions"].getArray())
+                    return actions->contains (action);
+        }
+        return false;
+    }
+
+    /** Closes the program, which must exit normally with its last log line. */
+    void CloseProgram()
+    {
+        EXPECT_EQ (session->Close(), 0);
+        EXPECT_GE (session->WaitForLog ("Tandrel closed."), 0) << session->Log();
+    }
+
+    /** Switches sync on with its key and waits for the Sync button to show it. */
+    void SyncOn()
+    {
+        ASSERT_TRUE (session->Key ("ctrl+y"));
+        auto layout = session->WaitForLayout ([] (const Layout& l)
+        {
+            const auto* sync = l.Find ([] (const WindowLayout& w, int i)
+                                       { return w.widgets[(size_t) i].text == "Sync" && w.IsInside (i, "tnv::DevicePanel"); });
+            return sync != nullptr && sync->on;
+        });
+        session->Shot ("sync-on");
+        ASSERT_TRUE (layout) << "Ctrl+Y does not switch sync on; log:\n" << session->Log();
+
+        // The device's configuration becomes a new template whose name is offered for editing;
+        // Return keeps the name.
+        if (layout->modal.contains ("tnv::ILibraryListBox::RenameLabel"))
+        {
+            // A click into the name gives it the keyboard focus, whichever window had it before.
+            const auto isNameEditor = [] (const WindowLayout& w, int i)
+            { return w.widgets[(size_t) i].className == "juce::TextEditor" && w.IsInside (i, "tnv::TemplateListBox"); };
+            const auto* name = layout->Find (isNameEditor);
+            ASSERT_NE (name, nullptr) << "no editor for the new template's name";
+            ASSERT_TRUE (session->Click (name->Centre()));
+            const auto editing = session->WaitForLayout ([&] (const Layout& l)
+            {
+                return l.Find ([&] (const WindowLayout& w, int i) { return isNameEditor (w, i) && w.widgets[(size_t) i].focused; }) != nullptr;
+            });
+            session->Shot ("new-template-name");
+            ASSERT_TRUE (editing) << "the name of the new template takes no keyboard focus";
+            ASSERT_TRUE (session->Key ("Return"));
+            const auto named = session->WaitForLayout ([] (const Layout& l) { return l.modal.isEmpty(); });
+            ASSERT_TRUE (named) << "Return does not end the rename of the new template";
+        }
+    }
+
+    /** The value of a simulated device for a value key, or none. */
+    static std::optional<int> DeviceValue (const juce::var& state, const juce::String& device, const juce::String& key)
+    {
+        if (const auto* devices = state["devices"].getArray())
+            for (const auto& d : *devices)
+                if (d["name"].toString() == device && d["values"].hasProperty (key))
+                    return (int) d["values"][juce::Identifier (key)];
+        return std::nullopt;
+    }
+
+    /** The first control button on the picture that is not selected and shows itself whole
+        enough to be clicked; null when there is none. */
+    static const Widget* OtherControl (const Layout& layout)
+    {
+        for (const auto* button : layout.AllOfClass ("tnv::ControlButton"))
+            if (! button->on && button->control.isNotEmpty() && button->visible.getWidth() >= 8 && button->visible.getHeight() >= 8)
+                return button;
+        return nullptr;
+    }
+
+    /** Starts with the device chosen, in sync when `sync`, and returns the id of a control that
+        is not selected; empty (with the failure recorded) when there is none. */
+    juce::String StartAtAnotherControl (const std::string& name, bool sync)
+    {
+        if (! StartWithDevice (name))
+            return {};
+        if (sync)
+            SyncOn();
+        if (HasFatalFailure())
+            return {};
+        const auto layout = session->GetLayout();
+        const auto* target = layout ? OtherControl (*layout) : nullptr;
+        if (target == nullptr)
+            ADD_FAILURE() << "no second control on the picture";
+        return target != nullptr ? target->control : juce::String();
+    }
+
+    /** Whether the control is the selected one of the picture and the item panel shows it. */
+    static bool ShowsControl (const Layout& layout, const juce::String& control)
+    {
+        const auto* panel = layout.FindOfClass ("tnv::ItemFieldPanel");
+        const auto buttons = layout.AllOfClass ("tnv::ControlButton");
+        return panel != nullptr && panel->control == control
+               && std::any_of (buttons.begin(), buttons.end(), [&] (const Widget* b) { return b->on && b->control == control; });
+    }
+
+    std::unique_ptr<Session> session;
+};
+
+TEST_P (E2eSessions, S1_StartListsTheConnectedDevicesAndChoosesOne)
+{
+    StartSession ("1-choose-device");
+    if (HasFatalFailure())
+        return;
+    ChooseDevice (true);
+    if (HasFatalFailure())
+        return;
+    CloseProgram();
+}
+
+TEST_P (E2eSessions, S2_SyncKeyAndTheConsoleShowTheIdentityRequest)
+{
+    const juce::String device (GetParam());
+    if (! StartWithDevice ("2-sync-console"))
+        return;
+
+    // The console stores nothing while hidden, so it is shown before the sync starts.
+    ASSERT_TRUE (session->Key ("ctrl+m"));
+    auto layout = session->WaitForLayout ([&] (const Layout& l)
+    {
+        const auto* console = l.FindOfClass ("tnv::MidiConsole::MidiTextLayout");
+        return console != nullptr && console->visible.getHeight() > 20;
+    });
+    session->Shot ("console-shown");
+    ASSERT_TRUE (layout) << "Ctrl+M does not show the console";
+
+    if (! Supports (device, "sync"))
+    {
+        CloseProgram();
+        GTEST_SKIP() << device << " does not support sync";
+    }
+    SyncOn();
+    if (HasFatalFailure())
+        return;
+
+    const juce::String request ("Out:  F0  7E  7F  06  01  F7  |  Sysex");
+    juce::StringArray shown;
+    layout = session->WaitForLayout ([&] (const Layout& l)
+    {
+        const auto* console = l.FindOfClass ("tnv::MidiConsole::MidiTextLayout");
+        shown = console != nullptr ? console->lines : juce::StringArray();
+        return shown.contains (request);
+    });
+    session->Shot ("console-lists-identity-request");
+    ASSERT_TRUE (layout) << "the console does not show \"" << request << "\"; it shows:\n" << shown.joinIntoString ("\n");
+    CloseProgram();
+}
+
+TEST_P (E2eSessions, S3_ControlClickedOnThePictureAndADialTurnedReachTheDevice)
+{
+    const juce::String device (GetParam());
+    const bool sync = Supports (device, "sync");
+    const auto control = StartAtAnotherControl ("3-edit-control", sync);
+    if (control.isEmpty())
+        return;
+
+    // A click on another control of the picture selects it and shows its items' tabs.
+    auto layout = session->GetLayout();
+    ASSERT_TRUE (layout);
+    const auto* target = layout->Find ([&] (const WindowLayout& w, int i)
+                                       { return w.widgets[(size_t) i].control == control && w.widgets[(size_t) i].className == "tnv::ControlButton"; });
+    ASSERT_NE (target, nullptr);
+    ASSERT_TRUE (session->Click (target->Centre()));
+    layout = session->WaitForLayout ([&] (const Layout& l)
+    {
+        return ShowsControl (l, control)
+               && l.Find ([] (const WindowLayout& w, int i)
+                          { return w.widgets[(size_t) i].front && w.IsInside (i, "tnv::ItemFieldPanel"); }) != nullptr;
+    });
+    session->Shot ("control-" + SafeName (control.toStdString()) + "-clicked");
+    ASSERT_TRUE (layout) << "clicking control " << control << " does not show its tab";
+
+    // A dial: one of the control's items when it has one, else a global one.
+    const auto isDial = [] (const WindowLayout& w, int i, bool ofItem)
+    {
+        const auto& widget = w.widgets[(size_t) i];
+        return widget.key.isNotEmpty() && widget.className != "tnv::FieldComboBox" && widget.className != "tnv::FieldButton"
+               && widget.visible.getWidth() >= 8 && widget.visible.getHeight() >= 8
+               && w.IsInside (i, "tnv::ItemFieldPanel") == ofItem;
+    };
+    const Widget* dial = layout->Find ([&] (const WindowLayout& w, int i) { return isDial (w, i, true); });
+    if (dial == nullptr)
+        dial = layout->Find ([&] (const WindowLayout& w, int i) { return isDial (w, i, false); });
+    if (dial == nullptr)
+        GTEST_SKIP() << device << " shows no dial for control " << control << " nor a global one";
+    const auto key = dial->key;
+    const auto before = dial->value;
+
+    // Turned up with the wheel (down when it is at the top of its range).
+    ASSERT_TRUE (session->Wheel (dial->Centre(), 3));
+    auto turned = session->WaitForLayout ([&] (const Layout& l)
+    {
+        const auto* d = l.Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].key == key; });
+        return d != nullptr && d->value != before;
+    }, std::chrono::seconds (3));
+    if (! turned)
+    {
+        ASSERT_TRUE (session->Wheel (dial->Centre(), -3));
+        turned = session->WaitForLayout ([&] (const Layout& l)
+        {
+            const auto* d = l.Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].key == key; });
+            return d != nullptr && d->value != before;
+        });
+    }
+    session->Shot ("dial-turned");
+    ASSERT_TRUE (turned) << "the wheel does not turn the dial of " << key;
+    const auto* after = turned->Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].key == key; });
+    const int shownValue = (int) after->value;
+    if (! sync)
+    {
+        CloseProgram();
+        GTEST_SKIP() << device << " does not support sync: an edit reaches it only with the whole template";
+    }
+
+    // In sync the device takes the editor's value.
+    std::optional<int> deviceValue;
+    const auto state = session->WaitForState ([&] (const juce::var& st)
+    {
+        deviceValue = DeviceValue (st, device, key);
+        return deviceValue && *deviceValue == shownValue;
+    });
+    EXPECT_TRUE (state) << device << " holds " << (deviceValue ? juce::String (*deviceValue) : juce::String ("nothing"))
+                        << " for " << key << ", the editor shows " << shownValue;
+
+    CloseProgram();
+}
+
+TEST_P (E2eSessions, S4_AControlMovedOnTheHardwareIsSelected)
+{
+    const juce::String device (GetParam());
+    // Moved controls are recognised in sync only.
+    if (! Supports (device, "sync"))
+        GTEST_SKIP() << device << " does not support sync";
+    const auto control = StartAtAnotherControl ("4-hardware-move", true);
+    if (control.isEmpty())
+        return;
+
+    // Moved to a value it does not hold now, so the device reports a change.
+    const auto reply = session->Simulate ("move " + device + " " + control + " 100");
+    ASSERT_TRUE (reply);
+    if (reply->contains ("does not simulate"))
+        GTEST_SKIP() << *reply;
+    ASSERT_EQ (*reply, "ok");
+
+    const auto layout = session->WaitForLayout ([&] (const Layout& l) { return ShowsControl (l, control); });
+    session->Shot ("control-" + SafeName (control.toStdString()) + "-moved");
+    ASSERT_TRUE (layout) << "moving control " << control << " on " << device << " does not select it; log:\n" << session->Log();
+
+    CloseProgram();
+}
+
+INSTANTIATE_TEST_SUITE_P (Devices, E2eSessions, ::testing::ValuesIn (kDevices),
+                          [] (const auto& info) { return SafeName (info.param); });
+} // namespace
