@@ -88,18 +88,7 @@ protected:
     }
 
     /** Whether the device's definition lists that action ("store", "recall", "sync"). */
-    static bool Supports (const juce::String& device, const juce::String& action)
-    {
-        const auto resources = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").getChildFile ("Resources");
-        for (const auto& entry : juce::RangedDirectoryIterator (resources, false, "*.json"))
-        {
-            const auto definition = juce::JSON::parse (entry.getFile());
-            if (definition["name"].toString() == device)
-                if (const auto* actions = definition["actions"].getArray())
-                    return actions->contains (action);
-        }
-        return false;
-    }
+    static bool Supports (const juce::String& device, const juce::String& action) { return DeviceSupports (device, action); }
 
     /** Closes the program, which must exit normally with its last log line. */
     void CloseProgram()
