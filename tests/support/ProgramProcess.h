@@ -98,29 +98,32 @@ public:
         return rc == 0;
     }
 
-    /** Waits for the exit; false on time-out. */
+    /** Waits for the exit (looks at least once); false on time-out. */
     bool waitForExit (std::chrono::seconds timeout, int& exitCode)
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end)
+        for (;;)
         {
-            int status = 0;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
+            if (! isRunning())
             {
-                exited = true;
-                exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+                exitCode = exitStatus;
                 return true;
             }
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
             std::this_thread::sleep_for (kPollInterval);
         }
-        return false;
     }
 
+    /** Whether the process still runs; collects its exit code when it has ended. */
     bool isRunning()
     {
         int status = 0;
         if (! exited && ::waitpid (pid, &status, WNOHANG) == pid)
+        {
             exited = true;
+            exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        }
         return ! exited;
     }
 
@@ -128,6 +131,7 @@ public:
 
 private:
     bool exited = false;
+    int exitStatus = -1;
 };
 
 inline std::string windowName (Display* d, Window w)
