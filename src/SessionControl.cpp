@@ -115,7 +115,13 @@ void describe (juce::Component& component, int parentIndex, juce::Array<juce::va
     if (auto* combo = dynamic_cast<juce::ComboBox*> (&component))
         entry->setProperty ("value", combo->getSelectedId());
     if (auto* control = dynamic_cast<ControlButton*> (&component); control != nullptr && control->GetControl() != nullptr)
+    {
         entry->setProperty ("control", control->GetControl()->GetId());
+        juce::Array<juce::var> items;
+        for (auto* item : control->GetControl()->GetItems())
+            items.add (item->GetId());
+        entry->setProperty ("items", items);
+    }
     if (auto* panel = dynamic_cast<ItemFieldPanel*> (&component); panel != nullptr && panel->GetControl() != nullptr)
         entry->setProperty ("control", panel->GetControl()->GetId());
     if (auto* holder = dynamic_cast<FieldHolder*> (&component); holder != nullptr && holder->GetField() != nullptr)

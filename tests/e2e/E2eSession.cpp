@@ -153,6 +153,9 @@ Layout Layout::FromJson (const juce::var& answer)
                     widget.focused = (bool) c["focused"];
                     widget.value = (double) c["value"];
                     widget.parent = (int) c["parent"];
+                    if (const auto* items = c["items"].getArray())
+                        for (const auto& item : *items)
+                            widget.items.push_back ((int) item);
                     if (const auto* lines = c["lines"].getArray())
                         for (const auto& line : *lines)
                             widget.lines.add (line.toString());
@@ -237,6 +240,8 @@ Session::~Session()
 
 ::testing::AssertionResult Session::Start()
 {
+    // A command written after the program has gone must fail, not end the test.
+    ::signal (SIGPIPE, SIG_IGN);
     if (auto started = server.Start(); ! started)
         return started;
     // A command written while the program is exiting fails with an error rather than ending
@@ -394,7 +399,10 @@ int Session::Run (const juce::StringArray& command, juce::String* output)
 
 bool Session::Click (juce::Point<int> at)
 {
-    return Run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "1" }) == 0;
+    // Held for a moment as a hand does: a menu polls the button and misses a press shorter
+    // than its polling interval.
+    return Run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y),
+                  "mousedown", "1", "sleep", "0.08", "mouseup", "1" }) == 0;
 }
 
 bool Session::Wheel (juce::Point<int> at, int notchesUp)
@@ -452,6 +460,8 @@ int Session::Close (bool discardChanges)
 {
     closed = true;
     int exitCode = -1;
+    if (run->program.waitForExit (std::chrono::seconds (0), exitCode))
+        return exitCode;
     const auto end = std::chrono::steady_clock::now() + kStopTimeout;
     while (timeLeft (end))
     {

@@ -51,6 +51,7 @@ struct Widget
     double value = 0;
     int parent = -1;
     juce::StringArray lines;
+    std::vector<int> items; ///< the item ids of a picture control
 
     juce::Point<int> Centre() const { return visible.getCentre(); }
     /** The name, title or text, whichever it has. */

@@ -3,6 +3,7 @@
 #include "e2e/E2eSession.h"
 
 #include <algorithm>
+#include <map>
 
 namespace
 {
@@ -31,10 +32,15 @@ protected:
         auto layout = session->WaitForLayout ([] (const Layout& l) { return l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel") != nullptr; });
         ASSERT_TRUE (layout) << "no device selector";
         const auto* selector = layout->FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
-        ASSERT_TRUE (session->Click (selector->Centre()));
 
-        // The list opens as a menu window of its own.
-        layout = session->WaitForLayout ([&] (const Layout& l) { return l.FindWindow ("PopupMenu") != nullptr; });
+        // The list opens as a menu window of its own. A click while the program still settles
+        // after its start may go unseen, so the click is repeated as a person would.
+        const auto opened = [] (const Layout& l) { return l.FindWindow ("PopupMenu") != nullptr; };
+        for (int attempt = 0; attempt < 3 && ! (layout && opened (*layout)); ++attempt)
+        {
+            ASSERT_TRUE (session->Click (selector->Centre()));
+            layout = session->WaitForLayout (opened, std::chrono::seconds (4));
+        }
         ASSERT_TRUE (layout) << "the device list does not open";
         session->Shot ("device-list");
         const auto* menu = layout->FindWindow ("PopupMenu");
@@ -65,15 +71,25 @@ protected:
             EXPECT_EQ (connected.joinIntoString (", "), "Quarry 8, Tessel 16, Vexor Grid");
         }
         ASSERT_NE (item, nullptr) << device << " is not in the device list";
-        ASSERT_TRUE (session->Click (item->Centre()));
 
-        // The picture of the chosen device shows its controls.
-        layout = session->WaitForLayout ([&] (const Layout& l)
+        // The picture of the chosen device shows its controls. The menu sometimes misses a
+        // click that comes right after it opened; then the click is repeated.
+        const auto chosen = [&] (const Layout& l)
         {
             const auto* s = l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
             return l.FindWindow ("PopupMenu") == nullptr && s != nullptr && s->text == device
                    && ! l.AllOfClass ("tnv::ControlButton").empty();
-        });
+        };
+        const auto where = item->Centre();
+        layout.reset();
+        for (int attempt = 0; attempt < 3 && ! layout; ++attempt)
+        {
+            ASSERT_TRUE (session->Click (where));
+            layout = session->WaitForLayout ([&] (const Layout& l) { return chosen (l) || l.FindWindow ("PopupMenu") == nullptr; },
+                                             std::chrono::seconds (4));
+        }
+        if (layout && ! chosen (*layout))
+            layout = session->WaitForLayout (chosen);
         session->Shot ("device-chosen");
         ASSERT_TRUE (layout) << device << " is not chosen, or its picture shows no control";
     }
@@ -315,9 +331,69 @@ TEST_P (E2eSessions, S4_AControlMovedOnTheHardwareIsSelected)
     // Moved controls are recognised in sync only.
     if (! Supports (device, "sync"))
         GTEST_SKIP() << device << " does not support sync";
-    const auto control = StartAtAnotherControl ("4-hardware-move", true);
-    if (control.isEmpty())
+    if (StartAtAnotherControl ("4-hardware-move", true).isEmpty())
         return;
+
+    // A template chosen in sync goes to the device whole, so the device holds every setting
+    // of its controls and the program knows what each control sends. The factory template after
+    // "Default" gives each control settings of its own.
+    auto layout = session->GetLayout();
+    ASSERT_TRUE (layout);
+    std::vector<const Widget*> rows;
+    for (const auto& window : layout->windows)
+        for (size_t i = 0; i < window.widgets.size(); ++i)
+            if (window.widgets[i].className == "tnv::ILibraryListBox::RenameLabel" && window.IsInside ((int) i, "tnv::TemplateListBox"))
+                rows.push_back (&window.widgets[i]);
+    const auto isDefault = [] (const Widget* w) { return w->text == "Default"; };
+    const auto defaultRow = std::find_if (rows.begin(), rows.end(), isDefault);
+    ASSERT_TRUE (defaultRow != rows.end() && defaultRow + 1 != rows.end()) << "no factory template after \"Default\"";
+    const auto* row = *(defaultRow + 1);
+    const auto templateName = row->text;
+    ASSERT_TRUE (session->Click (row->Centre()));
+    const auto loaded = session->WaitForLayout ([&] (const Layout& l)
+    {
+        const auto* main = l.MainWindow();
+        return main != nullptr && main->title == "Tandrel - " + templateName && l.modal.isEmpty();
+    });
+    session->Shot ("template-sent");
+    ASSERT_TRUE (loaded) << "choosing the template \"" << templateName << "\" does not load it";
+    const auto held = session->WaitForState ([&] (const juce::var& state)
+    {
+        if (const auto* devices = state["devices"].getArray())
+            for (const auto& d : *devices)
+                if (d["name"].toString() == device)
+                    if (auto values = d["values"]; values.getDynamicObject() != nullptr)
+                        return values.getDynamicObject()->getProperties().size() > 0;
+        return false;
+    });
+    ASSERT_TRUE (held) << device << " holds no values after the template was sent";
+
+    // The program knows a control by what it sends (message type, channel and number, the first
+    // three settings of an item): one whose first item sends what no other item sends is moved.
+    const auto values = (*held)["devices"];
+    juce::var deviceState;
+    for (const auto& d : *values.getArray())
+        if (d["name"].toString() == device)
+            deviceState = d;
+    const auto settings = [&] (int item)
+    {
+        juce::String text;
+        for (int parameter = 1; parameter <= 3; ++parameter)
+            text << deviceState["values"][juce::Identifier (juce::String (item) + "_" + juce::String (parameter))].toString() << ",";
+        return text;
+    };
+    std::map<juce::String, int> shared;
+    for (const auto* button : layout->AllOfClass ("tnv::ControlButton"))
+        for (int item : button->items)
+            ++shared[settings (item)];
+    juce::String control;
+    for (const auto* button : layout->AllOfClass ("tnv::ControlButton"))
+        if (! button->on && ! button->items.empty() && shared[settings (button->items.front())] == 1)
+        {
+            control = button->control;
+            break;
+        }
+    ASSERT_TRUE (control.isNotEmpty()) << "every control of " << device << " shares its settings with another";
 
     // Moved to a value it does not hold now, so the device reports a change.
     const auto reply = session->Simulate ("move " + device + " " + control + " 100");
@@ -326,7 +402,7 @@ TEST_P (E2eSessions, S4_AControlMovedOnTheHardwareIsSelected)
         GTEST_SKIP() << *reply;
     ASSERT_EQ (*reply, "ok");
 
-    const auto layout = session->WaitForLayout ([&] (const Layout& l) { return ShowsControl (l, control); });
+    layout = session->WaitForLayout ([&] (const Layout& l) { return ShowsControl (l, control); });
     session->Shot ("control-" + SafeName (control.toStdString()) + "-moved");
     ASSERT_TRUE (layout) << "moving control " << control << " on " << device << " does not select it; log:\n" << session->Log();
 

@@ -98,8 +98,7 @@ public:
         return rc == 0;
     }
 
-    /** Waits for the exit (checking at least once, also with a zero timeout); false on
-        time-out. */
+    /** Waits for the exit (looks at least once); false on time-out. */
     bool waitForExit (std::chrono::seconds timeout, int& exitCode)
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
@@ -116,7 +115,7 @@ public:
         }
     }
 
-    /** Whether the program still runs; its exit status is kept when it has ended. */
+    /** Whether the process still runs; collects its exit code when it has ended. */
     bool isRunning()
     {
         int status = 0;
