@@ -109,6 +109,10 @@ void UnifiedTandrelApplication::anotherInstanceStarted (const juce::String&)
 
 void UnifiedTandrelApplication::systemRequestedQuit()
 {
+    if (askingToQuit)
+        return;
+
+    const juce::ScopedValueSetter<bool> asking (askingToQuit, true);
     auto* preset = mainController.GetPresetController();
     if (preset == nullptr || preset->CheckModifiedAndShowAlert (true, true))
         quit();

@@ -40,6 +40,10 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<SessionControl> sessionControl;
     MainController mainController;
+    /** True while a quit request asks about unsaved changes: a close request that arrives
+        meanwhile (the window manager's close button works during modal dialogs) is ignored
+        rather than stacking a second question. */
+    bool askingToQuit = false;
 
     JUCE_DECLARE_NON_COPYABLE (UnifiedTandrelApplication)
 };

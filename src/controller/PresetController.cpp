@@ -568,16 +568,19 @@ void PresetController::getCommandInfo (juce::CommandID id, juce::ApplicationComm
             break;
     }
 
+    // A store or recall opens the device, which needs its protocol object: a definition that
+    // lists the actions but names no known protocol cannot run them.
+    const bool reachable = device.IsConnected() && device.GetProtocol() != nullptr;
     const int memories = juce::jmax (0, device.GetNumMemories());
     if (id >= kStoreToMemory && id <= kStoreToMemory + memories)
     {
         result.setInfo (MemoryName (id - kStoreToMemory), STORE_TOOLTIP, DEVICE_MENU_NAME, 0);
-        result.setActive (device.Support (Device::STORE) && device.IsConnected());
+        result.setActive (device.Support (Device::STORE) && reachable);
     }
     else if (id >= kRecallFromMemory && id <= kRecallFromMemory + memories)
     {
         result.setInfo (MemoryName (id - kRecallFromMemory), RECALL_TOOLTIP, DEVICE_MENU_NAME, 0);
-        result.setActive (device.Support (Device::RECALL) && device.IsConnected());
+        result.setActive (device.Support (Device::RECALL) && reachable);
     }
 }
 

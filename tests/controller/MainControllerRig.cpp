@@ -2,6 +2,8 @@
 
 #include "support/SimMidiRig.h"
 
+#include "sim/SimOrvalenBehaviour.h"
+
 #include "UsbMidiDeviceManager.h"
 #include "definition/Config.h"
 #include "model/Commands.h"
@@ -89,7 +91,8 @@ int FakeDeviceList::IdOf (const juce::String& name) const
     return 0;
 }
 
-MainControllerRig::MainControllerRig (std::vector<std::pair<juce::String, juce::String>> extraDefinitions)
+MainControllerRig::MainControllerRig (std::vector<std::pair<juce::String, juce::String>> extraDefinitions,
+                                      bool fakeControllers)
     : previousDataDir (kTNVDataDir())
 {
     const juce::File data (juce::File (TANDREL_SOURCE_DIR).getChildFile ("data"));
@@ -107,7 +110,8 @@ MainControllerRig::MainControllerRig (std::vector<std::pair<juce::String, juce::
 
     service = sim::SimulatedMidiService::Install();
     controller = std::make_unique<MainController>();
-    controller->SetLinks (&preset, &field, &navigation, &communication);
+    if (fakeControllers)
+        controller->SetLinks (&preset, &field, &navigation, &communication);
     controller->SetView (&list, nullptr);
     DevicesInfo::GetInstance()->addChangeListener (controller.get());
     MidiCommunication::GetInstance();
@@ -136,10 +140,13 @@ MainControllerRig::~MainControllerRig()
     SetTNVDataDir (previousDataDir);
 }
 
-std::shared_ptr<sim::SimulatedDevice> MainControllerRig::Plug (const juce::String& fileName, int variant)
+std::shared_ptr<sim::SimulatedDevice> MainControllerRig::Plug (const juce::String& fileName, int variant, bool answersProtocol)
 {
     const auto before = list.listUpdates;
-    auto device = service->PlugIn (sim::SimulatedDevice::FromDefinitionFile (ResourceFolder().getChildFile (fileName), variant));
+    auto simulated = sim::SimulatedDevice::FromDefinitionFile (ResourceFolder().getChildFile (fileName), variant);
+    if (answersProtocol)
+        sim::AddProtocolBehaviour (*simulated);
+    auto device = service->PlugIn (std::move (simulated));
     service->WaitForUsbEvents (5000);
     PumpUntil ([&] { return list.listUpdates > before; });
     return device;

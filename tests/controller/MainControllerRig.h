@@ -101,16 +101,20 @@ public:
 class MainControllerRig
 {
 public:
-    /** extraDefinitions: file name -> JSON text, written next to the sample definitions. */
-    explicit MainControllerRig (std::vector<std::pair<juce::String, juce::String>> extraDefinitions = {});
+    /** extraDefinitions: file name -> JSON text, written next to the sample definitions.
+        fakeControllers: false keeps the main controller's own field, navigation, preset and
+        communication controllers (a main component then gives them their views). */
+    explicit MainControllerRig (std::vector<std::pair<juce::String, juce::String>> extraDefinitions = {},
+                                bool fakeControllers = true);
     ~MainControllerRig();
 
     MainControllerRig (const MainControllerRig&) = delete;
     MainControllerRig& operator= (const MainControllerRig&) = delete;
 
     /** Plugs in a simulated device of that sample definition and waits for the catalogue's
-        broadcast to reach the controller. */
-    std::shared_ptr<sim::SimulatedDevice> Plug (const juce::String& fileName, int variant = 0);
+        broadcast to reach the controller. The device answers the identity request, and with
+        answersProtocol its definition's protocol too (reads of its memories). */
+    std::shared_ptr<sim::SimulatedDevice> Plug (const juce::String& fileName, int variant = 0, bool answersProtocol = false);
     void Unplug (const std::shared_ptr<sim::SimulatedDevice>& device);
 
     /** Chooses the device and waits for nothing: the choice is synchronous. */

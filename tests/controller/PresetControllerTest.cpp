@@ -468,6 +468,29 @@ TEST_F (PresetControllerTest, MemoryCommandsFollowSupportAndConnection)
     EXPECT_FALSE (Invoke (kStoreToMemory + 5)) << "beyond the last memory";
 }
 
+TEST_F (PresetControllerTest, MemoryCommandsNeedAProtocolObject)
+{
+    // The definition lists sync, store and recall but names no protocol: the device cannot be
+    // opened, so the memory commands (and the buttons bound to them) stay inactive.
+    ASSERT_TRUE (LoadDevice (2, "\"sync\", \"store\", \"recall\"", {}).wasOk());
+    ASSERT_EQ (Device::GetInstance()->GetProtocol(), nullptr);
+    Device::GetInstance()->SetConnected (true, 1);   // a load starts disconnected
+    Start (1, 0);
+
+    for (int memory = 0; memory <= 2; ++memory)
+    {
+        EXPECT_FALSE (Invoke (kStoreToMemory + memory)) << memory;
+        EXPECT_FALSE (Invoke (kRecallFromMemory + memory)) << memory;
+    }
+    EXPECT_TRUE (transfers.calls.empty());
+
+    // The same definition with a protocol offers them again.
+    ASSERT_TRUE (LoadDevice (2, "\"sync\", \"store\", \"recall\"").wasOk());
+    Device::GetInstance()->SetConnected (true, 1);
+    EXPECT_TRUE (Invoke (kStoreToMemory + 2));
+    EXPECT_EQ (transfers.calls.size(), 1u);
+}
+
 TEST_F (PresetControllerTest, RecallIntoANewTemplateNamesItByTimeAndNeverReplacesOne)
 {
     Start (1, 0);

@@ -31,8 +31,9 @@ inline void PumpPending()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
-/** A small device definition ("Lib Pad", extension ".lib", three values) in a temporary data
-    folder, with template files written on demand and scripted dialogs installed. */
+/** A small device definition ("Lib Pad", extension ".lib", three values, protocol "orvalen_v1" so
+    that its memory commands can run) in a temporary data folder, with template files written on
+    demand and scripted dialogs installed. */
 class LibraryRig : public ::testing::Test
 {
 protected:
@@ -63,13 +64,14 @@ protected:
         PumpPending();
     }
 
-    /** Loads the definition with that many memories and that "actions" list, then resets the
-        editor's value map. */
-    juce::Result LoadDevice (int memories, const juce::String& actions)
+    /** Loads the definition with that many memories, that "actions" list and that "protocol"
+        (left out when empty), then resets the editor's value map. */
+    juce::Result LoadDevice (int memories, const juce::String& actions, const juce::String& protocol = "orvalen_v1")
     {
         const juce::String text = juce::String (R"({
             "name": "Lib Pad",
             "templateExtension": ".lib",
+            @PROTOCOL@
             "memories": @MEM@,
             "actions": [ @ACT@ ],
             "fields": [ { "id": 1, "name": "Channel", "paramId": 1, "type": "RANGE", "minValue": 0, "maxValue": 127 } ],
@@ -77,7 +79,8 @@ protected:
             "controls": [ { "id": "k1", "items": [ { "id": 1, "name": "A", "type": "knob" } ] },
                           { "id": "k2", "items": [ { "id": 2, "name": "B", "type": "knob" } ] } ],
             "globalFields": []
-        })").replace ("@MEM@", juce::String (memories)).replace ("@ACT@", actions);
+        })").replace ("@MEM@", juce::String (memories)).replace ("@ACT@", actions)
+          .replace ("@PROTOCOL@", protocol.isEmpty() ? juce::String() : "\"protocol\": \"" + protocol + "\",");
 
         kResourceDir().getChildFile ("libpad.json").replaceWithText (text);
         auto result = Device::GetInstance()->SetDevice ("libpad.json");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tnv::test
 {
 namespace
@@ -27,18 +29,73 @@ namespace
     return ::testing::AssertionFailure() << "the log never showed \"" << text << "\":\n" << run.logFile().loadFileAsString();
 }
 
-/** Presses a key with Control on the focused window, as a keyboard does. */
-void pressControlKey (Display* d, Window w, KeySym key)
+/** Gives the window the focus and presses a key, with a modifier held when one is given, as a
+    keyboard does. */
+void pressKey (Display* d, Window w, KeySym key, KeySym modifier = NoSymbol)
 {
     XRaiseWindow (d, w);
     XSetInputFocus (d, w, RevertToParent, CurrentTime);
-    const auto control = XKeysymToKeycode (d, XK_Control_L);
+    const auto held = modifier != NoSymbol ? XKeysymToKeycode (d, modifier) : 0;
     const auto code = XKeysymToKeycode (d, key);
-    XTestFakeKeyEvent (d, control, True, CurrentTime);
+    if (held != 0)
+        XTestFakeKeyEvent (d, held, True, CurrentTime);
     XTestFakeKeyEvent (d, code, True, CurrentTime);
     XTestFakeKeyEvent (d, code, False, CurrentTime);
-    XTestFakeKeyEvent (d, control, False, CurrentTime);
+    if (held != 0)
+        XTestFakeKeyEvent (d, held, False, CurrentTime);
     XFlush (d);
+}
+
+void pressControlKey (Display* d, Window w, KeySym key) { pressKey (d, w, key, XK_Control_L); }
+
+/** Turns the mouse wheel one notch up over a point of the window, as a mouse does. */
+void turnWheelAt (Display* d, Window w, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = None;
+    XTranslateCoordinates (d, w, DefaultRootWindow (d), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent (d, DefaultScreen (d), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent (d, 4, True, CurrentTime);
+    XTestFakeButtonEvent (d, 4, False, CurrentTime);
+    XFlush (d);
+}
+
+/** Waits until the program shows (or, with shown false, no longer shows) a window of that title. */
+::testing::AssertionResult waitForWindowTitled (Display* d, ProgramRun& run, const std::string& title, bool shown,
+                                                Window* found = nullptr)
+{
+    const auto end = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        const auto window = findWindow (d, run.program.pid, title);
+        if ((window != None) == shown)
+        {
+            if (found != nullptr)
+                *found = window;
+            return ::testing::AssertionSuccess();
+        }
+        std::this_thread::sleep_for (kPollInterval);
+    }
+    return ::testing::AssertionFailure() << "the window \"" << title << "\" " << (shown ? "never showed" : "never went");
+}
+
+/** Waits until the main window's title satisfies the test. */
+::testing::AssertionResult waitForTitle (Display* d, ProgramRun& run, const std::function<bool (const std::string&)>& test,
+                                         std::chrono::milliseconds timeout = kStartTimeout)
+{
+    std::string last;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (const auto window = findWindow (d, run.program.pid, {}); window != None)
+        {
+            run.window = window;
+            if (test (last = windowName (d, window)))
+                return ::testing::AssertionSuccess();
+        }
+        std::this_thread::sleep_for (kPollInterval);
+    }
+    return ::testing::AssertionFailure() << "the main window's title stayed \"" << last << "\"";
 }
 
 /** The window's pixels, or a null image. */
@@ -114,10 +171,88 @@ TEST_F (MainWindowProgramTest, LoadsTheFirstDeviceSyncsFromTheKeyAndQuits)
         synchronised = waitForLog (run, "Quarry 8 synchronised.", std::chrono::milliseconds (3000));
     }
     EXPECT_TRUE (synchronised) << run.logFile().loadFileAsString();
+    // The working memory arrives as a new template, which the title then names.
+    EXPECT_TRUE (waitForTitle (display.get(), run, [] (const std::string& title) {
+        return title.rfind ("Tandrel - Memory 0 ", 0) == 0 && title.back() != '*';
+    }));
     EXPECT_TRUE (saveScreenshot (display.get(), run.window, "main_window_in_sync"));
 
     EXPECT_EQ (run.closeAndWait (display.get()), 0) << run.output().loadFileAsString();
     expectStartAndStopLogged (run);
+}
+
+/** A close request with unsaved changes asks first: Cancel keeps the program running, and a
+    close request while the question is open asks nothing more; Close without saving quits. */
+TEST_F (MainWindowProgramTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheProgramRunning)
+{
+    display = openDisplay();
+    REQUIRE_DISPLAY (display.get());
+    ASSERT_TRUE (prepare());
+    const auto factoryTemplate = data().getChildFile ("Templates/Quarry 8/Factory/Default.qry");
+    const auto factoryText = factoryTemplate.loadFileAsString();
+    ASSERT_TRUE (factoryText.isNotEmpty());
+
+    ProgramRun run (temp.folder.getChildFile ("log"), data());
+    ASSERT_TRUE (run.start ("Quarry 8", "description info\n"));
+    ASSERT_TRUE (run.waitForWindow (display.get()));
+    ASSERT_TRUE (waitForLog (run, "loaded: Quarry 8"));
+    ASSERT_TRUE (waitForTitle (display.get(), run, [] (const std::string& t) { return t == "Tandrel - Default"; }));
+
+    // One notch of the wheel over the "Pad Threshold" dial of the global panel, which sits at a
+    // fixed distance from the window's right edge. Repeated until the edit lands (another test
+    // program on the same display may hold the pointer for a moment).
+    XWindowAttributes attributes {};
+    ASSERT_NE (XGetWindowAttributes (display.get(), run.window, &attributes), 0);
+    bool modified = false;
+    for (int attempt = 0; attempt < 5 && ! modified; ++attempt)
+    {
+        turnWheelAt (display.get(), run.window, attributes.width - 185, 489);
+        modified = waitForTitle (display.get(), run, [] (const std::string& t) { return t == "Tandrel - Default*"; },
+                                 std::chrono::milliseconds (3000));
+    }
+    ASSERT_TRUE (modified);
+
+    // The question comes up; the close request is repeated until it does (see closeAndWait).
+    Window question = None;
+    for (int attempt = 0; attempt < 30 && question == None; ++attempt)
+    {
+        requestClose (display.get(), run.window);
+        waitForWindowTitled (display.get(), run, "Unsaved Modifications", true, &question).operator bool();
+    }
+    ASSERT_NE (question, None);
+    EXPECT_TRUE (saveScreenshot (display.get(), question, "unsaved_modifications_on_close"));
+
+    // Another close request while the question is open, then Escape answers Cancel: no
+    // question is left, the program runs on with its window and its edits.
+    requestClose (display.get(), run.window);
+    pressKey (display.get(), question, XK_Escape);
+    EXPECT_TRUE (waitForWindowTitled (display.get(), run, "Unsaved Modifications", false));
+    EXPECT_TRUE (run.program.isRunning());
+    EXPECT_TRUE (waitForTitle (display.get(), run, [] (const std::string& t) { return t == "Tandrel - Default*"; }));
+
+    // Asked again: Close without saving (the button before Cancel, which holds the focus).
+    question = None;
+    for (int attempt = 0; attempt < 30 && question == None && run.program.isRunning(); ++attempt)
+    {
+        requestClose (display.get(), run.window);
+        waitForWindowTitled (display.get(), run, "Unsaved Modifications", true, &question).operator bool();
+    }
+    ASSERT_NE (question, None);
+    pressKey (display.get(), question, XK_Tab, XK_Shift_L);
+    pressKey (display.get(), question, XK_Return);
+
+    int exitCode = -1;
+    ASSERT_TRUE (run.program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (kStopTimeout), exitCode));
+    EXPECT_EQ (exitCode, 0) << run.output().loadFileAsString();
+    // "Tandrel closed." is the last entry; only the logger's own closing lines follow it.
+    const auto log = run.logFile().loadFileAsString();
+    juce::StringArray entries;
+    for (const auto& line : juce::StringArray::fromLines (log))
+        if (line.startsWith ("[LOG]"))
+            entries.add (line);
+    ASSERT_FALSE (entries.isEmpty()) << log;
+    EXPECT_TRUE (entries[entries.size() - 1].endsWith ("Tandrel closed.")) << log;
+    EXPECT_EQ (factoryTemplate.loadFileAsString(), factoryText) << "nothing was saved";
 }
 } // namespace tnv::test
 

@@ -2,6 +2,7 @@
 
 #include "model/Commands.h"
 #include "model/Device.h"
+#include "model/Editor.h"
 #include "model/TemplateList.h"
 #include "view/MainComponent.h"
 #include "view/MainWindow.h"
@@ -111,6 +112,47 @@ TEST (MainComponent, TheResizerMovesTheBorderWithinTheDevicePanelLimits)
         EXPECT_EQ (content.GetDevicePanel().getHeight(), devicePanelHeight) << drag;
         EXPECT_EQ (content.GetLibraryPanel().getBottom(), 740 - 32 + 6);
     }
+}
+
+/** The whole controller tree on a simulated Quarry 8: Sync, invoked as the menu does, reads the
+    working memory into a new user template named after memory 0 and the time, and ticks Sync. */
+TEST (MainComponent, SyncOnReadsTheWorkingMemoryIntoATemplateNamedByTheTime)
+{
+    MainControllerRig rig ({}, false);
+    auto plugged = rig.Plug ("Quarry8.json", 0, true);
+    MainComponent content (*rig.controller);
+    content.setSize (1245, 740);
+    // The first device of the list loads by itself on the message loop.
+    ASSERT_TRUE (rig.PumpUntil ([&] { return rig.controller->GetLastSelectedDeviceId() != 0; }));
+    ASSERT_EQ (Device::GetInstance()->GetName(), "Quarry 8");
+    ASSERT_TRUE (Device::GetInstance()->IsConnected());
+
+    rig.controller->GetPresets().SetClock ([] { return juce::Time (2014, 2, 19, 10, 20, 30); });
+    auto* commands = Commands::GetInstance();
+    commands->setFirstCommandTarget (rig.controller.get());
+    const auto syncInfo = [&] {
+        juce::ApplicationCommandInfo info (kSyncCommand);
+        rig.controller->getCommandInfo (kSyncCommand, info);
+        return info;
+    };
+    EXPECT_EQ (syncInfo().flags & juce::ApplicationCommandInfo::isTicked, 0);
+
+    ASSERT_TRUE (commands->invokeDirectly (kSyncCommand, false));
+
+    EXPECT_TRUE (Device::GetInstance()->IsSync());
+    EXPECT_NE (syncInfo().flags & juce::ApplicationCommandInfo::isTicked, 0);
+    const auto name = juce::String ("Memory 0 2014_03_19 10.20.30");
+    const auto file = rig.TemplateFolder().getChildFile ("Quarry 8").getChildFile (name + ".qry");
+    EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), name);
+    EXPECT_FALSE (Editor::GetInstance()->IsModified());
+    auto* list = TemplateList::GetInstance();
+    EXPECT_EQ (list->GetTemplate (list->GetIndex (list->GetUserTemplate (name))).GetFile(), file);
+    EXPECT_TRUE (rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).empty());
+
+    commands->setFirstCommandTarget (nullptr);
+    rig.controller->ChangeSync();
+    EXPECT_FALSE (Device::GetInstance()->IsSync());
 }
 
 /** A template row leaves the window as its file; nothing else leaves. */
