@@ -144,6 +144,22 @@ protected:
         return false;
     }
 
+    /** Clicks a button of a window until `done` holds: a click right after the start, while
+        the program still probes the device, can go unanswered. The layout that satisfied it. */
+    std::optional<Layout> ClickUntil (const juce::String& windowTitle, const juce::String& label,
+                                      const std::function<bool (const Layout&)>& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto layout = session->WaitForLayout ([&] (const Layout& l) { return InWindow (l, windowTitle, label) != nullptr; });
+            if (! layout || ! session->Click (InWindow (*layout, windowTitle, label)->Centre()))
+                return std::nullopt;
+            if (auto reached = session->WaitForLayout (done))
+                return reached;
+        }
+        return std::nullopt;
+    }
+
     /** Clicks a button of a window, found by the window's title and the button's text. */
     bool ClickInWindow (const juce::String& windowTitle, const juce::String& label)
     {
@@ -282,7 +298,13 @@ TEST_P (E2eLibrarySessions, S6_SaveAsRenameExportAndDelete)
     const auto before = Snapshot (TemplateFolder());
 
     // Save As writes a user template and opens its name for editing.
-    ASSERT_TRUE (ClickInWindow ("Tandrel", "Save As..."));
+    const auto renaming = [] (const Layout& l)
+    {
+        return l.Find ([] (const WindowLayout& w, int i)
+                       { return w.widgets[(size_t) i].className == "juce::TextEditor" && w.IsInside (i, "tnv::TemplateListBox"); }) != nullptr;
+    };
+    ASSERT_TRUE (ClickUntil ("Tandrel", "Save As...", renaming))
+        << "Save As opens no rename";
     FinishRename ("Session Six");
     if (HasFatalFailure())
         return;
@@ -338,10 +360,7 @@ TEST_P (E2eLibrarySessions, S7_DeviceUnpluggedDuringAStore)
     {
         // The Sync button, then the name of the template read from the device is kept.
         const auto isSync = [] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].text == "Sync" && w.IsInside (i, "tnv::DevicePanel"); };
-        auto layout = session->GetLayout();
-        ASSERT_TRUE (layout && layout->Find (isSync) != nullptr) << "no Sync button";
-        ASSERT_TRUE (session->Click (layout->Find (isSync)->Centre()));
-        layout = session->WaitForLayout ([&] (const Layout& l) { return l.Find (isSync) != nullptr && l.Find (isSync)->on; });
+        const auto layout = ClickUntil ("Tandrel", "Sync", [&] (const Layout& l) { return l.Find (isSync) != nullptr && l.Find (isSync)->on; });
         ASSERT_TRUE (layout) << "sync does not go on; log:\n" << session->Log();
         if (layout->modal.joinIntoString (" ").contains ("RenameLabel"))
             FinishRename();
