@@ -3,7 +3,15 @@
 // (the 2 ms pause after every sent message plus the pauses each protocol requires between
 // messages) and their ratio.
 //
-//   bench_firmware_burns [KiB]      (default 128; the Worlde file stops at 255 pages, 130,560 bytes)
+//   bench_firmware_burns [KiB [Worlde KiB]]
+//
+// The default is 128 KiB, but 16 KiB for Worlde: its pages take over a second each, so its
+// 128 KiB floor is about five minutes (ask for it with a second argument of 128; the Worlde file
+// stops at 255 pages, 130,560 bytes). Its ratio hardly depends on the size: every page costs
+// the same. The machine's load averages are printed before and after, since the figures
+// depend on how busy it is. Beside the ratio it prints how long the floor's pauses really took
+// (every sleep overshoots on a busy machine) and the rest of the elapsed time per message: the
+// program's own work, the simulated boot loader's and the threads' wake-ups.
 
 #include "support/SimBurnRig.h"
 
@@ -15,6 +23,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -50,11 +59,34 @@ struct Burn
     std::function<double (const std::vector<juce::MidiMessage>&)> extraFloor;
 };
 
+/** The real pacing, also adding up how long its pauses and sleeps really took: on a busy
+    machine every sleep overshoots, which the floor does not count. */
+class TimedPacing : public tnv::Pacing
+{
+public:
+    void PauseAfterSend() override { timed ([this] { Pacing::PauseAfterSend(); }); }
+    void Sleep (int milliseconds) override { timed ([this, milliseconds] { Pacing::Sleep (milliseconds); }); }
+
+    double pausedMs = 0.0; ///< written by the burn's worker only, read after it
+
+private:
+    template <typename Fn>
+    void timed (Fn&& fn)
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        fn();
+        pausedMs += juce::Time::getMillisecondCounterHiRes() - start;
+    }
+};
+
 void run (const Burn& b)
 {
     SimBurnRig rig (b.definition, b.edit, false);
     rig.Enter();
     auto updater = b.make();
+    auto timed = std::make_unique<TimedPacing>();
+    auto* pacing = timed.get();
+    tnv::Pacing::Install (std::move (timed)); // the rig restores the real one when it goes
 
     const double start = juce::Time::getMillisecondCounterHiRes();
     const auto result = rig.Burn (*updater, b.file, kVid, b.pids);
@@ -62,8 +94,13 @@ void run (const Burn& b)
 
     const auto received = rig.Received();
     const double floor = (double) received.size() * tnv::Pacing::kPauseAfterSendMs + b.extraFloor (received);
-    std::printf ("%-9s %8lld bytes  %6zu messages  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f  %s\n", b.name,
+    // The pauses as the machine slept them; the rest of the elapsed time is the program's and
+    // the simulated boot loader's own work and the threads' wake-ups.
+    const double rest = elapsed - pacing->pausedMs;
+    std::printf ("%-9s %8lld bytes  %6zu messages  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f  "
+                 "(pauses slept %9.1f ms, ratio %.3f; rest %.3f ms a message)  %s\n", b.name,
                  (long long) b.file.getSize(), received.size(), elapsed, floor, elapsed / floor,
+                 pacing->pausedMs, pacing->pausedMs / floor, rest / (double) received.size(),
                  result.wasOk() && rig.bootLoader->IsComplete() ? "ok" : result.getErrorMessage().toRawUTF8());
 }
 } // namespace
@@ -72,6 +109,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const size_t size = (size_t) (argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 128) * 1024;
+    const size_t worldeKiB = (size_t) (argc > 2 ? juce::jmax (1, std::atoi (argv[2])) : 16);
     const auto folder = juce::File::createTempFile ("tandrel-bench-fw");
     folder.createDirectory();
 
@@ -105,7 +143,7 @@ int main (int argc, char** argv)
     };
     Bytes vexor { 'V', 'E', 'X', 'O', 'R', '-', 'G', 'R', 'I', 'D', '-', 'F', 'W', '\n' };
     vexor.insert (vexor.end(), data.begin(), data.end());
-    const auto worldeSize = juce::jmin (size, (size_t) tnv::WorldeFWUpdater::kMaxFileSize);
+    const auto worldeSize = std::min ({ worldeKiB * 1024, size, (size_t) tnv::WorldeFWUpdater::kMaxFileSize });
     const auto midiplusFile = folder.getChildFile ("Quarry8_v1.hex");
     midiplusFile.replaceWithText (hex);
 
@@ -127,9 +165,12 @@ int main (int argc, char** argv)
           } },
     };
 
+    const auto load = [] { return juce::File ("/proc/loadavg").loadFileAsString().trim(); };
     std::printf ("Firmware burns through the simulated boot loaders, zero latency, real pacing\n");
+    std::printf ("load averages before: %s\n", load().toRawUTF8());
     for (const auto& b : burns)
         run (b);
+    std::printf ("load averages after:  %s\n", load().toRawUTF8());
 
     folder.deleteRecursively();
     return 0;

@@ -101,33 +101,49 @@ private:
     AnswerBuilder build;
 };
 
-/** Writes the input's file part into the environment's folder. */
-inline juce::File FirmwareFile (Environment& env, Input& in, const juce::String& name)
+/** The input's file part: a 16-bit length and that many bytes. */
+inline Bytes FirmwareBytes (Input& in)
 {
     const int length = in.Word();
     Bytes bytes;
     for (int i = 0; i < length && ! in.AtEnd(); ++i)
         bytes.push_back (in.Byte());
-    const auto file = env.folder.getChildFile (name);
-    file.deleteFile();
-    if (! bytes.empty())
-        WriteFile (file, bytes);
-    return file;
+    return bytes;
 }
 
-inline Bytes FileBytes (const juce::File& file)
+/** A firmware file of the input and the way the updater gets it: as a file in the environment's
+    folder (none when the bytes are empty), or as an image in memory. */
+struct Firmware
 {
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    const auto* p = static_cast<const std::uint8_t*> (block.getData());
-    return Bytes (p, p + block.getSize());
-}
+    Firmware (Environment& env, Bytes content, const juce::String& name, bool memory)
+        : bytes (std::move (content)), inMemory (memory)
+    {
+        if (inMemory)
+            return;
+        file = env.folder.getChildFile (name);
+        file.deleteFile();
+        if (! bytes.empty())
+            WriteFile (file, bytes);
+    }
+
+    void HandTo (FWUpdaterBase& updater) const
+    {
+        if (inMemory)
+            updater.SetImage (bytes.data(), bytes.size());
+        else
+            updater.SetFile (file);
+    }
+
+    Bytes bytes;
+    bool inMemory;
+    juce::File file;
+};
 
 /** Runs the burn; a failure must come before any byte, or after the file went out right. */
-inline juce::Result BurnScripted (IFWUpdater& updater, ScriptedBootLoader& loader, const juce::File& file)
+inline juce::Result BurnScripted (FWUpdaterBase& updater, ScriptedBootLoader& loader, const Firmware& firmware)
 {
     updater.Init (&loader);
-    updater.SetFile (file);
+    firmware.HandTo (updater);
     const auto result = updater.Burn();
     updater.Term();
     return result;
@@ -140,12 +156,12 @@ inline juce::MidiMessage NoteOn (int channel, int note, int velocity)
 
 //==============================================================================
 /** Huaxin: packing round trip, then a burn whose packets must rebuild the file. */
-inline int RunHuaxinFirmware (Environment& env, const std::uint8_t* data, std::size_t size)
+inline int RunHuaxin (Environment& env, bool inMemory, const std::uint8_t* data, std::size_t size)
 {
     ScopedInstantPacing instant (env);
     Input in (data, size);
-    const auto file = FirmwareFile (env, in, "fw.bin");
-    const auto bytes = FileBytes (file);
+    const Firmware firmware (env, FirmwareBytes (in), "fw.bin", inMemory);
+    const auto& bytes = firmware.bytes;
 
     const auto packed = HuaxinFWUpdater::Pack (bytes.data(), bytes.size());
     if (packed.size() != bytes.size() + (bytes.size() + 6) / 7)
@@ -165,7 +181,7 @@ inline int RunHuaxinFirmware (Environment& env, const std::uint8_t* data, std::s
             default: return std::vector<juce::MidiMessage> { NoteOn (1 + (detail >> 4), 0x51, detail) };
         }
     });
-    const auto result = BurnScripted (updater, loader, file);
+    const auto result = BurnScripted (updater, loader, firmware);
 
     if (bytes.empty() && (result.wasOk() || ! loader.sent.empty()))
         Violation ("an empty file was sent");
@@ -192,12 +208,12 @@ inline int RunHuaxinFirmware (Environment& env, const std::uint8_t* data, std::s
 
 //==============================================================================
 /** MIDIPlus: the record walk of any text, then a burn whose chunks must carry the records. */
-inline int RunMidiPlusFirmware (Environment& env, const std::uint8_t* data, std::size_t size)
+inline int RunMidiPlus (Environment& env, bool inMemory, const std::uint8_t* data, std::size_t size)
 {
     ScopedInstantPacing instant (env);
     Input in (data, size);
-    const auto file = FirmwareFile (env, in, "fw.hex");
-    const auto text = FileBytes (file);
+    const Firmware firmware (env, FirmwareBytes (in), "fw.hex", inMemory);
+    const auto& text = firmware.bytes;
 
     const auto image = MIDIPlusFWUpdater::Decode ((const char*) text.data(), text.size());
     size_t end = 0;
@@ -212,7 +228,7 @@ inline int RunMidiPlusFirmware (Environment& env, const std::uint8_t* data, std:
         const juce::uint8 answer = kind == 1 ? 26 : kind == 2 ? 119 : (juce::uint8) (detail & 0x7f);
         return std::vector<juce::MidiMessage> { juce::MidiMessage::createSysExMessage (&answer, 1) };
     });
-    const auto result = BurnScripted (updater, loader, file);
+    const auto result = BurnScripted (updater, loader, firmware);
 
     if (! valid && ! loader.sent.empty())
         Violation ("a refused file sent bytes");
@@ -234,14 +250,14 @@ inline int RunMidiPlusFirmware (Environment& env, const std::uint8_t* data, std:
 
 //==============================================================================
 /** Vexor: the first line and the chunks; the chunks sent must be the bytes after the line. */
-inline int RunVexorFirmware (Environment& env, const std::uint8_t* data, std::size_t size)
+inline int RunVexor (Environment& env, bool inMemory, const std::uint8_t* data, std::size_t size)
 {
     ScopedInstantPacing instant (env);
     Input in (data, size);
     auto* device = Environment::LoadSample ("VexorGrid.json");
     if (device == nullptr)
         return 0;
-    const auto file = FirmwareFile (env, in, "fw.vxf");
+    const Firmware firmware (env, FirmwareBytes (in), "fw.vxf", inMemory);
     const auto ids = SysexData::Ids::FromDevice();
 
     VexorFWUpdater updater ("VEXOR");
@@ -253,17 +269,14 @@ inline int RunVexorFirmware (Environment& env, const std::uint8_t* data, std::si
         SysexData ack (ids, 0x04, &status, 1, true, counter);
         return std::vector<juce::MidiMessage> { juce::MidiMessage (ack.bytes, ack.length) };
     });
-    const auto result = BurnScripted (updater, loader, file);
+    const auto result = BurnScripted (updater, loader, firmware);
 
     // Every chunk sent is the next (or the same, when repeated) 28 bytes after the first line.
-    juce::FileInputStream stream (file);
+    juce::MemoryInputStream stream (firmware.bytes.data(), firmware.bytes.size(), false);
     Bytes body;
-    if (stream.openedOk())
-    {
-        stream.readNextLine();
-        while (! stream.isExhausted())
-            body.push_back ((std::uint8_t) stream.readByte());
-    }
+    stream.readNextLine();
+    while (! stream.isExhausted())
+        body.push_back ((std::uint8_t) stream.readByte());
     size_t offset = 0;
     int lastCounter = -1;
     for (const auto& sent : loader.sent)
@@ -289,22 +302,16 @@ inline int RunVexorFirmware (Environment& env, const std::uint8_t* data, std::si
 
 //==============================================================================
 /** Worlde: the paging; the data notes sent must be the file padded with FF. */
-inline int RunWorldeFirmware (Environment& env, const std::uint8_t* data, std::size_t size)
+inline int RunWorlde (Environment& env, bool inMemory, const std::uint8_t* data, std::size_t size)
 {
     ScopedInstantPacing instant (env);
     Input in (data, size);
     const bool large = (in.Byte() & 0x80) != 0;
-    juce::File file;
-    if (large)
-    {
-        // Around the largest file the page count can announce.
-        const auto length = (size_t) (WorldeFWUpdater::kMaxFileSize - 512 + (in.Word() % 1024));
-        file = env.folder.getChildFile ("fw.bin");
-        WriteFile (file, Bytes (length, 0x5a));
-    }
-    else
-        file = FirmwareFile (env, in, "fw.bin");
-    const auto bytes = FileBytes (file);
+    // Large: around the largest file the page count can announce.
+    const Firmware firmware (env, large ? Bytes ((size_t) (WorldeFWUpdater::kMaxFileSize - 512 + (in.Word() % 1024)), 0x5a)
+                                        : FirmwareBytes (in),
+                             "fw.bin", inMemory);
+    const auto& bytes = firmware.bytes;
 
     WorldeFWUpdater updater;
     ScriptedBootLoader loader (in, updater, [] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
@@ -319,7 +326,7 @@ inline int RunWorldeFirmware (Environment& env, const std::uint8_t* data, std::s
             default: return std::vector<juce::MidiMessage> { NoteOn (1 + (detail & 15), detail >> 4, detail) };
         }
     });
-    const auto result = BurnScripted (updater, loader, file);
+    const auto result = BurnScripted (updater, loader, firmware);
 
     const bool refused = bytes.empty() || (juce::int64) bytes.size() > WorldeFWUpdater::kMaxFileSize;
     if (refused && (result.wasOk() || ! loader.sent.empty()))
@@ -341,4 +348,15 @@ inline int RunWorldeFirmware (Environment& env, const std::uint8_t* data, std::s
         Violation ("a page was sent in part");
     return 0;
 }
+//==============================================================================
+// Each updater with its firmware as a file (as the update run hands it over) and as an image in
+// memory (the same checks, many more inputs per second).
+inline int RunHuaxinFirmware (Environment& e, const std::uint8_t* d, std::size_t n)   { return RunHuaxin (e, false, d, n); }
+inline int RunHuaxinFromMemory (Environment& e, const std::uint8_t* d, std::size_t n) { return RunHuaxin (e, true, d, n); }
+inline int RunMidiPlusFirmware (Environment& e, const std::uint8_t* d, std::size_t n)   { return RunMidiPlus (e, false, d, n); }
+inline int RunMidiPlusFromMemory (Environment& e, const std::uint8_t* d, std::size_t n) { return RunMidiPlus (e, true, d, n); }
+inline int RunVexorFirmware (Environment& e, const std::uint8_t* d, std::size_t n)   { return RunVexor (e, false, d, n); }
+inline int RunVexorFromMemory (Environment& e, const std::uint8_t* d, std::size_t n) { return RunVexor (e, true, d, n); }
+inline int RunWorldeFirmware (Environment& e, const std::uint8_t* d, std::size_t n)   { return RunWorlde (e, false, d, n); }
+inline int RunWorldeFromMemory (Environment& e, const std::uint8_t* d, std::size_t n) { return RunWorlde (e, true, d, n); }
 } // namespace tnv::fuzz

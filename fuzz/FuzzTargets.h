@@ -331,6 +331,44 @@ inline void ResetEditor (Device& device)
 }
 
 //==============================================================================
+/** Walks everything a definition that loaded built: controls, items and the item table, the
+    family ids, the editor's values, the protocol's messages and the moved-control detection. */
+inline void CheckLoadedDefinition (Device& device)
+{
+    for (auto* control : device.GetControls())
+        if (control == nullptr)
+            Violation ("null control");
+    for (auto* item : device.GetItems())
+    {
+        if (item == nullptr)
+            Violation ("null item");
+        if (device.GetItem (item->GetId()) != item)
+            Violation ("item table lookup differs from the item list");
+    }
+    device.GetAllFamilyMemberIds (true);
+    device.IsCompatible ("1.0.0");
+    device.FirmwareUpdateIsPossible();
+
+    auto* editor = Editor::GetInstance();
+    for (const auto& id : editor->GetValueIds())
+        editor->GetValue (id.id, id.paramId, id.global);
+
+    if (auto* protocol = device.GetProtocol())
+    {
+        protocol->UpdateAllMidiMessages();
+        if (dynamic_cast<VexorProtocol*> (protocol) != nullptr)
+            VexorProtocol::BuildTemplateBlock();
+
+        // One message of every kind the moved-control detection knows, against the
+        // signatures this definition's defaults give.
+        static const Bytes everyKind { 0xb0, 0x07, 0x40, 0xb0, 0x63, 0x01, 0x62, 0x02, 0x06, 0x40,
+                                       0xb1, 0x65, 0x00, 0x64, 0x00, 0x06, 0x02, 0x90, 0x3c, 0x64,
+                                       0xc0, 0x05, 0xe0, 0x00, 0x40, 0xd0, 0x40, 0xa0, 0x3c, 0x10,
+                                       0xf0, 0x7f, 0x7f, 0x06, 0x02, 0xf7 };
+        protocol->ProcessMidiMessages (SplitMidi (everyKind));
+    }
+}
+
 /** Device definition pair: the .json text, a NUL byte, the .ui text. Loaded into the device
     model, then everything built from it is walked; the main file alone is also scanned into a
     device catalogue. */
@@ -349,40 +387,7 @@ inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_
     Device::DeleteInstance();
     auto* device = Device::GetInstance();
     if (device->SetDevice ("Fuzzed.json").wasOk())
-    {
-        for (auto* control : device->GetControls())
-            if (control == nullptr)
-                Violation ("null control");
-        for (auto* item : device->GetItems())
-        {
-            if (item == nullptr)
-                Violation ("null item");
-            if (device->GetItem (item->GetId()) != item)
-                Violation ("item table lookup differs from the item list");
-        }
-        device->GetAllFamilyMemberIds (true);
-        device->IsCompatible ("1.0.0");
-        device->FirmwareUpdateIsPossible();
-
-        auto* editor = Editor::GetInstance();
-        for (const auto& id : editor->GetValueIds())
-            editor->GetValue (id.id, id.paramId, id.global);
-
-        if (auto* protocol = device->GetProtocol())
-        {
-            protocol->UpdateAllMidiMessages();
-            if (dynamic_cast<VexorProtocol*> (protocol) != nullptr)
-                VexorProtocol::BuildTemplateBlock();
-
-            // One message of every kind the moved-control detection knows, against the
-            // signatures this definition's defaults give.
-            static const Bytes everyKind { 0xb0, 0x07, 0x40, 0xb0, 0x63, 0x01, 0x62, 0x02, 0x06, 0x40,
-                                           0xb1, 0x65, 0x00, 0x64, 0x00, 0x06, 0x02, 0x90, 0x3c, 0x64,
-                                           0xc0, 0x05, 0xe0, 0x00, 0x40, 0xd0, 0x40, 0xa0, 0x3c, 0x10,
-                                           0xf0, 0x7f, 0x7f, 0x06, 0x02, 0xf7 };
-            protocol->ProcessMidiMessages (SplitMidi (everyKind));
-        }
-    }
+        CheckLoadedDefinition (*device);
     Device::DeleteInstance();
 
     // The catalogue reads the same main file on its own.
@@ -401,96 +406,159 @@ inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_
     return 0;
 }
 
+/** RunDefinition's input and checks with the pair handed to the model as text: the same
+    readers without the files, so many more inputs per second. */
+inline int RunDefinitionFromMemory (Environment&, const std::uint8_t* data, std::size_t size)
+{
+    Input in (data, size);
+    const auto mainText = ToText (in.Until (0));
+    const auto layoutText = ToText (in.Rest());
+
+    // Whatever the input builds goes with it, so that the fuzzer's leak check (which runs an
+    // input again when it allocated more than it freed) has nothing to look for.
+    auto* device = Device::GetInstance();
+    if (device->SetDeviceFromText ("Fuzzed.json", mainText, layoutText).wasOk())
+        CheckLoadedDefinition (*device);
+    Device::DeleteInstance();
+
+    DevicesInfo::Info entry;
+    DevicesInfo::ReadEntry (mainText, 1, "Fuzzed.json", entry);
+    Environment::DrainMessagesNowAndThen();
+    return 0;
+}
+
 //==============================================================================
+/** A successful template load must leave every value in its range, and the values must
+    survive a save and a reload unchanged. */
+inline void CheckLoadedTemplate (Environment& env, Device& device)
+{
+    auto* editor = Editor::GetInstance();
+    if (editor->ClampToFieldRanges() != 0)
+        Violation ("a loaded value is outside its field's range");
+
+    const auto saved = env.folder.getChildFile ("saved" + device.GetTemplateExtension());
+    const Template copy (saved, device.GetName(), false);
+    if (! copy.Save (editor->GetValueMap()))
+        Violation ("saving the loaded values failed");
+    auto reloaded = editor->GetValueMap();
+    for (auto& entry : reloaded)
+        entry.second = entry.second == 0 ? 1 : 0;
+    if (copy.Load (reloaded).failed() || reloaded != editor->GetValueMap())
+        Violation ("saved values read back differently");
+    saved.deleteFile();
+}
+
+/** Loads the sample definition the input's first byte chooses. */
+inline Device& TemplateDevice (Input& in)
+{
+    static const char* const samples[] = { "Quarry8.json", "Tessel16.json", "VexorGrid.json" };
+    auto* device = Environment::LoadSample (samples[in.Byte() % 3]);
+    if (device == nullptr)
+        Violation ("sample definition does not load");
+    return *device;
+}
+
 /** Template file of a sample device: the first byte chooses the device, the rest is the file.
     Loaded into the editor; a successful load must leave every value in its range, and the
     values must survive a save and a reload unchanged. */
 inline int RunTemplate (Environment& env, const std::uint8_t* data, std::size_t size)
 {
-    static const char* const samples[] = { "Quarry8.json", "Tessel16.json", "VexorGrid.json" };
     Input in (data, size);
-    auto* device = Environment::LoadSample (samples[in.Byte() % 3]);
-    if (device == nullptr)
-        Violation ("sample definition does not load");
-    ResetEditor (*device);
+    auto& device = TemplateDevice (in);
+    ResetEditor (device);
 
-    const auto file = env.folder.getChildFile ("fuzzed" + device->GetTemplateExtension());
+    const auto file = env.folder.getChildFile ("fuzzed" + device.GetTemplateExtension());
     WriteFile (file, in.Rest());
 
     auto* editor = Editor::GetInstance();
-    const Template templ (file, device->GetName(), false);
+    const Template templ (file, device.GetName(), false);
     if (editor->SetEditorContent (templ, true).wasOk())
-    {
-        if (editor->ClampToFieldRanges() != 0)
-            Violation ("a loaded value is outside its field's range");
-
-        const auto saved = env.folder.getChildFile ("saved" + device->GetTemplateExtension());
-        const Template copy (saved, device->GetName(), false);
-        if (! copy.Save (editor->GetValueMap()))
-            Violation ("saving the loaded values failed");
-        auto reloaded = editor->GetValueMap();
-        for (auto& entry : reloaded)
-            entry.second = entry.second == 0 ? 1 : 0;
-        if (copy.Load (reloaded).failed() || reloaded != editor->GetValueMap())
-            Violation ("saved values read back differently");
-        saved.deleteFile();
-    }
+        CheckLoadedTemplate (env, device);
     file.deleteFile();
     return 0;
 }
 
-//==============================================================================
-/** A definition built around the identity fields. The input holds, NUL-separated, the
-    manufacturer id, the family id, the firmware revision format and the family member id
-    patterns (line-separated; the update-only ones after a line "--"), then a first byte of
-    flags (bit 0: accept the update-only codes) and the identity replies (cut at F7). */
-inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t size)
+/** RunTemplate's input with the template's text read from memory into the editor's values
+    (as the editor's load does, clamping them to their fields); a successful load must leave
+    them in range, and the text a save writes must read back to the same values. A load sets
+    every value or none, so the values an earlier input left need no reset. */
+inline int RunTemplateFromMemory (Environment&, const std::uint8_t* data, std::size_t size)
 {
     Input in (data, size);
-    const auto manufacturer = ToText (in.Until (0));
-    const auto family = ToText (in.Until (0));
-    const auto format = ToText (in.Until (0));
-    const auto patterns = juce::StringArray::fromLines (ToText (in.Until (0)));
-    const bool acceptUpdateOnly = (in.Byte() & 1) != 0;
-    const auto replies = SplitSysEx (in.Rest());
+    auto& device = TemplateDevice (in);
+    const auto text = ToText (in.Rest());
 
-    juce::Array<juce::var> alternatives;
-    bool updateOnly = false;
-    for (const auto& pattern : patterns)
+    auto* editor = Editor::GetInstance();
+    auto& values = editor->GetValueMap();
+    if (Template::LoadText (text, device.GetName(), values).wasOk())
     {
-        if (pattern == "--")
+        editor->ClampToFieldRanges();
+        if (editor->ClampToFieldRanges() != 0)
+            Violation ("a clamped value is outside its field's range");
+
+        auto reloaded = values;
+        for (auto& entry : reloaded)
+            entry.second = entry.second == 0 ? 1 : 0;
+        const auto saved = Template::BuildFileText (device.GetName(), values);
+        const auto savedText = juce::String::fromUTF8 (saved.data(), (int) saved.size());
+        if (Template::LoadText (savedText, device.GetName(), reloaded).failed() || reloaded != values)
+            Violation ("saved values read back differently");
+    }
+    return 0;
+}
+
+//==============================================================================
+/** The identity input read into a definition: NUL-separated, the manufacturer id, the family
+    id, the firmware revision format and the family member id patterns (line-separated; the
+    update-only ones after a line "--"), then a first byte of flags (bit 0: accept the
+    update-only codes) and the identity replies (cut at F7). */
+struct IdentityCase
+{
+    explicit IdentityCase (Input& in)
+    {
+        const auto manufacturer = ToText (in.Until (0));
+        const auto family = ToText (in.Until (0));
+        const auto format = ToText (in.Until (0));
+        patterns = juce::StringArray::fromLines (ToText (in.Until (0)));
+        acceptUpdateOnly = (in.Byte() & 1) != 0;
+        replies = SplitSysEx (in.Rest());
+
+        juce::Array<juce::var> alternatives;
+        bool updateOnly = false;
+        for (const auto& pattern : patterns)
         {
-            updateOnly = true;
-            continue;
+            if (pattern == "--")
+            {
+                updateOnly = true;
+                continue;
+            }
+            auto* alternative = new juce::DynamicObject();
+            alternative->setProperty ("altName", "fuzzed");
+            alternative->setProperty ("usbProductId", 1);
+            alternative->setProperty (updateOnly ? "updateOnlyFamilyMemberId" : "familyMemberId", pattern);
+            alternatives.add (juce::var (alternative));
         }
-        auto* alternative = new juce::DynamicObject();
-        alternative->setProperty ("altName", "fuzzed");
-        alternative->setProperty ("usbProductId", 1);
-        alternative->setProperty (updateOnly ? "updateOnlyFamilyMemberId" : "familyMemberId", pattern);
-        alternatives.add (juce::var (alternative));
+
+        auto* main = new juce::DynamicObject();
+        const juce::var definition (main);
+        main->setProperty ("name", "Fuzzed");
+        main->setProperty ("imagePath", "");
+        main->setProperty ("usbVendorId", 1);
+        main->setProperty ("manufacturerId", manufacturer);
+        main->setProperty ("familyId", family);
+        main->setProperty ("productId", "01");
+        main->setProperty ("firmwareFormat", format);
+        main->setProperty ("alternatives", alternatives);
+        main->setProperty ("protocol", "orvalen_v2");
+        mainText = juce::JSON::toString (definition);
     }
 
-    auto* main = new juce::DynamicObject();
-    const juce::var definition (main);
-    main->setProperty ("name", "Fuzzed");
-    main->setProperty ("imagePath", "");
-    main->setProperty ("usbVendorId", 1);
-    main->setProperty ("manufacturerId", manufacturer);
-    main->setProperty ("familyId", family);
-    main->setProperty ("productId", "01");
-    main->setProperty ("firmwareFormat", format);
-    main->setProperty ("alternatives", alternatives);
-    main->setProperty ("protocol", "orvalen_v2");
-
-    const auto mainFile = kResourceDir().getChildFile ("Identity.json");
-    mainFile.replaceWithText (juce::JSON::toString (definition));
-    mainFile.withFileExtension ("ui").replaceWithText ("{}");
-
-    Device::DeleteInstance();
-    auto* device = Device::GetInstance();
-    if (device->SetDevice (mainFile.getFileName()).wasOk() && device->GetProtocol() != nullptr)
+    /** Runs the replies through the loaded definition's protocol as the identity check does. */
+    void Check (Environment& env, Device& device) const
     {
-        auto* protocol = device->GetProtocol();
+        auto* protocol = device.GetProtocol();
+        if (protocol == nullptr)
+            return;
         env.pacing->feed = nullptr;
         for (const auto& reply : replies)
         {
@@ -503,7 +571,7 @@ inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t 
                 const auto code = protocol->GetFamilyMemberId();
                 if (code.length() > 4)
                     Violation ("family member code longer than four digits");
-                device->IsCompatible (protocol->GetFirmwareRevision());
+                device.IsCompatible (protocol->GetFirmwareRevision());
             }
             protocol->HandleResponse (reply);
         }
@@ -513,6 +581,42 @@ inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t 
             for (const auto& text : patterns)
                 IProtocol::Match (text, pattern, (pattern.length() & 1) != 0);
     }
+
+    juce::StringArray patterns;
+    bool acceptUpdateOnly = false;
+    std::vector<juce::MidiMessage> replies;
+    juce::String mainText;
+};
+
+/** A definition built around the identity fields (see IdentityCase), written as a definition
+    pair and loaded; the replies then go through its protocol. */
+inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t size)
+{
+    Input in (data, size);
+    const IdentityCase identity (in);
+
+    const auto mainFile = kResourceDir().getChildFile ("Identity.json");
+    mainFile.replaceWithText (identity.mainText);
+    mainFile.withFileExtension ("ui").replaceWithText ("{}");
+
+    Device::DeleteInstance();
+    auto* device = Device::GetInstance();
+    if (device->SetDevice (mainFile.getFileName()).wasOk())
+        identity.Check (env, *device);
+    Device::DeleteInstance();
+    Environment::DrainMessagesNowAndThen();
+    return 0;
+}
+
+/** RunIdentity with the definition handed to the model as text. */
+inline int RunIdentityFromMemory (Environment& env, const std::uint8_t* data, std::size_t size)
+{
+    Input in (data, size);
+    const IdentityCase identity (in);
+
+    auto* device = Device::GetInstance();
+    if (device->SetDeviceFromText ("Identity.json", identity.mainText, juce::String ("{}")).wasOk())
+        identity.Check (env, *device);
     Device::DeleteInstance();
     Environment::DrainMessagesNowAndThen();
     return 0;

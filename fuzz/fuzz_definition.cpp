@@ -1,7 +1,7 @@
 // Device definition pairs (.json and .ui) loaded into the device model.
-#include "fuzz/FuzzTargets.h"
+#include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return tnv::fuzz::RunDefinition (tnv::fuzz::ProcessEnvironment(), data, size);
+    return tnv::fuzz::entry::Definition (data, size);
 }

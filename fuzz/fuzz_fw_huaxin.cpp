@@ -1,7 +1,7 @@
 // Huaxin firmware: packing, packets and acknowledgements.
-#include "fuzz/FirmwareFuzzTargets.h"
+#include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return tnv::fuzz::RunHuaxinFirmware (tnv::fuzz::ProcessEnvironment(), data, size);
+    return tnv::fuzz::entry::HuaxinFirmware (data, size);
 }

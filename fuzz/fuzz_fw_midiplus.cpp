@@ -1,7 +1,7 @@
 // MIDIPlus firmware: hexadecimal text, the record walk, chunks and answers.
-#include "fuzz/FirmwareFuzzTargets.h"
+#include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return tnv::fuzz::RunMidiPlusFirmware (tnv::fuzz::ProcessEnvironment(), data, size);
+    return tnv::fuzz::entry::MidiPlusFirmware (data, size);
 }

@@ -1,7 +1,7 @@
 // Worlde firmware: paging, data notes and answers.
-#include "fuzz/FirmwareFuzzTargets.h"
+#include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return tnv::fuzz::RunWorldeFirmware (tnv::fuzz::ProcessEnvironment(), data, size);
+    return tnv::fuzz::entry::WorldeFirmware (data, size);
 }

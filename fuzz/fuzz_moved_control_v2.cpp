@@ -1,7 +1,7 @@
 // Moved-control detection of the orvalen_v2 protocol over incoming MIDI batches.
-#include "fuzz/FuzzTargets.h"
+#include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return tnv::fuzz::RunMovedControl (tnv::fuzz::ProcessEnvironment(), "Quarry8.json", data, size);
+    return tnv::fuzz::entry::MovedControlV2 (data, size);
 }

@@ -1,7 +1,7 @@
 // Per-value and bulk replies of the orvalen_v1 protocol.
-#include "fuzz/FuzzTargets.h"
+#include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return tnv::fuzz::RunOrvalenReplies (tnv::fuzz::ProcessEnvironment(), "Tessel16.json", data, size);
+    return tnv::fuzz::entry::RepliesV1 (data, size);
 }

@@ -1,7 +1,7 @@
 // Template files loaded into the editor.
-#include "fuzz/FuzzTargets.h"
+#include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return tnv::fuzz::RunTemplate (tnv::fuzz::ProcessEnvironment(), data, size);
+    return tnv::fuzz::entry::Template (data, size);
 }

@@ -1,7 +1,7 @@
 // Vexor frame decoding and acknowledgements.
-#include "fuzz/FuzzTargets.h"
+#include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return tnv::fuzz::RunVexorFrame (tnv::fuzz::ProcessEnvironment(), data, size);
+    return tnv::fuzz::entry::VexorFrame (data, size);
 }

@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
 # runs each for a bounded time on its committed seed corpus and the inputs earlier runs kept
-# (<build>/fuzz-corpus/<target>/), several targets side by side (one per core), then prints a
+# (<build>/fuzz-corpus/<target>/), several targets side by side (one per job), then prints a
 # summary: executions and executions per second per target, and every crash, leak, undefined
 # behaviour or timeout found.
 # Exits non-zero on any finding (or when a target fails to build or run).
 #
-#   bash fuzz/run.sh [seconds per target]       (default 30: about four minutes for all targets)
+#   bash fuzz/run.sh [seconds per target]       (default 30)
 #
-# Environment: TANDREL_FUZZ_BUILD_DIR (default build-fuzz), TANDREL_FUZZ_JOBS (build jobs,
-# default nproc), TANDREL_FUZZ_PARALLEL (targets run at once, default nproc), TANDREL_FUZZ_TARGETS
-# (space-separated names, default every fuzz_*.cpp).
+# The seconds per target shrink when the targets would not all run within the wall-time budget
+# with the jobs at hand (never below TANDREL_FUZZ_MIN_SECONDS), so that fewer cores do not mean a
+# longer run.
+# Environment: TANDREL_FUZZ_BUILD_DIR (default build-fuzz), TANDREL_FUZZ_JOBS (build jobs and
+# targets run at once, default nproc), TANDREL_FUZZ_PARALLEL (targets run at once, default the
+# jobs), TANDREL_FUZZ_BUDGET (wall seconds for all the runs together, default 90),
+# TANDREL_FUZZ_MIN_SECONDS (default 3), TANDREL_FUZZ_TARGETS (space-separated names, default
+# every fuzz_*.cpp), TANDREL_FUZZ_TMPDIR (the targets' temporary folder, default a fresh folder
+# in /dev/shm when it is writable, else the usual one).
+# A target named <kind>_mem reads the input of <kind> (its seeds are fuzz/corpus/<kind>/) and
+# hands it to the model from memory instead of through files.
 # The last run's findings are kept in <build>/fuzz-findings/<target>/; each becomes a fixture in
-# tests/fuzz_regressions/inputs/<target>/ (listed in the test's AwaitingMend table until mended).
+# tests/fuzz_regressions/inputs/<kind>/ (listed in the test's AwaitingMend table until mended).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-SECONDS_PER_TARGET="${1:-30}"
+REQUESTED_SECONDS="${1:-30}"
 BUILD="${TANDREL_FUZZ_BUILD_DIR:-build-fuzz}"
 JOBS="${TANDREL_FUZZ_JOBS:-$(nproc)}"
-PARALLEL="${TANDREL_FUZZ_PARALLEL:-$(nproc)}"
+PARALLEL="${TANDREL_FUZZ_PARALLEL:-$JOBS}"
+BUDGET="${TANDREL_FUZZ_BUDGET:-90}"
+MIN_SECONDS="${TANDREL_FUZZ_MIN_SECONDS:-3}"
+# Executions per second below which the summary names a target as slow.
+SLOW_RATE=2000
 if [ -n "${TANDREL_FUZZ_TARGETS:-}" ]; then
     read -r -a TARGETS <<< "$TANDREL_FUZZ_TARGETS"
 else
@@ -29,8 +41,20 @@ else
     done
 fi
 
+# The runs go in rounds of PARALLEL targets; each round gets an equal share of the budget.
+[ "$PARALLEL" -ge 1 ] || PARALLEL=1
+rounds=$(( (${#TARGETS[@]} + PARALLEL - 1) / PARALLEL ))
+SECONDS_PER_TARGET="$REQUESTED_SECONDS"
+if [ "$rounds" -gt 0 ] && [ $((SECONDS_PER_TARGET * rounds)) -gt "$BUDGET" ]; then
+    SECONDS_PER_TARGET=$((BUDGET / rounds))
+    [ "$SECONDS_PER_TARGET" -ge "$MIN_SECONDS" ] || SECONDS_PER_TARGET="$MIN_SECONDS"
+fi
+
 mkdir -p "$BUILD"
+# Line tables are all the sanitizers' reports need; full debug information would take a good
+# share of the compile time.
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DTANDREL_FUZZ=ON -DTANDREL_BUILD_TESTS=OFF > "$BUILD/configure.log" 2>&1 \
     || { cat "$BUILD/configure.log"; echo "fuzz: configure failed"; exit 2; }
 if [ -n "${TANDREL_FUZZ_TARGETS:-}" ]; then BUILD_TARGETS=("${TARGETS[@]}"); else BUILD_TARGETS=(fuzz_all); fi
@@ -39,7 +63,17 @@ cmake --build "$BUILD" -j"$JOBS" --target "${BUILD_TARGETS[@]}" > "$BUILD/build.
 
 # No log configuration in the logger folder: the targets log nothing.
 LOGDIR="$(mktemp -d)"
-trap 'rm -rf "$LOGDIR"' EXIT
+# The targets that go through files write them into their temporary folder. The framework flushes
+# every file it writes to the disk (fsync), which made those targets wait for the disk most of
+# the time: on a RAM file system, when there is one, the flush costs nothing.
+SCRATCH=""
+if [ -z "${TANDREL_FUZZ_TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    SCRATCH="$(mktemp -d -p /dev/shm tandrel-fuzz.XXXXXX)"
+    export TMPDIR="$SCRATCH"
+elif [ -n "${TANDREL_FUZZ_TMPDIR:-}" ]; then
+    export TMPDIR="$TANDREL_FUZZ_TMPDIR"
+fi
+trap 'rm -rf "$LOGDIR" ${SCRATCH:+"$SCRATCH"}' EXIT
 export TANDREL_LOG_DIR="$LOGDIR"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -48,13 +82,18 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_target() {
     local target="$1"
     local program="$BUILD/fuzz/$target"
-    local seeds="fuzz/corpus/$target"
+    local kind="${target%_mem}"
+    local seeds="fuzz/corpus/$kind"
     local work="$BUILD/fuzz-corpus/$target"
+    local sibling="$BUILD/fuzz-corpus/$kind"
+    [ "$kind" = "$target" ] && sibling="$BUILD/fuzz-corpus/${target}_mem"
     local findings="$BUILD/fuzz-findings/$target"
     local log="$BUILD/fuzz-logs/$target.log"
     rm -rf "$findings"
     mkdir -p "$work" "$findings" "$(dirname "$log")"
+    # New inputs go to the first folder; the other kind of the same input and the seeds are read.
     local corpora=("$work")
+    [ -d "$sibling" ] && corpora+=("$sibling")
     [ -d "$seeds" ] && corpora+=("$seeds")
 
     # -timeout: one input running this long is a hang (the replies never wait out a timeout).
@@ -69,8 +108,10 @@ run_target() {
     leaks="$(find "$findings" -maxdepth 1 -type f -name 'leak-*' | wc -l)"
     others="$(find "$findings" -maxdepth 1 -type f \( -name 'timeout-*' -o -name 'oom-*' \) | wc -l)"
     ub="$(grep -c 'runtime error:' "$log")"
-    printf '%-26s executions %-9s per second %-7s crashes %s  leaks %s  undefined behaviour %s  timeouts/oom %s  (exit %s)\n' \
-        "$target" "${execs:-?}" "${rate:-?}" "$crashes" "$leaks" "$ub" "$others" "$rc" > "$log.summary"
+    local slow=""
+    [ -n "$rate" ] && [ "$rate" -lt "$SLOW_RATE" ] && slow="  (slow)"
+    printf '%-24s %9s execs %7s execs/s  crashes %s  leaks %s  undefined behaviour %s  timeouts/oom %s  (exit %s)%s\n' \
+        "$target" "${execs:-?}" "${rate:-?}" "$crashes" "$leaks" "$ub" "$others" "$rc" "$slow" > "$log.summary"
     if [ "$rc" -ne 0 ] || [ "$crashes" -ne 0 ] || [ "$leaks" -ne 0 ] || [ "$ub" -ne 0 ] || [ -z "$execs" ]; then
         {
             echo "fuzz: $target found something; log $log, inputs in $findings"
@@ -111,7 +152,9 @@ for target in "${TARGETS[@]}"; do
 done
 
 echo
-echo "Fuzzing summary (${SECONDS_PER_TARGET}s per target, $PARALLEL at once):"
+scaled=""
+[ "$SECONDS_PER_TARGET" != "$REQUESTED_SECONDS" ] && scaled=" (asked ${REQUESTED_SECONDS}s; ${BUDGET}s budget in $rounds rounds)"
+echo "Fuzzing summary (${SECONDS_PER_TARGET}s per target$scaled, $PARALLEL at once; slow: under $SLOW_RATE execs/s):"
 printf '  %s\n' "${summary[@]}"
 if [ "$status" -eq 0 ]; then
     echo "No crashes, leaks or undefined behaviour."

@@ -61,7 +61,7 @@ cmake --build build-tsan -j"$JOBS" --target tandrel_tests
 end_stage
 # The tests run in one shard per job, side by side.
 begin_stage "tsan tests"
-TSAN_FILTER='CLog*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*:DialogsSeam*:CommunicationController*:MacDeviceManager*:WinDeviceManager*:MainController*:*/MainController*'
+TSAN_FILTER='CLog*:CSeam*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*:DialogsSeam*:CommunicationController*:MacDeviceManager*:WinDeviceManager*:MainController*:*/MainController*'
 rm -f build-tsan/shard-*.log
 pids=()
 for ((shard = 0; shard < JOBS; shard++)); do

@@ -48,8 +48,9 @@ def main():
     files = {
         # Tessel 16: Huaxin boot loader, "Tessel16_*.bin".
         "Tessel16_1.1.0.bin": fictional_bytes(3000, 16),
-        # Tessel 16 MkII: Worlde boot loader, "Tessel16MkII_*.bin", at most 255 pages of 512 bytes.
-        "Tessel16MkII_1.1.0.bin": fictional_bytes(5000, 17),
+        # Tessel 16 MkII: Worlde boot loader, "Tessel16MkII_*.bin", at most 255 pages of 512 bytes;
+        # three pages, the last one padded, since every page takes over a second to send.
+        "Tessel16MkII_1.1.0.bin": fictional_bytes(1200, 17),
         # Quarry 8: MIDIPlus boot loader, "Quarry8_v*.hex".
         "Quarry8_v1.1.0.hex": midiplus_text(40, 64, 8),
         # Vexor Grid: Vexor boot loader, "VexorGrid_*.vxf", first line "VEXOR-GRID-FW".

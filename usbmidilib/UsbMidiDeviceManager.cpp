@@ -1,5 +1,8 @@
 #include "UsbMidiDeviceManager.h"
 
+#include "CProcessInstance.h"
+#include "CSeam.h"
+
 #include <algorithm>
 
 /** Creates the platform's manager; defined by the platform layer (usbmidilib/linux here). */
@@ -7,17 +10,8 @@ std::unique_ptr<UsbMidiDeviceManager> CreatePlatformUsbMidiDeviceManager();
 
 namespace
 {
-std::unique_ptr<UsbMidiDeviceManager>& instanceStorage()
-{
-    static std::unique_ptr<UsbMidiDeviceManager> instance;
-    return instance;
-}
-
-UsbMidiDeviceManager::Factory& factoryStorage()
-{
-    static UsbMidiDeviceManager::Factory factory;
-    return factory;
-}
+using Instance = CProcessInstance<UsbMidiDeviceManager>;
+using FactorySeam = CSeam<UsbMidiDeviceManager::Factory>;
 } // namespace
 
 UsbMidiDeviceManager::~UsbMidiDeviceManager()
@@ -107,34 +101,28 @@ void UsbMidiDeviceManager::AssignOutput (std::vector<midiInstancePorts>& pairs, 
 
 UsbMidiDeviceManager* UsbMidiDeviceManager::GetInstance()
 {
-    auto& instance = instanceStorage();
-    if (instance == nullptr)
-    {
-        auto& factory = factoryStorage();
-        instance = factory ? factory() : CreatePlatformUsbMidiDeviceManager();
-    }
-    return instance.get();
+    return Instance::Get ([] {
+        auto* factory = FactorySeam::Installed();
+        return factory != nullptr ? (*factory)() : CreatePlatformUsbMidiDeviceManager();
+    });
 }
 
 void UsbMidiDeviceManager::DeleteInstance()
 {
-    // The pointer is cleared before the object goes, so nothing reaches a half-deleted manager.
-    auto doomed = std::move (instanceStorage());
-    doomed.reset();
+    Instance::Delete();
 }
 
 bool UsbMidiDeviceManager::HasInstance()
 {
-    return instanceStorage() != nullptr;
+    return Instance::Exists();
 }
 
 void UsbMidiDeviceManager::SetInstance (std::unique_ptr<UsbMidiDeviceManager> newInstance)
 {
-    DeleteInstance();
-    instanceStorage() = std::move (newInstance);
+    Instance::Replace (std::move (newInstance));
 }
 
 void UsbMidiDeviceManager::SetFactory (Factory factory)
 {
-    factoryStorage() = std::move (factory);
+    FactorySeam::Install (factory ? std::make_unique<Factory> (std::move (factory)) : nullptr);
 }

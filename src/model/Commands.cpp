@@ -4,8 +4,6 @@
 
 namespace tnv
 {
-std::unique_ptr<Commands> Commands::instance;
-
 /** The first command target while a transfer runs: it claims every registered command but the
     console commands and reports it inactive; the console commands go on down the usual chain. */
 class Commands::BusyTarget : public juce::ApplicationCommandTarget
@@ -48,7 +46,11 @@ private:
 
 Commands::Commands() = default;
 
-Commands::~Commands() = default;
+Commands::~Commands()
+{
+    // The menu model stops watching the manager in its destructor, so it goes first.
+    menuBarModel.reset();
+}
 
 void Commands::SetTransferRunning (bool running)
 {
@@ -71,22 +73,17 @@ void Commands::SetTransferRunning (bool running)
 
 Commands* Commands::GetInstance()
 {
-    if (instance == nullptr)
-        instance.reset (new Commands());
-    return instance.get();
+    return CProcessInstance<Commands>::Get();
 }
 
 bool Commands::HasInstance()
 {
-    return instance != nullptr;
+    return CProcessInstance<Commands>::Exists();
 }
 
 void Commands::DeleteInstance()
 {
-    // The menu model stops watching the manager in its destructor, so it goes first.
-    if (instance != nullptr)
-        instance->menuBarModel.reset();
-    instance.reset();
+    CProcessInstance<Commands>::Delete();
 }
 
 juce::MenuBarModel* Commands::GetMenuBarModel()

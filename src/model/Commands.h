@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CProcessInstance.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -71,7 +73,8 @@ private:
 
     std::unique_ptr<Menu> menuBarModel;
     std::unique_ptr<BusyTarget> busyTarget;
-    static std::unique_ptr<Commands> instance;
+
+    friend class CProcessInstance<Commands>;
 };
 
 } // namespace tnv

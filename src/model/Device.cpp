@@ -30,14 +30,15 @@ bool IsPlainName (const juce::String& text)
     return ! text.containsAnyOf ("/\\:") && ! text.contains ("..");
 }
 
-/** Reads a file into a JSON value. A missing file gives no value and no error. */
-juce::Result ParseFile (const juce::File& file, juce::var& result)
+/** Reads the text of a file into a JSON value. No text (a missing file) gives no value and no
+    error. */
+juce::Result ParseText (const std::optional<juce::String>& text, const juce::File& file, juce::var& result)
 {
     result = juce::var();
-    if (! file.existsAsFile())
+    if (! text.has_value())
         return juce::Result::ok();
 
-    const juce::Result parsed = JsonReader::Parse (file.loadFileAsString(), result);
+    const juce::Result parsed = JsonReader::Parse (*text, result);
     if (parsed.failed())
     {
         result = juce::var();
@@ -116,19 +117,14 @@ int CompareDigitRuns (const juce::String& a, const juce::String& b)
 }
 } // namespace
 
-Device* Device::instance = nullptr;
-
 Device* Device::GetInstance()
 {
-    if (instance == nullptr)
-        instance = new Device();
-    return instance;
+    return CProcessInstance<Device>::Get();
 }
 
 void Device::DeleteInstance()
 {
-    delete instance;
-    instance = nullptr;
+    CProcessInstance<Device>::Delete();
 }
 
 Device::Device() = default;
@@ -200,11 +196,28 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
         return juce::Result::fail (kDefinitionNotFound);
     }
 
+    const juce::File layoutFile = mainFile.withFileExtension ("ui");
+    std::optional<juce::String> layoutText;
+    if (layoutFile.existsAsFile())
+        layoutText = layoutFile.loadFileAsString();
+    return SetDeviceFromText (mainFileName, mainFile.loadFileAsString(), layoutText);
+}
+
+juce::Result Device::SetDeviceFromText (const juce::String& mainFileName, const juce::String& mainText,
+                                        const std::optional<juce::String>& layoutText)
+{
+    if (mainFileName.isEmpty() || ! IsPlainName (mainFileName))
+    {
+        TNV_LOG ("description", LogError, "Refused device definition file name ", mainFileName);
+        return juce::Result::fail (kDefinitionBadFile);
+    }
+
+    const juce::File mainFile = kResourceDir().getChildFile (mainFileName);
     juce::var main, layout;
-    const juce::Result mainParsed = ParseFile (mainFile, main);
+    const juce::Result mainParsed = ParseText (mainText, mainFile, main);
     if (mainParsed.failed())
         return mainParsed;
-    const juce::Result layoutParsed = ParseFile (mainFile.withFileExtension ("ui"), layout);
+    const juce::Result layoutParsed = ParseText (layoutText, mainFile.withFileExtension ("ui"), layout);
     if (layoutParsed.failed())
         return layoutParsed;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CProcessInstance.h"
+
 #include "model/Control.h"
 #include "model/Field.h"
 #include "model/Item.h"
@@ -10,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -104,6 +107,12 @@ public:
         the MIDI ports first (the device is opened again afterwards by whoever needs it). */
     juce::Result SetDevice (const juce::String& fileName);
 
+    /** SetDevice with the texts of the pair held in memory: `fileName` is the name the main
+        file would have, `layoutText` the layout file's text (none: no layout file). Loads and
+        fails exactly as SetDevice does with files of these texts. */
+    juce::Result SetDeviceFromText (const juce::String& fileName, const juce::String& mainText,
+                                    const std::optional<juce::String>& layoutText);
+
     bool Support (Actions action) const;
     bool IsConnected() const                       { return connected; }
     void SetConnected (bool isConnected, int productId);
@@ -177,7 +186,7 @@ private:
     Control* LinkControl (const juce::String& controlId);
     Shape* LinkShape (const juce::String& shapeName);
 
-    static Device* instance;
+    friend class CProcessInstance<Device>;
 
     bool support[3] = { false, false, false };
     bool connected = false;

@@ -1,4 +1,7 @@
 #include "model/DevicesInfo.h"
+
+#include "CProcessInstance.h"
+
 #include "model/JsonReader.h"
 
 #include <cmath>
@@ -66,8 +69,6 @@ DevicesInfo::Info makeInfo (const juce::var& definition, int id, const juce::Str
 }
 } // namespace
 
-std::unique_ptr<DevicesInfo> DevicesInfo::instance;
-
 DevicesInfo::DevicesInfo() : DevicesInfo (kResourceDir()) {}
 
 DevicesInfo::DevicesInfo (const juce::File& resourceFolder)
@@ -82,20 +83,17 @@ DevicesInfo::~DevicesInfo()
 
 DevicesInfo* DevicesInfo::GetInstance()
 {
-    if (instance == nullptr)
-        instance = std::make_unique<DevicesInfo>();
-    return instance.get();
+    return CProcessInstance<DevicesInfo>::Get();
 }
 
 void DevicesInfo::DeleteInstance()
 {
-    auto doomed = std::move (instance);
-    doomed.reset();
+    CProcessInstance<DevicesInfo>::Delete();
 }
 
 bool DevicesInfo::HasInstance()
 {
-    return instance != nullptr;
+    return CProcessInstance<DevicesInfo>::Exists();
 }
 
 void DevicesInfo::scan (const juce::File& folder)
@@ -110,15 +108,24 @@ void DevicesInfo::scan (const juce::File& folder)
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& file = files.getReference (i);
-        juce::var definition;
-        const auto parsed = JsonReader::Parse (file.loadFileAsString(), definition);
+        Info info;
+        const auto parsed = ReadEntry (file.loadFileAsString(), i + 1, file.getFileName(), info);
         if (parsed.failed())
         {
             juce::Logger::writeToLog (file.getFileName() + ": " + parsed.getErrorMessage());
             continue;
         }
-        devices.push_back (makeInfo (definition, i + 1, file.getFileName()));
+        devices.push_back (std::move (info));
     }
+}
+
+juce::Result DevicesInfo::ReadEntry (const juce::String& text, int id, const juce::String& fileName, Info& entry)
+{
+    juce::var definition;
+    const auto parsed = JsonReader::Parse (text, definition);
+    if (parsed.wasOk())
+        entry = makeInfo (definition, id, fileName);
+    return parsed;
 }
 
 std::vector<std::pair<juce::String, int>> DevicesInfo::GetConnected() const

@@ -71,6 +71,10 @@ public:
     /** The first entry whose name equals name exactly, or null. */
     Info* GetInfo (const juce::String& name);
 
+    /** The entry the scan makes of one definition's main file text (the id-th file in name
+        order, named fileName); fails, leaving entry alone, when the text does not parse. */
+    static juce::Result ReadEntry (const juce::String& text, int id, const juce::String& fileName, Info& entry);
+
     /** Reads the connection fields of an entry of this catalogue under the lock. */
     ConnectionState GetConnectionState (const Info& info) const;
 
@@ -84,8 +88,6 @@ private:
 
     std::vector<Info> devices;
     mutable std::mutex connectionLock;
-
-    static std::unique_ptr<DevicesInfo> instance;
 
     JUCE_DECLARE_NON_COPYABLE (DevicesInfo)
 };

@@ -35,26 +35,17 @@ namespace
             return true;
         }
     };
-
-    std::unique_ptr<Dialogs>& installedDialogs()
-    {
-        static std::unique_ptr<Dialogs> installed;
-        return installed;
-    }
 } // namespace
 
 Dialogs& Dialogs::Get()
 {
-    if (auto& installed = installedDialogs())
-        return *installed;
-
     static CancellingDialogs cancelling;
-    return cancelling;
+    return CSeam<Dialogs>::GetOr (cancelling);
 }
 
 void Dialogs::Install (std::unique_ptr<Dialogs> dialogs)
 {
-    installedDialogs() = std::move (dialogs);
+    CSeam<Dialogs>::Install (std::move (dialogs));
 }
 
 } // namespace tnv

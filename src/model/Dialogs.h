@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "CSeam.h"
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -89,6 +91,9 @@ public:
 
     /** Replaces the dialogs in use; null restores the cancelling default. Message thread only. */
     static void Install (std::unique_ptr<Dialogs> dialogs);
+
+    /** Installs dialogs for its own lifetime, then restores the previous ones (tests). */
+    using ScopedInstall = CSeam<Dialogs>::Scoped;
 };
 
 } // namespace tnv

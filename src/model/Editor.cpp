@@ -1,5 +1,7 @@
 #include "model/Editor.h"
 
+#include "CProcessInstance.h"
+
 #include "model/Field.h"
 #include "model/Item.h"
 #include "model/ItemType.h"
@@ -10,20 +12,14 @@
 
 namespace tnv
 {
-Editor* Editor::instance = nullptr;
-
 Editor* Editor::GetInstance()
 {
-    if (instance == nullptr)
-        instance = new Editor();
-
-    return instance;
+    return CProcessInstance<Editor>::Get();
 }
 
 void Editor::DeleteInstance()
 {
-    delete instance;
-    instance = nullptr;
+    CProcessInstance<Editor>::Delete();
 }
 
 Editor::~Editor() = default;

@@ -99,8 +99,6 @@ private:
     /** Per key, the lowest and highest value its field allows (keys without known limits absent). */
     std::map<juce::String, std::pair<int, int>> ranges;
 
-    static Editor* instance;
-
     JUCE_DECLARE_NON_COPYABLE (Editor)
 };
 } // namespace tnv

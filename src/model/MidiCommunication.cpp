@@ -8,6 +8,7 @@
 #include "model/Pacing.h"
 
 #include "CLog.h"
+#include "CSeam.h"
 #include "UsbMidiDeviceManager.h"
 #include "definition/Errors.h"
 
@@ -15,60 +16,34 @@ namespace tnv
 {
 namespace
 {
-    MidiCommunication*& instancePointer()
-    {
-        static MidiCommunication* instance = nullptr;
-        return instance;
-    }
-
-    std::mutex& protocolSourceLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-
-    MidiCommunication::ProtocolSource& protocolSource()
-    {
-        static MidiCommunication::ProtocolSource source;
-        return source;
-    }
-
+    using ProtocolSourceSeam = CSeam<MidiCommunication::ProtocolSource>;
 } // namespace
 
 //==============================================================================
 MidiCommunication* MidiCommunication::GetInstance()
 {
-    auto*& instance = instancePointer();
-    if (instance == nullptr)
-        instance = new MidiCommunication();
-    return instance;
+    return CProcessInstance<MidiCommunication>::Get();
 }
 
 void MidiCommunication::DeleteInstance()
 {
-    auto*& instance = instancePointer();
-    delete instance;
-    instance = nullptr;
+    CProcessInstance<MidiCommunication>::Delete();
 }
 
 bool MidiCommunication::HasInstance()
 {
-    return instancePointer() != nullptr;
+    return CProcessInstance<MidiCommunication>::Exists();
 }
 
 void MidiCommunication::SetProtocolSource (ProtocolSource source)
 {
-    const std::lock_guard<std::mutex> sl (protocolSourceLock());
-    protocolSource() = std::move (source);
+    ProtocolSourceSeam::Install (source ? std::make_unique<ProtocolSource> (std::move (source)) : nullptr);
 }
 
 IProtocol* MidiCommunication::currentProtocol()
 {
-    {
-        const std::lock_guard<std::mutex> sl (protocolSourceLock());
-        if (protocolSource())
-            return protocolSource()();
-    }
+    if (auto* source = ProtocolSourceSeam::Installed())
+        return (*source)();
     return Device::GetInstance()->GetProtocol();
 }
 

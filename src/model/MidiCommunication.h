@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CProcessInstance.h"
+
 #include "model/MidiPortBackend.h"
 
 #include "UsbMidiDeviceManager.h"
@@ -99,11 +101,13 @@ public:
 
     /** Where the protocol object is found: the device model's unless another source is set
         (tests and benchmarks drive the dispatch with a protocol of their own). An empty function
-        restores the device model's. */
+        restores the device model's. Set it while no port is open. */
     using ProtocolSource = std::function<IProtocol*()>;
     static void SetProtocolSource (ProtocolSource source);
 
 private:
+    friend class CProcessInstance<MidiCommunication>;
+
     MidiCommunication();
 
     /** Batch hand-over, on the message thread. */

@@ -1,7 +1,5 @@
 #include "model/MidiPortBackend.h"
 
-#include <atomic>
-
 namespace tnv
 {
 namespace
@@ -44,24 +42,6 @@ namespace
         for (const auto& d : devices)
             identifiers.add (d.identifier);
         return identifiers;
-    }
-
-    JuceMidiPortBackend& juceBackend()
-    {
-        static JuceMidiPortBackend backend;
-        return backend;
-    }
-
-    std::unique_ptr<MidiPortBackend>& installedBackend()
-    {
-        static std::unique_ptr<MidiPortBackend> installed;
-        return installed;
-    }
-
-    std::atomic<MidiPortBackend*>& currentBackend()
-    {
-        static std::atomic<MidiPortBackend*> current { nullptr };
-        return current;
     }
 } // namespace
 
@@ -110,15 +90,13 @@ std::unique_ptr<MidiOutputPort> JuceMidiPortBackend::OpenOutput (const juce::Str
 
 MidiPortBackend& MidiPortBackend::Get()
 {
-    if (auto* b = currentBackend().load (std::memory_order_acquire))
-        return *b;
-    return juceBackend();
+    static JuceMidiPortBackend framework;
+    return CSeam<MidiPortBackend>::GetOr (framework);
 }
 
 void MidiPortBackend::Install (std::unique_ptr<MidiPortBackend> backend)
 {
-    currentBackend().store (backend.get(), std::memory_order_release);
-    installedBackend() = std::move (backend);
+    CSeam<MidiPortBackend>::Install (std::move (backend));
 }
 
 } // namespace tnv

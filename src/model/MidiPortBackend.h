@@ -4,6 +4,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
+#include "CSeam.h"
+
 #include <memory>
 
 namespace tnv
@@ -65,6 +67,9 @@ public:
     static MidiPortBackend& Get();
     /** Replaces the backend in use; null restores the framework's. Call while no port is open. */
     static void Install (std::unique_ptr<MidiPortBackend> backend);
+
+    /** Installs a backend for its own lifetime, then restores the previous one (tests). */
+    using ScopedInstall = CSeam<MidiPortBackend>::Scoped;
 };
 
 /** The framework's MIDI service: index i is getAvailableDevices()[i]. */

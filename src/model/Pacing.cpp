@@ -22,22 +22,11 @@ namespace tnv
 {
 namespace
 {
-    Pacing& realPacing()
+    /** How late, in nanoseconds, sleeps have woken lately (shared by every pacing thread). */
+    std::atomic<long long>& wakeLateness()
     {
-        static Pacing real;
-        return real;
-    }
-
-    std::unique_ptr<Pacing>& installedPacing()
-    {
-        static std::unique_ptr<Pacing> installed;
-        return installed;
-    }
-
-    std::atomic<Pacing*>& currentPacing()
-    {
-        static std::atomic<Pacing*> current { nullptr };
-        return current;
+        static std::atomic<long long> lateness { 0 };
+        return lateness;
     }
 } // namespace
 
@@ -63,16 +52,17 @@ void Pacing::PumpMessageLoop (int milliseconds)
 #if TANDREL_DISPATCH_ONE_MESSAGE
     // The framework's own dispatch loop counts whole milliseconds and sleeps a millisecond
     // whenever the queue is empty, which stretches every pump; here pending messages are
-    // dispatched one by one and the idle time is slept in short steps. Only the last step, the
-    // one that ends at the deadline, spins its final moments to meet it.
+    // dispatched one by one and the idle time is slept in short steps, none of which ends later
+    // than the margin before the deadline. The last step ends at the deadline itself.
     for (auto now = Clock::now(); now < deadline; now = Clock::now())
     {
         if (juce::dispatchNextMessageOnSystemQueue (true))
             continue;
-        if (deadline - now <= kIdleStep + kSpinMargin)
+        const auto lastStepFrom = deadline - SpinMargin() - kIdleStep;
+        if (now >= lastStepFrom)
             SleepUntil (deadline);
         else
-            std::this_thread::sleep_for (kIdleStep);
+            SleepAndLearn (now + kIdleStep);
     }
 #else
     // Whole milliseconds through the framework's loop, the remainder slept.
@@ -83,16 +73,40 @@ void Pacing::PumpMessageLoop (int milliseconds)
 #endif
 }
 
+Pacing::Clock::duration Pacing::SpinMargin()
+{
+    const auto margin = std::chrono::nanoseconds (wakeLateness().load (std::memory_order_relaxed)) + kMarginHeadroom;
+    return std::clamp<Clock::duration> (margin, kMinSpinMargin, kMaxSpinMargin);
+}
+
+void Pacing::SleepAndLearn (Clock::time_point wakeAt)
+{
+    std::this_thread::sleep_until (wakeAt);
+
+    // The estimate of how late a sleeper wakes: it moves halfway towards a later wake-up and
+    // slowly towards an earlier one, so one quick wake-up in a slow spell hardly shrinks it.
+    // Threads may update it at once; a lost update does no harm.
+    const auto late = std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - wakeAt).count();
+    auto& estimate = wakeLateness();
+    const auto previous = estimate.load (std::memory_order_relaxed);
+    estimate.store (previous + (late - previous) / (late > previous ? kLatenessRise : kLatenessFall),
+                    std::memory_order_relaxed);
+}
+
 void Pacing::SleepUntil (Clock::time_point deadline)
 {
-    // Sleeping overshoots by tens of microseconds or more on a busy machine: sleep until just
-    // before the deadline, then yield the rest.
-    const auto now = Clock::now();
-    if (deadline - now > kSpinMargin)
-        std::this_thread::sleep_for (deadline - now - kSpinMargin);
+    // A sleeper wakes late: by the timer's slack and the scheduler's latency, tens of
+    // microseconds on a quiet machine, more on a busy one. Sleep until a margin before the
+    // deadline that follows the lateness seen lately, then spin the rest. The spin does not
+    // yield: on a busy core a yield can hand the processor to another program for a whole time
+    // slice, milliseconds, far past the deadline.
+    const auto wakeAt = deadline - SpinMargin();
+    if (Clock::now() < wakeAt)
+        SleepAndLearn (wakeAt);
 
     while (Clock::now() < deadline)
-        std::this_thread::yield();
+    {
+    }
 }
 
 bool Pacing::WaitForEvent (juce::WaitableEvent& event, int milliseconds)
@@ -108,15 +122,13 @@ void Pacing::Sleep (int milliseconds)
 
 Pacing& Pacing::Get()
 {
-    if (auto* p = currentPacing().load (std::memory_order_acquire))
-        return *p;
-    return realPacing();
+    static Pacing real;
+    return CSeam<Pacing>::GetOr (real);
 }
 
 void Pacing::Install (std::unique_ptr<Pacing> pacing)
 {
-    currentPacing().store (pacing.get(), std::memory_order_release);
-    installedPacing() = std::move (pacing);
+    CSeam<Pacing>::Install (std::move (pacing));
 }
 
 } // namespace tnv

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "CSeam.h"
+
 #include <chrono>
 #include <memory>
 
@@ -42,15 +44,29 @@ public:
     /** Replaces the pacing in use; null restores the real one. Call while no transfer runs. */
     static void Install (std::unique_ptr<Pacing> pacing);
 
+    /** Installs a pacing for its own lifetime, then restores the previous one (tests). */
+    using ScopedInstall = CSeam<Pacing>::Scoped;
+
 protected:
     using Clock = std::chrono::steady_clock;
 
-    /** Sleeps until the deadline, to within a few microseconds. */
+    /** Sleeps until the deadline and returns at it, never before: it sleeps until a margin
+        before the deadline, then spins the rest. */
     static void SleepUntil (Clock::time_point deadline);
 
 private:
-    static constexpr auto kSpinMargin = std::chrono::microseconds (150);
-    static constexpr auto kIdleStep = std::chrono::microseconds (250);
+    /** The spin margin: the lateness of recent wake-ups plus some headroom, within bounds. The
+        upper bound keeps the spinning to a small share of each pause. */
+    static Clock::duration SpinMargin();
+    /** Sleeps until `wakeAt` (or later) and learns how late it woke. */
+    static void SleepAndLearn (Clock::time_point wakeAt);
+
+    static constexpr auto kMinSpinMargin = std::chrono::microseconds (60);
+    static constexpr auto kMaxSpinMargin = std::chrono::microseconds (250);
+    static constexpr auto kMarginHeadroom = std::chrono::microseconds (40);
+    static constexpr long long kLatenessRise = 2;
+    static constexpr long long kLatenessFall = 8;
+    static constexpr auto kIdleStep = std::chrono::microseconds (500);
 };
 
 /** A pacing without the pause after sending and without pumping: waits are unchanged. */

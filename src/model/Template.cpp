@@ -151,20 +151,22 @@ juce::Result Template::Load (ValueMap& values) const
         return juce::Result::fail (kTemplateNotFound);
     }
 
+    const auto result = LoadText (file.loadFileAsString(), deviceName, values);
+    if (result.failed())
+        TNV_LOG ("preset", LogError, "Template ", name, ": ", result.getErrorMessage());
+    return result;
+}
+
+juce::Result Template::LoadText (const juce::String& text, const juce::String& deviceName, ValueMap& values)
+{
     juce::var root;
 
-    if (JsonReader::Parse (file.loadFileAsString(), root).failed()
+    if (JsonReader::Parse (text, root).failed()
         || ! (root.isObject() || root.isArray()))
-    {
-        TNV_LOG ("preset", LogError, "Template ", name, ": ", kTemplateParseFail);
         return juce::Result::fail (kTemplateParseFail);
-    }
 
     if (DeviceMember (root) != deviceName)
-    {
-        TNV_LOG ("preset", LogError, "Template ", name, ": ", kWrongDeviceTemplate);
         return juce::Result::fail (kWrongDeviceTemplate);
-    }
 
     auto* object = root.getDynamicObject();
 

@@ -57,6 +57,10 @@ public:
         lacks gets 0. On failure the map is left exactly as it was. */
     juce::Result Load (ValueMap& values) const;
 
+    /** Load's reading of a template file's text (held in memory) made for that device name:
+        the same values and the same failures, without the file and without logging. */
+    static juce::Result LoadText (const juce::String& text, const juce::String& deviceName, ValueMap& values);
+
     /** Renames a user template's file within its folder, keeping the extension. Refuses
         invalid names and never replaces an existing file; on success the template names the
         new file. Factory templates and missing files are left alone. */

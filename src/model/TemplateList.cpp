@@ -1,5 +1,7 @@
 #include "model/TemplateList.h"
 
+#include "CProcessInstance.h"
+
 #include "model/DataUtilitaries.h"
 #include "model/Device.h"
 #include "model/SafeFile.h"
@@ -46,20 +48,14 @@ bool FactoryOrder (const Template& a, const Template& b)
 }
 } // namespace
 
-TemplateList* TemplateList::instance = nullptr;
-
 TemplateList* TemplateList::GetInstance()
 {
-    if (instance == nullptr)
-        instance = new TemplateList();
-
-    return instance;
+    return CProcessInstance<TemplateList>::Get();
 }
 
 void TemplateList::DeleteInstance()
 {
-    delete instance;
-    instance = nullptr;
+    CProcessInstance<TemplateList>::Delete();
 }
 
 void TemplateList::Update()

@@ -68,7 +68,5 @@ private:
     juce::File factoryFolder;
     juce::String extension;
     juce::String deviceName;
-
-    static TemplateList* instance;
 };
 } // namespace tnv

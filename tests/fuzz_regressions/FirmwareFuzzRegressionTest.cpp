@@ -1,6 +1,7 @@
 // Runs the saved inputs of the firmware fuzz targets through the same functions as the fuzz
 // programs: every input that once broke one (tests/fuzz_regressions/inputs/fuzz_fw_*/) and the
-// committed seed corpora (fuzz/corpus/fuzz_fw_*/). An input passes when it runs to its end.
+// committed seed corpora (fuzz/corpus/fuzz_fw_*/), each with the file on disk and as an image in
+// memory (the *_mem programs). An input passes when it runs to its end.
 #include "fuzz/FirmwareFuzzTargets.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,18 @@ namespace
 using tnv::fuzz::Environment;
 using Runner = std::function<int (Environment&, const std::uint8_t*, std::size_t)>;
 
-const std::map<juce::String, Runner>& FirmwareRunners()
+const std::multimap<juce::String, Runner>& FirmwareRunners()
 {
     using namespace tnv::fuzz;
-    static const std::map<juce::String, Runner> runners {
+    static const std::multimap<juce::String, Runner> runners {
         { "fuzz_fw_huaxin", RunHuaxinFirmware },
+        { "fuzz_fw_huaxin", RunHuaxinFromMemory },
         { "fuzz_fw_midiplus", RunMidiPlusFirmware },
+        { "fuzz_fw_midiplus", RunMidiPlusFromMemory },
         { "fuzz_fw_vexor", RunVexorFirmware },
+        { "fuzz_fw_vexor", RunVexorFromMemory },
         { "fuzz_fw_worlde", RunWorldeFirmware },
+        { "fuzz_fw_worlde", RunWorldeFromMemory },
     };
     return runners;
 }

@@ -1,6 +1,7 @@
 // Runs saved fuzz inputs through the same functions as the fuzz programs: every input that once
 // crashed (tests/fuzz_regressions/inputs/<target>/), and the committed seed corpora
-// (fuzz/corpus/<target>/) so that the fuzz bodies keep working on well-formed input. An input
+// (fuzz/corpus/<target>/) so that the fuzz bodies keep working on well-formed input; a target's
+// inputs also go through its *_mem program's body, which reads the same input. An input
 // passes when it runs to its end: a fault shows as a crash or as a sanitizer report in the
 // sanitizer builds, a broken invariant as an abort.
 #include "fuzz/FuzzTargets.h"
@@ -16,13 +17,16 @@ namespace
 using tnv::fuzz::Environment;
 using Runner = std::function<int (Environment&, const std::uint8_t*, std::size_t)>;
 
-const std::map<juce::String, Runner>& Runners()
+const std::multimap<juce::String, Runner>& Runners()
 {
     using namespace tnv::fuzz;
-    static const std::map<juce::String, Runner> runners {
+    static const std::multimap<juce::String, Runner> runners {
         { "fuzz_definition", RunDefinition },
+        { "fuzz_definition", RunDefinitionFromMemory },
         { "fuzz_template", RunTemplate },
+        { "fuzz_template", RunTemplateFromMemory },
         { "fuzz_identity", RunIdentity },
+        { "fuzz_identity", RunIdentityFromMemory },
         { "fuzz_replies_v1", [] (Environment& e, const std::uint8_t* d, std::size_t n) { return RunOrvalenReplies (e, "Tessel16.json", d, n); } },
         { "fuzz_replies_v2", [] (Environment& e, const std::uint8_t* d, std::size_t n) { return RunOrvalenReplies (e, "Quarry8.json", d, n); } },
         { "fuzz_moved_control_v1", [] (Environment& e, const std::uint8_t* d, std::size_t n) { return RunMovedControl (e, "Tessel16.json", d, n); } },

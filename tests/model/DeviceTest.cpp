@@ -380,6 +380,39 @@ TEST_F (DeviceTest, OnlyAMainFileLoads)
     EXPECT_EQ (Model().GetField (6)->GetComponentType(), Field::NONE);
 }
 
+/** The pair handed over as text loads as the same files do, and fails as they do. */
+TEST_F (DeviceTest, TextsLoadAsTheirFiles)
+{
+    const auto main = juce::String (kMain).replace ("{NAME}", "Pad").replace ("{PROTOCOL}", "none");
+    auto& d = Model();
+
+    ASSERT_TRUE (d.SetDeviceFromText ("pad.json", main, juce::String (kLayout)).wasOk());
+    EXPECT_EQ (d.GetName(), "Pad");
+    EXPECT_EQ (d.GetFileName(), "pad.json");
+    EXPECT_EQ (d.GetControls().size(), 4u);
+    EXPECT_NE (d.GetControls().front()->GetShape(), nullptr);
+    EXPECT_EQ (tnv::Editor::GetInstance()->GetValue (20, 2, false), 5);
+
+    // No layout, or an empty one: as a main file alone.
+    for (const auto& layout : { std::optional<juce::String>(), std::optional<juce::String> (juce::String()) })
+    {
+        ASSERT_TRUE (d.SetDeviceFromText ("pad.json", main, layout).wasOk());
+        EXPECT_EQ (d.GetControls().size(), 3u);
+    }
+
+    const struct { const char* what; juce::String file, main; std::optional<juce::String> layout; } failures[] = {
+        { "main not JSON",   "pad.json",  "{\"name\": \"Other\",", juce::String (kLayout) },
+        { "layout not JSON", "pad.json",  main, juce::String ("{\"shapes\": [}") },
+        { "path in the name", "../pad.json", main, juce::String (kLayout) },
+    };
+    for (const auto& c : failures)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_TRUE (d.SetDeviceFromText (c.file, c.main, c.layout).failed());
+        EXPECT_EQ (d.GetControls().size(), 3u);
+    }
+}
+
 TEST_F (DeviceTest, ProtocolFollowsEachLoad)
 {
     const char* known[] = { "orvalen_v1", "orvalen_v2", "vexor" };

@@ -83,6 +83,33 @@ TEST (DialogsSeam, ScriptedDialogsRecordEveryCallAndAnswerFromTheScript)
     EXPECT_EQ (Dialogs::Get().GetClipboardText(), juce::String());
 }
 
+/** What a user does while a question is shown runs after the question is recorded and before
+    its answer is taken, and may still choose the answer. */
+TEST (DialogsSeam, ScriptedQuestionsRunTheirActionWhileShown)
+{
+    ScopedScriptedDialogs scripted;
+    std::vector<size_t> recordedBefore;
+    scripted->OnQuestion ([&] (const tnv::test::ScriptedDialogs::Call& call)
+    {
+        EXPECT_EQ (call.title, "Enter");
+        recordedBefore.push_back (scripted->GetCalls().size());
+        scripted->AnswerNext (Kind::question, 7);
+    });
+    const std::vector<tnv::Dialogs::Button> buttons { { "OK", 7 }, { "Cancel", 0 } };
+    EXPECT_EQ (tnv::Dialogs::Get().Ask (tnv::Dialogs::Icon::none, "Enter", "now", buttons), 7);
+    EXPECT_EQ (tnv::Dialogs::Get().Ask (tnv::Dialogs::Icon::none, "Enter", "again", buttons), 7);
+    EXPECT_EQ (recordedBefore, (std::vector<size_t> { 1, 2 }));
+
+    // Other kinds of dialog do not run it.
+    tnv::Dialogs::Get().ShowError ("Error", "text");
+    EXPECT_EQ (tnv::Dialogs::Get().AskOverwrite ("file"), 0);
+    EXPECT_EQ (recordedBefore.size(), 2u);
+
+    scripted->OnQuestion (nullptr);
+    EXPECT_EQ (tnv::Dialogs::Get().Ask (tnv::Dialogs::Icon::none, "Enter", "unscripted", buttons), 0);
+    EXPECT_EQ (recordedBefore.size(), 2u);
+}
+
 TEST (DialogsSeam, ScriptedProgressRunsTheTaskOnAThreadAndCanCancelIt)
 {
     ScopedScriptedDialogs scripted;

@@ -181,6 +181,12 @@ TEST (TemplateFile, LoadHandlesEveryInput)
             EXPECT_EQ (result.getErrorMessage().toStdString(), c.error);
 
         EXPECT_EQ (values, c.expected);
+
+        // The same text read from memory gives the same values and the same failure.
+        auto fromText = before;
+        const auto textResult = Template::LoadText (templ.GetFile().loadFileAsString(), "Dev", fromText);
+        EXPECT_EQ (textResult.getErrorMessage(), result.getErrorMessage());
+        EXPECT_EQ (fromText, c.expected);
     }
 }
 

@@ -39,8 +39,9 @@ struct ProgramRun
             || ! logFolder.getChildFile ("log.conf").replaceWithText ("Tandrel program test\n" + logFile().getFullPathName()
                                                                       + "\n0\ncommon notice\n" + moreLogCategories))
             return ::testing::AssertionFailure() << "cannot write the logger configuration";
-        if (! program.start (TANDREL_PROGRAM_PATH,
-                             environmentWith (overrides),
+        if (! displayName.empty())
+            overrides.push_back ({ "DISPLAY", displayName });
+        if (! program.start (TANDREL_PROGRAM_PATH, environmentWith (overrides),
                              output().getFullPathName().toStdString()))
             return ::testing::AssertionFailure() << "cannot start " << TANDREL_PROGRAM_PATH;
         return ::testing::AssertionSuccess();
@@ -96,6 +97,7 @@ struct ProgramRun
     juce::File output() const { return logFolder.getChildFile ("output.txt"); }
 
     juce::File logFolder, data;
+    std::string displayName; ///< the X display to start on; empty: the test's own DISPLAY
     Program program;
     Window window = None;
     int windowsSeen = 0;

@@ -35,6 +35,12 @@ void ScriptedDialogs::CancelNextProgress()
     ++progressCancels;
 }
 
+void ScriptedDialogs::OnQuestion (std::function<void (const Call&)> action)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    questionAction = std::move (action);
+}
+
 void ScriptedDialogs::SetClipboardText (const juce::String& text)
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -153,7 +159,16 @@ int ScriptedDialogs::Ask (Icon icon, const juce::String& title, const juce::Stri
     call.title = title;
     call.message = message;
     call.buttons = buttons;
-    record (std::move (call));
+    record (call);
+
+    std::function<void (const Call&)> action;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        action = questionAction;
+    }
+    if (action)
+        action (call);
+
     return nextResult (Kind::question);
 }
 

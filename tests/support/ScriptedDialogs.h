@@ -3,6 +3,7 @@
 #include "model/Dialogs.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -53,6 +54,12 @@ public:
 
     void SetClipboardText (const juce::String& text);
 
+    /** An action run whenever a question (Ask) is asked, after it is recorded and before its
+        answer is taken from the script: what a user does while the question is shown (plug a
+        device in again, look at what it received so far); it may still queue the answer. Runs on
+        the asking thread, without the dialogs' lock. Null removes it. */
+    void OnQuestion (std::function<void (const Call&)> action);
+
     //==============================================================================
     std::vector<Call> GetCalls() const;
     std::vector<Call> GetCalls (Kind kind) const;
@@ -94,6 +101,7 @@ private:
     std::vector<double> progressValues;
     juce::StringArray statusTexts;
     juce::String clipboard;
+    std::function<void (const Call&)> questionAction;
 };
 
 /** Installs a ScriptedDialogs for as long as the object lives, then restores the default. */

@@ -1,8 +1,7 @@
 // The real program on the simulated MIDI service: its main window loads the first device,
 // switches sync on from the command's key, and is captured for a look at the whole window.
 #include "support/ProgramRun.h"
-
-#include <juce_graphics/juce_graphics.h>
+#include "support/ProgramWindows.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -15,20 +14,6 @@ namespace tnv::test
 {
 namespace
 {
-/** Waits until the program's log holds the text (the logger writes from a thread of its own). */
-::testing::AssertionResult waitForLog (const ProgramRun& run, const juce::String& text,
-                                       std::chrono::milliseconds timeout = kStartTimeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (run.logFile().loadFileAsString().contains (text))
-            return ::testing::AssertionSuccess();
-        std::this_thread::sleep_for (kPollInterval);
-    }
-    return ::testing::AssertionFailure() << "the log never showed \"" << text << "\":\n" << run.logFile().loadFileAsString();
-}
-
 /** Gives the window the focus and presses a key, with a modifier held when one is given, as a
     keyboard does. */
 void pressKey (Display* d, Window w, KeySym key, KeySym modifier = NoSymbol)
@@ -60,25 +45,6 @@ void turnWheelAt (Display* d, Window w, int x, int y)
     XFlush (d);
 }
 
-/** Waits until the program shows (or, with shown false, no longer shows) a window of that title. */
-::testing::AssertionResult waitForWindowTitled (Display* d, ProgramRun& run, const std::string& title, bool shown,
-                                                Window* found = nullptr)
-{
-    const auto end = std::chrono::steady_clock::now() + kStartTimeout;
-    while (std::chrono::steady_clock::now() < end)
-    {
-        const auto window = findWindow (d, run.program.pid, title);
-        if ((window != None) == shown)
-        {
-            if (found != nullptr)
-                *found = window;
-            return ::testing::AssertionSuccess();
-        }
-        std::this_thread::sleep_for (kPollInterval);
-    }
-    return ::testing::AssertionFailure() << "the window \"" << title << "\" " << (shown ? "never showed" : "never went");
-}
-
 /** Waits until the main window's title satisfies the test. */
 ::testing::AssertionResult waitForTitle (Display* d, ProgramRun& run, const std::function<bool (const std::string&)>& test,
                                          std::chrono::milliseconds timeout = kStartTimeout)
@@ -96,53 +62,6 @@ void turnWheelAt (Display* d, Window w, int x, int y)
         std::this_thread::sleep_for (kPollInterval);
     }
     return ::testing::AssertionFailure() << "the main window's title stayed \"" << last << "\"";
-}
-
-/** The window's pixels, or a null image. */
-juce::Image grabWindow (Display* d, Window w)
-{
-    XWindowAttributes attributes {};
-    if (XGetWindowAttributes (d, w, &attributes) == 0)
-        return {};
-    XImage* x = XGetImage (d, w, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
-    if (x == nullptr)
-        return {};
-    juce::Image image (juce::Image::RGB, x->width, x->height, false);
-    for (int y = 0; y < x->height; ++y)
-        for (int px = 0; px < x->width; ++px)
-            image.setPixelAt (px, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (x, px, y)) | 0xff000000u));
-    XDestroyImage (x);
-    return image;
-}
-
-/** True once the program has painted its window: a bare X server shows black until then. */
-bool isPainted (const juce::Image& image)
-{
-    if (! image.isValid())
-        return false;
-    for (int y = image.getHeight() / 8; y < image.getHeight(); y += image.getHeight() / 8)
-        for (int x = image.getWidth() / 8; x < image.getWidth(); x += image.getWidth() / 8)
-            if (image.getPixelAt (x, y).getBrightness() > 0.05f)
-                return true;
-    return false;
-}
-
-/** Writes the window as a PNG next to the program (the build folder), once it is painted. */
-bool saveScreenshot (Display* d, Window w, const juce::String& name)
-{
-    juce::Image image;
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (! isPainted (image = grabWindow (d, w)) && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
-    if (! isPainted (image))
-        return false;
-
-    const auto folder = juce::File (TANDREL_PROGRAM_PATH).getParentDirectory().getChildFile ("screenshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 class MainWindowProgramTest : public ::testing::Test, protected ProgramTestBase {};

@@ -3,6 +3,7 @@
 
 #include "sim/SimOrvalenBehaviour.h"
 #include "sim/bootloaders/SimBootLoader.h"
+#include "sim/bootloaders/SimBootLoaderHand.h"
 #include "sim/SimulatedUsbMidiDeviceManager.h"
 #include "model/MidiPortBackend.h"
 
@@ -503,20 +504,32 @@ bool InstallSimulatedDevices (const juce::String& commaSeparatedNames, const juc
         if (! JsonReader::Parse (entry.getFile().loadFileAsString(), definition).wasOk())
             continue;
 
+        // The catalogue name plugs in the first variant; a variant's own name plugs in that one.
         const auto name = definition["name"].toString();
-        if (! all && ! wanted.contains (name))
-            continue;
-        if (found.contains (name))
-            continue;
+        std::vector<std::pair<juce::String, int>> variants;
+        if (all || wanted.contains (name))
+            variants.push_back ({ name, 0 });
+        if (const auto* alternatives = definition["alternatives"].getArray())
+            for (int i = 0; i < alternatives->size(); ++i)
+                if (const auto altName = (*alternatives)[i]["altName"].toString(); altName != name && wanted.contains (altName))
+                    variants.push_back ({ altName, i });
 
-        if (auto device = SimulatedDevice::FromDefinition (definition))
+        for (const auto& [plugged, variant] : variants)
         {
-            // The device answers its definition's protocol as well as the identity request.
-            AddProtocolBehaviour (*device);
-            // Boot loaders entered by a message can be tried with the firmware command.
-            AddBootLoader (service, *device);
-            service->PlugIn (std::move (device));
-            found.add (name);
+            if (found.contains (plugged))
+                continue;
+
+            if (auto device = SimulatedDevice::FromDefinition (definition, variant))
+            {
+                // The device answers its definition's protocol as well as the identity request.
+                AddProtocolBehaviour (*device);
+                // Its boot loader starts on the enter-update message or by the user's hand.
+                auto bootLoader = AddBootLoader (service, *device);
+                const auto shared = service->PlugIn (std::move (device));
+                if (bootLoader != nullptr)
+                    SimBootLoaderHand::Add (shared, bootLoader);
+                found.add (plugged);
+            }
         }
     }
 
@@ -531,6 +544,7 @@ bool InstallFromEnvironment()
     const char* value = std::getenv ("TANDREL_SIMULATED_DEVICES");
     if (value == nullptr || *value == 0)
         return false;
+    SimBootLoaderHand::ListenForSignal();
     return InstallSimulatedDevices (juce::String::fromUTF8 (value), tnv::kResourceDir());
 }
 

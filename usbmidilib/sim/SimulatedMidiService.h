@@ -139,7 +139,8 @@ private:
 };
 
 /** Plugs in the simulated devices named by the environment variable TANDREL_SIMULATED_DEVICES
-    (catalogue names, comma-separated; "*" for every definition of the resource folder) after
+    (catalogue names, comma-separated; "*" for every definition of the resource folder; a
+    variant's own name, its "altName", plugs in that variant instead of the first) after
     installing the simulated MIDI service. Each device answers the identity request and speaks
     its definition's protocol. Nothing when the variable is unset or empty. Call at
     start, before the device catalogue and the MIDI communication are created. Returns true when

@@ -2,6 +2,8 @@
 
 #include "model/updater/IFWUpdater.h"
 
+#include <memory>
+
 namespace tnv
 {
 /** Common base of the boot-loader protocols: keeps the helper and the file, and sends and
@@ -14,10 +16,28 @@ public:
     bool SetFile (juce::File newFile) override
     {
         file = newFile;
+        image.reset();
         return true;
     }
 
+    /** Burns these bytes, held in memory, as if they were the file's (until the next SetFile). */
+    void SetImage (const void* data, size_t size) { image = std::make_unique<juce::MemoryBlock> (data, size); }
+
 protected:
+    /** The size of the firmware to burn: the image's, else the file's (0 when it is missing). */
+    juce::int64 GetFirmwareSize() const { return image != nullptr ? (juce::int64) image->getSize() : file.getSize(); }
+
+    /** A stream reading the firmware from its start; null when the file cannot be opened. */
+    std::unique_ptr<juce::InputStream> OpenFirmware() const
+    {
+        if (image != nullptr)
+            return std::make_unique<juce::MemoryInputStream> (*image, false);
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+        if (! stream->openedOk())
+            return nullptr;
+        return stream;
+    }
+
     void Send (const juce::MidiMessage& message)
     {
         if (fwHelper != nullptr)
@@ -34,5 +54,8 @@ protected:
 
     IFWHelper* fwHelper = nullptr;
     juce::File file;
+
+private:
+    std::unique_ptr<juce::MemoryBlock> image;
 };
 } // namespace tnv

@@ -5,92 +5,31 @@
 #include "model/updater/FWUpdaterBase.h"
 #include "model/updater/IDevManager.h"
 #include "model/updater/UpdaterRunner.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SimBurnRig.h"
 #include "definition/Errors.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <algorithm>
 #include <cstdlib>
-#include <thread>
+#include <functional>
 
 namespace
 {
 using namespace tnv;
 using namespace tnv::test;
 
-/** Dialogs answering from a script and recording what was shown. */
-class RunDialogs : public Dialogs
-{
-public:
-    struct Shown { juce::String title, message; };
-
-    juce::Array<juce::File> chooserAnswer;
-    std::function<int()> onAsk = [] { return 1; };
-
-    std::vector<Shown> errors, questions;
-    juce::StringArray chooserPatterns, progressTitles;
-
-    void ShowError (const juce::String& title, const juce::String& message) override { errors.push_back ({ title, message }); }
-    int AskOverwrite (const juce::String&) override { return 0; }
-    int AskUnsavedModifications (bool, bool) override { return 0; }
-
-    int Ask (Icon icon, const juce::String& title, const juce::String& message, const std::vector<Button>& buttons) override
-    {
-        EXPECT_EQ (icon, Icon::none);
-        EXPECT_EQ (buttons.size(), 2u);
-        if (buttons.size() == 2)
-        {
-            EXPECT_EQ (buttons[0].text + "=" + juce::String (buttons[0].result), "OK=1");
-            EXPECT_EQ (buttons[1].text + "=" + juce::String (buttons[1].result), "Cancel=0");
-        }
-        questions.push_back ({ title, message });
-        return onAsk();
-    }
-
-    juce::Array<juce::File> ChooseFilesToOpen (const juce::String& title, const juce::File&, const juce::String& patterns, bool multiple) override
-    {
-        EXPECT_EQ (title, UpdaterRunner::kChooserTitle);
-        EXPECT_FALSE (multiple);
-        chooserPatterns.add (patterns);
-        return chooserAnswer;
-    }
-
-    juce::File ChooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
-    juce::File ChooseFolder (const juce::String&, const juce::File&) override { return {}; }
-    void CopyToClipboard (const juce::String&) override {}
-    juce::String GetClipboardText() override { return {}; }
-    bool OpenDocument (const juce::File&) override { return false; }
-
-    bool RunWithProgress (const juce::String& title, bool cancellable, std::function<void (Progress&)> task) override
-    {
-        EXPECT_FALSE (cancellable);
-        progressTitles.add (title);
-        struct Bar : Progress
-        {
-            bool ShouldExit() const override { return false; }
-            void SetProgress (double) override {}
-            void SetStatus (const juce::String&) override {}
-        } bar;
-        std::thread worker ([&] { task (bar); });
-        worker.join();
-        return true;
-    }
-};
-
 /** One sample device, its boot loader, scripted dialogs and the driver of its updater. */
 struct RunRig
 {
+    using Kind = ScriptedDialogs::Kind;
+
     RunRig (const juce::String& definitionFile, int variant = 0, const SimProtocolRig::DefinitionEdit& edit = {}, bool virtualTime = true)
         : burn (definitionFile, edit, virtualTime)
     {
-        auto owned = std::make_unique<RunDialogs>();
-        dialogs = owned.get();
-        Dialogs::Install (std::move (owned));
         driver.reset (IDevManager::CreateDevManager (burn.rig.model->GetAllAlternatives()[(size_t) variant].firmwareUpdater));
     }
-
-    ~RunRig() { Dialogs::Install (nullptr); }
 
     /** Messages the device received (normal or boot-loader ports) that are no identity request. */
     std::vector<juce::MidiMessage> NonIdentityReceived() const
@@ -102,10 +41,52 @@ struct RunRig
         return out;
     }
 
+    /** The next confirmation answers OK; with `cue`, the user starts the boot loader by hand
+        while it is shown. */
+    void ConfirmNext (bool cue)
+    {
+        dialogs->AnswerNext (Kind::question, 1);
+        dialogs->OnQuestion (cue ? std::function<void (const ScriptedDialogs::Call&)> ([this] (const auto&) { burn.Enter(); })
+                                 : nullptr);
+    }
+
     void Run (const juce::File& file = {}) { UpdaterRunner::Burn (driver.get(), file); }
 
+    std::vector<ScriptedDialogs::Call> Errors() const { return dialogs->GetCalls (Kind::error); }
+    std::vector<ScriptedDialogs::Call> Questions() const { return dialogs->GetCalls (Kind::question); }
+
+    /** Every call the run made fits the run's dialogs: its chooser, a confirmation with OK and
+        Cancel, a progress window without cancel button. */
+    void ExpectTheRunsDialogs() const
+    {
+        for (const auto& call : dialogs->GetCalls())
+        {
+            if (call.kind == Kind::openFiles)
+            {
+                EXPECT_EQ (call.title, UpdaterRunner::kChooserTitle);
+                EXPECT_FALSE (call.multiple);
+            }
+            else if (call.kind == Kind::question)
+            {
+                EXPECT_EQ (call.icon, Dialogs::Icon::none);
+                ASSERT_EQ (call.buttons.size(), 2u);
+                EXPECT_EQ (call.buttons[0].text + "=" + juce::String (call.buttons[0].result), "OK=1");
+                EXPECT_EQ (call.buttons[1].text + "=" + juce::String (call.buttons[1].result), "Cancel=0");
+            }
+            else if (call.kind == Kind::progress)
+            {
+                EXPECT_EQ (call.title, UpdaterRunner::kProgressTitle);
+                EXPECT_FALSE (call.cancellable);
+            }
+            else
+            {
+                EXPECT_EQ (call.kind, Kind::error);
+            }
+        }
+    }
+
     SimBurnRig burn;
-    RunDialogs* dialogs = nullptr;
+    ScopedScriptedDialogs dialogs;
     std::unique_ptr<IDevManager> driver;
     TempFolder temp;
 };
@@ -123,9 +104,12 @@ TEST (SimUpdaterRun, CancelledChooserSendsNothingAndLeavesThePortsClosed)
     r.burn.rig.device->ClearReceived();
 
     r.Run();
-    EXPECT_EQ (r.dialogs->chooserPatterns, juce::StringArray ("*.hex"));
-    EXPECT_TRUE (r.dialogs->errors.empty());
-    EXPECT_TRUE (r.dialogs->questions.empty());
+    const auto chooser = r.dialogs->GetCalls (ScriptedDialogs::Kind::openFiles);
+    ASSERT_EQ (chooser.size(), 1u);
+    EXPECT_EQ (chooser[0].patterns, "*.hex");
+    EXPECT_EQ (chooser[0].file, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (r.dialogs->GetCalls().size(), 1u);
+    r.ExpectTheRunsDialogs();
     EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
     ASSERT_TRUE (r.burn.rig.device->WaitUntilIdle (5000));
     EXPECT_TRUE (r.burn.rig.device->GetReceived().empty());
@@ -134,18 +118,19 @@ TEST (SimUpdaterRun, CancelledChooserSendsNothingAndLeavesThePortsClosed)
 TEST (SimUpdaterRun, FileOutsideThePatternIsRefused)
 {
     RunRig r ("Quarry8.json");
+    size_t shown = 0;
     for (const auto& name : { "Quarry8_v2.bin", "Other_v2.hex", "Quarry8_v2.hex" })
     {
         SCOPED_TRACE (name);
-        r.dialogs->errors.clear();
         // The last one does not exist.
         const auto file = juce::String (name) == "Quarry8_v2.hex" ? r.temp.folder.getChildFile (name)
                                                                    : WriteText (r.temp.folder.getChildFile (name), "00020000");
         r.Run (file);
-        ASSERT_EQ (r.dialogs->errors.size(), 1u);
-        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Error");
-        EXPECT_EQ (r.dialogs->errors[0].message, "Firmware files must fit this format: Quarry8_v*.hex");
-        EXPECT_TRUE (r.dialogs->questions.empty());
+        const auto errors = r.Errors();
+        ASSERT_EQ (errors.size(), ++shown);
+        EXPECT_EQ (errors.back().title, "Firmware Update Error");
+        EXPECT_EQ (errors.back().message, "Firmware files must fit this format: Quarry8_v*.hex");
+        EXPECT_EQ (r.dialogs->GetCalls().size(), shown);
         EXPECT_TRUE (r.NonIdentityReceived().empty());
     }
 }
@@ -165,22 +150,23 @@ TEST (SimUpdaterRun, EnterUpdateMessageGoesOutBeforeTheConfirmationOnlyWhereTher
         RunRig r (c.file, c.variant, c.edit);
         r.burn.rig.device->ClearReceived();
         std::vector<ByteVector> beforeQuestion;
-        r.dialogs->onAsk = [&]
+        // Unscripted, the confirmation is cancelled.
+        r.dialogs->OnQuestion ([&] (const auto&)
         {
             r.burn.rig.device->WaitUntilIdle (5000);
             for (const auto& m : r.NonIdentityReceived())
                 beforeQuestion.push_back (MessageBytes (m));
-            return 0;
-        };
+        });
         r.Run (WriteText (r.temp.folder.getChildFile (c.pattern), "x"));
 
         EXPECT_EQ (beforeQuestion, c.enter);
-        ASSERT_EQ (r.dialogs->questions.size(), 1u);
-        EXPECT_EQ (r.dialogs->questions[0].title, "Enter Firmware Upgrade Mode");
-        EXPECT_EQ (r.dialogs->questions[0].message,
+        const auto questions = r.Questions();
+        ASSERT_EQ (questions.size(), 1u);
+        EXPECT_EQ (questions[0].title, "Enter Firmware Upgrade Mode");
+        EXPECT_EQ (questions[0].message,
                    r.driver->GetUserRebootMessage() + "\nClick 'OK' when ready, or 'Cancel' to abort the firmware update.");
-        EXPECT_TRUE (r.dialogs->errors.empty());
-        EXPECT_TRUE (r.dialogs->progressTitles.isEmpty());
+        EXPECT_EQ (r.dialogs->GetCalls().size(), 1u);
+        r.ExpectTheRunsDialogs();
         EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
     }
 }
@@ -203,19 +189,23 @@ TEST (SimUpdaterRun, SuccessfulRunsShowTheResultWithThePostUpdateText)
         SCOPED_TRACE (c.file);
         RunRig r (c.file, 0, c.edit);
         const auto file = c.write (r.temp.folder);
-        r.dialogs->chooserAnswer = { file };
-        r.dialogs->onAsk = [&]
-        {
-            if (c.cue)
-                r.burn.Enter();
-            return 1;
-        };
+        r.dialogs->AnswerNextFiles ({ file });
+        r.ConfirmNext (c.cue);
         r.Run();
 
-        ASSERT_EQ (r.dialogs->errors.size(), 1u);
-        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Result");
-        EXPECT_EQ (r.dialogs->errors[0].message, "The burn process completed without error.\n" + c.post);
-        EXPECT_EQ (r.dialogs->progressTitles, juce::StringArray ("Upgrading firmware, please wait..."));
+        const auto errors = r.Errors();
+        ASSERT_EQ (errors.size(), 1u);
+        EXPECT_EQ (errors[0].title, "Firmware Update Result");
+        EXPECT_EQ (errors[0].message, "The burn process completed without error.\n" + c.post);
+        EXPECT_EQ (r.dialogs->Count (ScriptedDialogs::Kind::progress), 1);
+        EXPECT_EQ (r.dialogs->GetCalls().size(), 4u); // chooser, confirmation, progress, result
+        r.ExpectTheRunsDialogs();
+        // The updater's progress reached the window, from 0 onwards.
+        const auto progress = r.dialogs->GetProgressValues();
+        ASSERT_FALSE (progress.empty());
+        EXPECT_EQ (progress.front(), 0.0);
+        EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
+        EXPECT_LE (progress.back(), 1.0);
         EXPECT_TRUE (r.burn.bootLoader->IsComplete());
         EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
         EXPECT_FALSE (r.burn.rig.midi->IsInBurnMode());
@@ -226,10 +216,12 @@ TEST (SimUpdaterRun, DeviceAlreadyInItsBootLoaderIsBurntAllTheSame)
 {
     RunRig r ("Quarry8.json");
     r.burn.Enter(); // the normal ports are gone: opening them fails, the run goes on
-    r.dialogs->chooserAnswer = { quarryFile (r.temp.folder) };
+    r.dialogs->AnswerNextFiles ({ quarryFile (r.temp.folder) });
+    r.ConfirmNext (false);
     r.Run();
-    ASSERT_EQ (r.dialogs->errors.size(), 1u);
-    EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Result");
+    const auto errors = r.Errors();
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors[0].title, "Firmware Update Result");
     EXPECT_TRUE (r.burn.bootLoader->IsComplete());
 }
 
@@ -238,24 +230,27 @@ TEST (SimUpdaterRun, FailuresReachTheUserAndThePortsClose)
     {
         SCOPED_TRACE ("boot loader never started");
         RunRig r ("Tessel16.json");
-        r.dialogs->chooserAnswer = { WriteBytes (r.temp.folder.getChildFile ("Tessel16_3.bin"), PatternBytes (10)) };
+        r.dialogs->AnswerNextFiles ({ WriteBytes (r.temp.folder.getChildFile ("Tessel16_3.bin"), PatternBytes (10)) });
+        r.ConfirmNext (false);
         r.Run();
-        ASSERT_EQ (r.dialogs->errors.size(), 1u);
-        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Error");
-        EXPECT_EQ (r.dialogs->errors[0].message, juce::String (kOpenDeviceFailed));
-        EXPECT_TRUE (r.dialogs->progressTitles.isEmpty());
+        const auto errors = r.Errors();
+        ASSERT_EQ (errors.size(), 1u);
+        EXPECT_EQ (errors[0].title, "Firmware Update Error");
+        EXPECT_EQ (errors[0].message, juce::String (kOpenDeviceFailed));
+        EXPECT_EQ (r.dialogs->Count (ScriptedDialogs::Kind::progress), 0);
         EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
     }
     {
         SCOPED_TRACE ("burn fails");
         RunRig r ("Tessel16.json");
         r.burn.bootLoader->SetScript ({ sim::SimBootLoader::Fault::refuse, 0, 0, -1 });
-        r.dialogs->chooserAnswer = { WriteBytes (r.temp.folder.getChildFile ("Tessel16_3.bin"), PatternBytes (10)) };
-        r.dialogs->onAsk = [&] { r.burn.Enter(); return 1; };
+        r.dialogs->AnswerNextFiles ({ WriteBytes (r.temp.folder.getChildFile ("Tessel16_3.bin"), PatternBytes (10)) });
+        r.ConfirmNext (true);
         r.Run();
-        ASSERT_EQ (r.dialogs->errors.size(), 1u);
-        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Error");
-        EXPECT_EQ (r.dialogs->errors[0].message, "There was an error during the burn process: Error in updating.");
+        const auto errors = r.Errors();
+        ASSERT_EQ (errors.size(), 1u);
+        EXPECT_EQ (errors[0].title, "Firmware Update Error");
+        EXPECT_EQ (errors[0].message, "There was an error during the burn process: Error in updating.");
         EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
         EXPECT_FALSE (r.burn.rig.midi->IsInBurnMode());
     }
@@ -277,10 +272,11 @@ TEST (SimUpdaterRun, SampleFirmwareFilesBurnOnTheirBootLoaders)
     {
         SCOPED_TRACE (c.file);
         RunRig r (c.definition, 0, c.edit);
-        r.dialogs->onAsk = [&] { if (c.cue) r.burn.Enter(); return 1; };
+        r.ConfirmNext (c.cue);
         r.Run (firmware.getChildFile (c.file));
-        ASSERT_EQ (r.dialogs->errors.size(), 1u);
-        EXPECT_EQ (r.dialogs->errors[0].title, "Firmware Update Result") << r.dialogs->errors[0].message;
+        const auto errors = r.Errors();
+        ASSERT_EQ (errors.size(), 1u);
+        EXPECT_EQ (errors[0].title, "Firmware Update Result") << errors[0].message;
         EXPECT_TRUE (r.burn.bootLoader->IsComplete());
     }
 
@@ -348,14 +344,15 @@ TEST (SimUpdaterRun, NoMessageReachesTheUpdaterAfterItsEnd)
     r.burn.rig.device->InsertBehaviour (std::make_shared<BurstBehaviour>());
     std::atomic<int> late { 0 }, seen { 0 };
     ShortDriver driver (r.burn.rig.model->GetAllAlternatives()[0].firmwareUpdater, late, seen);
-    r.dialogs->onAsk = [&] { r.burn.Enter(); return 1; };
+    r.dialogs->OnQuestion ([&] (const auto&) { r.burn.Enter(); });
 
     for (int run = 0; run < 5; ++run)
     {
+        r.dialogs->AnswerNext (ScriptedDialogs::Kind::question, 1);
         UpdaterRunner::Burn (&driver, WriteBytes (r.temp.folder.getChildFile ("Tessel16_9.bin"), PatternBytes (4)));
         ASSERT_TRUE (r.burn.rig.device->WaitUntilIdle (5000));
     }
     EXPECT_EQ (late.load(), 0) << seen.load() << " reached the updaters in time";
-    EXPECT_EQ (r.dialogs->errors.size(), 5u);
+    EXPECT_EQ (r.Errors().size(), 5u);
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "sim/SimulatedMidiService.h"
 #include "sim/SimulatedUsbMidiDeviceManager.h"
+#include "sim/bootloaders/SimBootLoaderHand.h"
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
 #include "model/protocol/IProtocol.h"
@@ -373,4 +374,37 @@ TEST (SimulatedMidiService, SampleDevicesPassTheirIdentityCheck)
     }
 }
 
+} // namespace
+
+namespace
+{
+/** A variant's own name plugs in that variant, and the user's hand starts the boot loaders of
+    the plugged devices once: each moves to its boot loader's product id. */
+TEST (SimulatedMidiService, PlugsInANamedVariantAndTheHandStartsTheBootLoaders)
+{
+    const juce::File samples (juce::String (TANDREL_SOURCE_DIR) + "/data/Resources");
+    ASSERT_TRUE (tnv::sim::InstallSimulatedDevices ("Tessel 16 MkII, Quarry 8", samples));
+    auto service = SimulatedMidiService::Current();
+    ASSERT_NE (service, nullptr);
+
+    const auto productIds = [&]
+    {
+        juce::StringArray ids;
+        for (const auto& device : service->GetDevices())
+            ids.add (device->GetName() + " " + juce::String (device->GetProductId()));
+        ids.sort (false);
+        return ids;
+    };
+    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 544", "Tessel 16 1298"));
+
+    tnv::sim::SimBootLoaderHand::HoldButtonsAndReplug();
+    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 546", "Tessel 16 1299"));
+    // Boot loaders already running stay where they are.
+    tnv::sim::SimBootLoaderHand::HoldButtonsAndReplug();
+    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 546", "Tessel 16 1299"));
+
+    SimulatedMidiService::Uninstall();
+    // Devices gone with their service are left alone.
+    tnv::sim::SimBootLoaderHand::HoldButtonsAndReplug();
+}
 } // namespace

@@ -6,6 +6,8 @@
 #include "sim/bootloaders/SimVexorBootLoader.h"
 #include "sim/bootloaders/SimWorldeBootLoader.h"
 
+#include "CLog.h"
+
 namespace tnv::sim
 {
 SimBootLoader::SimBootLoader (std::weak_ptr<SimulatedMidiService> svc, std::uint16_t bootPid)
@@ -84,8 +86,20 @@ bool SimBootLoader::HandleMessage (SimulatedDevice& device, const juce::MidiMess
         return HandleWhileRunning (device, message);
 
     const std::lock_guard<std::mutex> sl (lock);
+    const bool wasComplete = complete;
     HandleInBootLoader (device, message, portPair);
+    if (complete && ! wasComplete)
+        TNV_LOG ("midi", LogNotice, "Simulated boot loader of ", device.GetName(), ": firmware image of ",
+                 (int) image.size(), " bytes received, FNV-1a ", juce::String::toHexString ((juce::int64) ImageHash (image)));
     return true;
+}
+
+std::uint64_t SimBootLoader::ImageHash (const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (auto b : bytes)
+        hash = (hash ^ b) * 0x100000001b3ull;
+    return hash;
 }
 
 SimBootLoader::Fault SimBootLoader::TakeFault (int& value)

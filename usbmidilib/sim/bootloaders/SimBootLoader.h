@@ -67,6 +67,10 @@ public:
     /** Units (packets, records, frames, pages) stored so far. */
     int GetUnitCount() const;
 
+    /** The 64-bit FNV-1a hash of an image, as the completion log writes it ("midi", notice:
+        "Simulated boot loader of <device>: firmware image of <n> bytes received, FNV-1a <hex>"). */
+    static std::uint64_t ImageHash (const std::vector<std::uint8_t>& bytes);
+
     bool HandleMessage (SimulatedDevice& device, const juce::MidiMessage& message, int portPair) final;
 
 protected:

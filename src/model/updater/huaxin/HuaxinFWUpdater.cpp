@@ -55,21 +55,27 @@ juce::MidiMessage HuaxinFWUpdater::BuildPacket (const char* packedBytes, int cou
 
 juce::Result HuaxinFWUpdater::LoadFile (juce::File firmware)
 {
+    SetFile (firmware);
+    return LoadFirmware();
+}
+
+juce::Result HuaxinFWUpdater::LoadFirmware()
+{
     packed.clear();
     packedLength = 0;
 
-    const auto size = firmware.getSize();
+    const auto size = GetFirmwareSize();
     if (size <= 0)
         return juce::Result::fail ("Firmware file empty");
     if (size > kMaxFileSize)
         return juce::Result::fail ("Firmware file too large (at most " + juce::String (kMaxFileSize) + " bytes)");
 
-    juce::FileInputStream stream (firmware);
-    if (! stream.openedOk())
+    const auto stream = OpenFirmware();
+    if (stream == nullptr)
         return juce::Result::fail ("Couldn't open firmware file.");
 
     std::vector<std::uint8_t> bytes ((size_t) size);
-    if (stream.read (bytes.data(), (int) size) != (int) size)
+    if (stream->read (bytes.data(), (int) size) != (int) size)
         return juce::Result::fail ("Couldn't read firmware file.");
 
     packed = Pack (bytes.data(), bytes.size());
@@ -80,7 +86,7 @@ juce::Result HuaxinFWUpdater::LoadFile (juce::File firmware)
 juce::Result HuaxinFWUpdater::Burn()
 {
     Progress (0.0);
-    const auto loaded = LoadFile (file);
+    const auto loaded = LoadFirmware();
     if (loaded.failed())
         return loaded;
 

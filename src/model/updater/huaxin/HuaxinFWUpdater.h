@@ -27,8 +27,10 @@ public:
     juce::Result Burn() override;
     void HandleMidiMessage (const juce::MidiMessage& message) override;
 
-    /** Packs the file into `packed`; its length is kept in `packedLength`. */
+    /** Sets the file and packs it into `packed`; its length is kept in `packedLength`. */
     juce::Result LoadFile (juce::File firmware);
+    /** Packs the firmware set (file or image) into `packed`. */
+    juce::Result LoadFirmware();
     /** Sends the packed image packet by packet: 1 done, 0 no answer, -1 refused. */
     int SendData (const char* packedImage);
     int WaitForAck (int n);

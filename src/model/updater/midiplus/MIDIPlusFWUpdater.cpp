@@ -90,17 +90,17 @@ juce::Result MIDIPlusFWUpdater::Burn()
 {
     Progress (0.0);
 
-    const auto size = file.getSize();
+    const auto size = GetFirmwareSize();
     if (size <= 0)
         return juce::Result::fail ("Firmware file empty");
     if (size > kMaxFileCharacters)
         return juce::Result::fail ("Firmware file too large (at most " + juce::String (kMaxFileCharacters) + " characters)");
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    const auto stream = OpenFirmware();
+    if (stream == nullptr)
         return juce::Result::fail ("File open error");
     std::vector<char> text ((size_t) size);
-    if (stream.read (text.data(), (int) size) != (int) size)
+    if (stream->read (text.data(), (int) size) != (int) size)
         return juce::Result::fail ("File read error");
 
     const auto image = Decode (text.data(), text.size());

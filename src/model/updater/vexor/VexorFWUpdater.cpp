@@ -20,17 +20,17 @@ VexorFWUpdater::~VexorFWUpdater() = default;
 
 juce::Result VexorFWUpdater::Burn()
 {
-    juce::FileInputStream input (file);
-    if (! input.openedOk())
+    const auto input = OpenFirmware();
+    if (input == nullptr)
         return juce::Result::fail ("File open error");
 
-    const auto line = input.readNextLine();
+    const auto line = input->readNextLine();
     if (! line.startsWith (firstLine))
         return juce::Result::fail (kCorrupted);
-    return StartUpdate (&input);
+    return StartUpdate (input.get());
 }
 
-juce::Result VexorFWUpdater::StartUpdate (juce::FileInputStream* input)
+juce::Result VexorFWUpdater::StartUpdate (juce::InputStream* input)
 {
     stream = input;
     const auto remaining = juce::jmax ((juce::int64) 0, stream->getTotalLength() - stream->getPosition());

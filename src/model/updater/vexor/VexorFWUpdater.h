@@ -30,7 +30,7 @@ public:
     juce::Result Burn() override;
     void HandleMidiMessage (const juce::MidiMessage& message) override;
 
-    juce::Result StartUpdate (juce::FileInputStream* stream);
+    juce::Result StartUpdate (juce::InputStream* stream);
     juce::Result RunAckLoop();
 
     /** The status an acknowledgement carries when it answers the frame with this counter, or -1
@@ -47,7 +47,7 @@ private:
 
     const SysexData::Ids ids;
     bool updating = false;
-    juce::FileInputStream* stream = nullptr;
+    juce::InputStream* stream = nullptr;
     bool waitingForAck = false;
     juce::int64 remainingChunks = 0;
     juce::int64 totalChunks = 0;

@@ -51,20 +51,20 @@ juce::Result WorldeFWUpdater::Burn()
     Progress (0.0);
 
     // The whole file is read and checked before the boot loader hears anything.
-    const auto size = file.getSize();
+    const auto size = GetFirmwareSize();
     if (size <= 0)
         return juce::Result::fail ("Firmware file empty");
     if (size > kMaxFileSize)
         return juce::Result::fail ("Firmware file too large (at most " + juce::String (kMaxPages) + " pages of "
                                    + juce::String (kPageSize) + " bytes)");
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    const auto stream = OpenFirmware();
+    if (stream == nullptr)
         return juce::Result::fail ("File open error");
 
     const int pages = PageCount (size);
     std::vector<std::uint8_t> image ((size_t) pages * kPageSize, 0xff);
-    if (stream.read (image.data(), (int) size) != (int) size)
+    if (stream->read (image.data(), (int) size) != (int) size)
         return juce::Result::fail ("File read error");
 
     int hello = 0;

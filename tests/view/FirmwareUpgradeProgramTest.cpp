@@ -1,0 +1,161 @@
+// The firmware command of the real program on the simulated MIDI service, driven with the mouse
+// and keyboard as a user does, up to the success dialog: one sample device per boot loader, with
+// the sample firmware file chosen in the program's file chooser. X11, xdotool and POSIX
+// processes: not part of the Windows test build.
+#if ! defined (_WIN32)
+
+#include "support/ProgramRun.h"
+#include "support/ProgramWindows.h"
+
+#include "sim/bootloaders/SimBootLoader.h"
+#include "view/Look.h"
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+namespace tnv::test
+{
+namespace
+{
+/** The image a boot loader rebuilds from a firmware file of its kind. */
+enum class Image { asIs, paddedPages, afterFirstLine, hexText };
+
+struct Device
+{
+    const char* simulated;   ///< the name given to the simulated service
+    const char* definition;  ///< the name the definition loads as
+    const char* file;        ///< the sample file of data/Firmware
+    bool byHand;             ///< the boot loader starts by the user's hand, not by a message
+    Image image;
+};
+
+std::vector<std::uint8_t> expectedImage (const juce::File& file, Image kind)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    std::vector<std::uint8_t> bytes (static_cast<const std::uint8_t*> (block.getData()),
+                                     static_cast<const std::uint8_t*> (block.getData()) + block.getSize());
+    switch (kind)
+    {
+        case Image::asIs:
+            break;
+        case Image::paddedPages:
+            bytes.resize ((bytes.size() + 511) / 512 * 512, 0xff);
+            break;
+        case Image::afterFirstLine:
+            bytes.erase (bytes.begin(), std::find (bytes.begin(), bytes.end(), (std::uint8_t) '\n') + 1);
+            break;
+        case Image::hexText:
+        {
+            const auto text = file.loadFileAsString();
+            bytes.clear();
+            for (int i = 0; i + 1 < text.length(); i += 2)
+                bytes.push_back ((std::uint8_t) text.substring (i, i + 2).getHexValue32());
+            break;
+        }
+    }
+    return bytes;
+}
+
+void PrintTo (const Device& device, std::ostream* os)
+{
+    *os << device.simulated;
+}
+
+class FirmwareUpgradeProgram : public ::testing::TestWithParam<Device>, protected ProgramTestBase {};
+} // namespace
+
+TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
+{
+    const auto& device = GetParam();
+    // An X server of its own: the test moves the mouse and the keyboard focus, which other
+    // program tests running at the same time must not take or be given.
+    PrivateDisplay server;
+    struct CloseBeforeTheServer
+    {
+        DisplayPtr& display;
+        ~CloseBeforeTheServer()
+        {
+            display.reset();
+            xdotoolDisplay().clear();
+        }
+    } closeFirst { display };
+    display = server.open();
+    REQUIRE_DISPLAY (display.get());
+    xdotoolDisplay() = server.name;
+    ASSERT_TRUE (prepare());
+
+    ProgramRun run (temp.folder.getChildFile ("log"), data());
+    run.displayName = server.name;
+    ASSERT_TRUE (run.start (device.simulated, "description info\nmidi notice\n"));
+    ASSERT_TRUE (run.waitForWindow (display.get()));
+    ASSERT_TRUE (waitForLog (run, juce::String ("loaded: ") + device.definition));
+
+    // The firmware revision button of the device panel runs the firmware command. The main
+    // component sits under the menu bar; the device panel at (4, 6) in it; the button is the
+    // rest of the row at y 63, 22 high, that ends 8 pixels before the panel's right edge (220).
+    const int menuBarHeight = Look().getDefaultMenuBarHeight();
+    ASSERT_TRUE (clickAt (run.window, 4 + 220 - 8 - 12, menuBarHeight + 6 + 63 + 11));
+
+    // The firmware upgrade window: Upgrade at (8, 86, 138, 26).
+    Window upgradeWindow = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Firmware Upgrade", true, &upgradeWindow)) << run.logFile().loadFileAsString();
+    ASSERT_TRUE (clickAt (upgradeWindow, 8 + 69, 86 + 13));
+
+    // The framework's own file chooser (no native one on this system): the path typed into its
+    // file name box, which the framework's layout puts at the bottom of the browser, from x 50
+    // to the right edge, 22 high, over 26 + 20 pixels of buttons and a 4-pixel gap. Return
+    // takes the path (showing the file in its folder), a second Return opens it.
+    Window chooser = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Please select the firmware file to burn...", true, &chooser)) << run.logFile().loadFileAsString();
+    XWindowAttributes chooserSize {};
+    ASSERT_NE (XGetWindowAttributes (display.get(), chooser, &chooserSize), 0);
+    ASSERT_TRUE (clickAt (chooser, chooserSize.width / 2 + 25, chooserSize.height - 26 - 20 - 4 - 11));
+    const auto firmware = data().getChildFile ("Firmware").getChildFile (device.file);
+    ASSERT_TRUE (typeInto (chooser, firmware.getFullPathName()));
+    ASSERT_TRUE (typeKey (chooser, "Return"));
+    ASSERT_TRUE (typeKey (chooser, "Return"));
+
+    // The confirmation. A boot loader without enter-update message is started by the user's
+    // hand meanwhile: the simulated service takes the signal as the device plugged in again
+    // with its update buttons held.
+    Window confirmation = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Enter Firmware Upgrade Mode", true, &confirmation)) << run.logFile().loadFileAsString();
+    if (device.byHand)
+    {
+        ASSERT_EQ (::kill (run.program.pid, SIGUSR1), 0);
+        ASSERT_TRUE (waitForLog (run, "plugged in again with its update buttons held"));
+    }
+    ASSERT_TRUE (typeKey (confirmation, "Return"));
+
+    // The success dialog, captured for a look, then closed with its Ok button's key.
+    Window result = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Firmware Update Result", true, &result)) << run.logFile().loadFileAsString();
+    ASSERT_TRUE (waitForLog (run, "Firmware burn completed."));
+    EXPECT_TRUE (saveScreenshot (display.get(), result, juce::String ("firmware_result_") + juce::String (device.simulated).removeCharacters (" ")));
+    ASSERT_TRUE (typeKey (result, "Return"));
+    EXPECT_TRUE (waitForWindowTitled (display.get(), run, "Firmware Update Result", false));
+
+    // The simulated boot loader rebuilt exactly the file's image.
+    const auto image = expectedImage (firmware, device.image);
+    EXPECT_TRUE (waitForLog (run, "Simulated boot loader of " + juce::String (device.definition) + ": firmware image of "
+                                      + juce::String ((int) image.size()) + " bytes received, FNV-1a "
+                                      + juce::String::toHexString ((juce::int64) sim::SimBootLoader::ImageHash (image))));
+
+    EXPECT_EQ (run.closeAndWait (display.get()), 0) << run.output().loadFileAsString();
+    const auto log = run.logFile().loadFileAsString();
+    EXPECT_FALSE (log.contains ("Error during burn")) << log;
+    expectStartAndStopLogged (run);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BootLoaders, FirmwareUpgradeProgram,
+    ::testing::Values (Device { "Tessel 16", "Tessel 16", "Tessel16_1.1.0.bin", true, Image::asIs },
+                       Device { "Tessel 16 MkII", "Tessel 16", "Tessel16MkII_1.1.0.bin", true, Image::paddedPages },
+                       Device { "Quarry 8", "Quarry 8", "Quarry8_v1.1.0.hex", false, Image::hexText },
+                       Device { "Vexor Grid", "Vexor Grid", "VexorGrid_1.1.0.vxf", false, Image::afterFirstLine }),
+    [] (const auto& info) { return juce::String (info.param.simulated).removeCharacters (" ").toStdString(); });
+} // namespace tnv::test
+
+#endif
