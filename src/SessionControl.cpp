@@ -77,6 +77,8 @@ juce::String shownText (juce::Component& component)
         return editor->getText();
     if (auto* group = dynamic_cast<juce::GroupComponent*> (&component))
         return group->getText();
+    if (auto* alert = dynamic_cast<juce::AlertWindow*> (&component))
+        return alert->getDescription(); // the title, ". " and the message
     return {};
 }
 

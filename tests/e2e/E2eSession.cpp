@@ -41,6 +41,19 @@ std::string SafeName (const std::string& text)
     return result;
 }
 
+bool DeviceSupports (const juce::String& device, const juce::String& action)
+{
+    const auto resources = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").getChildFile ("Resources");
+    for (const auto& entry : juce::RangedDirectoryIterator (resources, false, "*.json"))
+    {
+        const auto definition = juce::JSON::parse (entry.getFile());
+        if (definition["name"].toString() == device)
+            if (const auto* actions = definition["actions"].getArray())
+                return actions->contains (action);
+    }
+    return false;
+}
+
 //==============================================================================
 XServer::~XServer()
 {
@@ -231,6 +244,9 @@ Session::~Session()
     ::signal (SIGPIPE, SIG_IGN);
     if (auto started = server.Start(); ! started)
         return started;
+    // A command written while the program is exiting fails with an error rather than ending
+    // the test process with SIGPIPE.
+    ::signal (SIGPIPE, SIG_IGN);
     // The tools this session runs (xdotool, import, montage) work on the session's own server.
     ::setenv ("DISPLAY", server.GetName().c_str(), 1);
     display = openDisplay (server.GetName().c_str());
@@ -407,6 +423,11 @@ bool Session::Key (const juce::String& keys)
     return Run ({ "xdotool", "key", "--clearmodifiers", keys }) == 0;
 }
 
+bool Session::Type (const juce::String& text)
+{
+    return Run ({ "xdotool", "type", "--clearmodifiers", "--delay", "20", "--", text }) == 0;
+}
+
 void Session::Shot (const juce::String& step)
 {
     const auto file = shots.getChildFile (juce::String (++shotCount).paddedLeft ('0', 2) + "-" + step + ".png");
@@ -466,22 +487,58 @@ int Session::Close (bool discardChanges)
                 std::this_thread::sleep_for (kPollInterval);
                 continue;
             }
-            // A window that has just appeared may miss its first click; the question is
-            // answered again while it stays.
             Shot ("unsaved-modifications");
             for (const auto& widget : alert->widgets)
                 if (widget.text == "Close without saving")
                     Click (widget.Centre());
-            if (run->program.waitForExit (std::chrono::seconds (4), exitCode))
+            if (run->program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (kStepTimeout), exitCode))
                 break;
         }
         if (! run->program.isRunning())
             break;
     }
+    // An exit seen by the last running check still gives its status.
+    if (exitCode < 0)
+        run->program.waitForExit (std::chrono::seconds (0), exitCode);
     if (commandFd >= 0)
     {
         ::close (commandFd);
         commandFd = -1;
+    }
+    return exitCode;
+}
+
+bool Session::AskToCloseUntilQuestion()
+{
+    const auto end = std::chrono::steady_clock::now() + kStopTimeout;
+    while (timeLeft (end) && run->program.isRunning())
+    {
+        if (const auto found = findWindow (display.get(), run->program.pid, {}); found != None)
+            run->window = found;
+        requestClose (display.get(), run->window);
+        const auto repeat = std::chrono::steady_clock::now() + kCloseRepeat;
+        while (timeLeft (repeat) && run->program.isRunning())
+        {
+            const auto layout = GetLayout();
+            if (layout && layout->FindWindowTitled ("Unsaved Modifications") != nullptr)
+                return true;
+            std::this_thread::sleep_for (kPollInterval);
+        }
+    }
+    return false;
+}
+
+int Session::WaitForExit()
+{
+    int exitCode = -1;
+    if (run->program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (kStopTimeout), exitCode))
+    {
+        closed = true;
+        if (commandFd >= 0)
+        {
+            ::close (commandFd);
+            commandFd = -1;
+        }
     }
     return exitCode;
 }

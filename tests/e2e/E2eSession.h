@@ -131,6 +131,8 @@ public:
     bool Wheel (juce::Point<int> at, int notchesUp);
     bool Drag (juce::Point<int> from, juce::Point<int> to);
     bool Key (const juce::String& keys);
+    /** Types text as keystrokes into the focused component. */
+    bool Type (const juce::String& text);
 
     /** Saves a screenshot of the whole screen as NN-<step>.png in the session's folder. */
     void Shot (const juce::String& step);
@@ -138,6 +140,15 @@ public:
     /** Closes the program with a close request; its exit code, -1 on time-out. With
         `discardChanges`, an "Unsaved Modifications" question is answered "Close without saving". */
     int Close (bool discardChanges = true);
+    /** Asks the program to close, repeating the request as Close does, until it shows the
+        "Unsaved Modifications" question (true) or exits or the time is up (false). */
+    bool AskToCloseUntilQuestion();
+    /** Waits for the program to exit after a close that was answered; its exit code, -1 on
+        time-out. */
+    int WaitForExit();
+
+    /** The program's private copy of the sample data (Resources, Templates, Firmware). */
+    juce::File DataFolder() const { return temp.folder.getChildFile ("data"); }
 
     const juce::File& ShotFolder() const { return shots; }
     const std::string& GetDisplayName() const { return server.GetName(); }
@@ -165,5 +176,8 @@ private:
 
 /** The session folder name for a device: letters and digits kept, the rest as "_". */
 std::string SafeName (const std::string& text);
+
+/** Whether the sample definition of that device lists the action ("store", "recall", "sync"). */
+bool DeviceSupports (const juce::String& device, const juce::String& action);
 
 } // namespace tnv::test::e2e

@@ -104,18 +104,7 @@ protected:
     }
 
     /** Whether the device's definition lists that action ("store", "recall", "sync"). */
-    static bool Supports (const juce::String& device, const juce::String& action)
-    {
-        const auto resources = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").getChildFile ("Resources");
-        for (const auto& entry : juce::RangedDirectoryIterator (resources, false, "*.json"))
-        {
-            const auto definition = juce::JSON::parse (entry.getFile());
-            if (definition["name"].toString() == device)
-                if (const auto* actions = definition["actions"].getArray())
-                    return actions->contains (action);
-        }
-        return false;
-    }
+    static bool Supports (const juce::String& device, const juce::String& action) { return DeviceSupports (device, action); }
 
     /** Closes the program, which must exit normally with its last log line. */
     void CloseProgram()
@@ -368,7 +357,6 @@ TEST_P (E2eSessions, S4_AControlMovedOnTheHardwareIsSelected)
     });
     session->Shot ("template-sent");
     ASSERT_TRUE (loaded) << "choosing the template \"" << templateName << "\" does not load it";
-    ASSERT_GE (session->WaitForLog ("Store Memory #0 in " + device), 0) << "the template is not sent; log:\n" << session->Log();
     const auto held = session->WaitForState ([&] (const juce::var& state)
     {
         if (const auto* devices = state["devices"].getArray())

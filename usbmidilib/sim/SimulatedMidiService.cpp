@@ -309,7 +309,7 @@ juce::String SimulatedMidiService::RunCommand (const juce::String& command)
 
     const auto verb = words[0];
     const int argumentsAfterName = verb == "move" ? 2 : 0;
-    if (verb != "unplug" && verb != "plug" && verb != "move" && verb != "unplug-on-store")
+    if (verb != "unplug" && verb != "plug" && verb != "move" && verb != "unplug-on-store" && verb != "load")
         return "unknown command \"" + verb + "\"";
 
     // The device name: the shortest run of words after the verb that names a known device.
@@ -322,6 +322,8 @@ juce::String SimulatedMidiService::RunCommand (const juce::String& command)
     }
     if (device == nullptr)
         return "no simulated device named \"" + words.joinIntoString (" ", 1, juce::jmax (1, words.size() - 1 - argumentsAfterName)) + "\"";
+    if (verb == "load")
+        return words.size() > nameEnd ? loadTemplate (*device, words.joinIntoString (" ", nameEnd)) : "usage: load <device> <template>";
     if (words.size() != nameEnd + argumentsAfterName)
         return "usage: " + verb + (verb == "move" ? " <device> <control> <value>" : " <device>");
 
@@ -363,6 +365,42 @@ juce::String SimulatedMidiService::RunCommand (const juce::String& command)
         if (service != nullptr && target != nullptr)
             service->Unplug (target);
     });
+    return "ok";
+}
+
+juce::String SimulatedMidiService::loadTemplate (SimulatedDevice& device, const juce::String& templateName)
+{
+    std::shared_ptr<SimOrvalenBehaviour> store;
+    for (const auto& behaviour : device.GetBehaviours())
+        if (auto orvalen = std::dynamic_pointer_cast<SimOrvalenBehaviour> (behaviour))
+            store = orvalen;
+    if (store == nullptr)
+        return device.GetName() + " keeps no values to load";
+
+    const auto fileName = templateName + device.GetDefinition()["templateExtension"].toString();
+    const auto folder = tnv::kTemplateDir().getChildFile (device.GetName());
+    auto file = folder.getChildFile ("Factory").getChildFile (fileName);
+    if (! file.existsAsFile())
+        file = folder.getChildFile (fileName);
+    if (fileName.containsAnyOf ("/\\") || ! file.existsAsFile())
+        return "no template \"" + templateName + "\" of " + device.GetName();
+
+    juce::var parsed;
+    if (! JsonReader::Parse (file.loadFileAsString(), parsed).wasOk() || parsed.getDynamicObject() == nullptr)
+        return "template \"" + templateName + "\" does not parse";
+
+    // Value keys: "id_param" or "global_id_param".
+    SimOrvalenBehaviour::ValueMap values;
+    for (const auto& property : parsed.getDynamicObject()->getProperties())
+    {
+        juce::StringArray parts;
+        parts.addTokens (property.name.toString(), "_", {});
+        if (parts.size() == 3 && parts[0] == "global")
+            parts.remove (0);
+        if (parts.size() == 2 && property.value.isInt())
+            values[{ parts[0].getIntValue(), parts[1].getIntValue() }] = (int) property.value;
+    }
+    store->SetValues (values);
     return "ok";
 }
 

@@ -91,7 +91,10 @@ public:
           sends for that;
         - "unplug-on-store <device>": the device unplugs itself right after the first message
           of the next transfer of the whole configuration (a store to memory, a send of the
-          template), so a transfer can be interrupted at a known point. */
+          template), so a transfer can be interrupted at a known point;
+        - "load <device> <template>": the device's working memory takes the values of one of
+          its templates (a factory template, else a user template, by name), as if the
+          device had been set up that way before the program started. */
     juce::String RunCommand (const juce::String& command);
 
     /** The input port list (outputs are listed in the same order). */
@@ -126,6 +129,7 @@ private:
     std::vector<Plugged>::iterator find (const std::shared_ptr<SimulatedDevice>& device);
 
     void plug (const std::shared_ptr<SimulatedDevice>& device);
+    static juce::String loadTemplate (SimulatedDevice& device, const juce::String& templateName);
 
     mutable std::mutex lock;
     std::vector<Plugged> devices;

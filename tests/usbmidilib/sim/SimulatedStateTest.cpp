@@ -6,6 +6,7 @@
 #include "sim/SimOrvalenV2Behaviour.h"
 #include "sim/SimulatedMidiService.h"
 #include "model/Editor.h"
+#include "definition/Config.h"
 #include "model/protocol/IProtocol.h"
 
 #include "UsbMidiDeviceManager.h"
@@ -119,6 +120,47 @@ TEST (SimulatedServiceCommands, AnswerAndActAsTheyShould)
     EXPECT_EQ ((int) state["usbVendorId"], 14974);
     EXPECT_EQ ((int) state["usbProductId"], 1296);
     EXPECT_EQ (state["protocol"].toString(), "orvalen_v1");
+}
+
+TEST (SimulatedServiceCommands, LoadGivesTheWorkingMemoryATemplatesValues)
+{
+    const auto previousDataDir = tnv::kTNVDataDir();
+    const auto data = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data");
+    tnv::SetTNVDataDir (data);
+    {
+        SampleService sample;
+        ASSERT_NE (sample.service, nullptr);
+        auto& service = *sample.service;
+
+        const struct
+        {
+            const char* command;
+            const char* answer;
+            const char* device;
+            const char* file; // the template whose values the device then holds
+        } cases[] = {
+            { "load Quarry 8 Studio", "ok", "Quarry 8", "Quarry 8/Factory/Studio.qry" },
+            { "load \"Tessel 16\" Drum Pads", "ok", "Tessel 16", "Tessel 16/Factory/Drum Pads.tsl" },
+            { "load Tessel 16 Nothing", "no template \"Nothing\" of Tessel 16", "Tessel 16", "Tessel 16/Factory/Drum Pads.tsl" },
+            { "load Tessel 16 ../Factory/Mixer", "no template \"../Factory/Mixer\" of Tessel 16", "Tessel 16", "Tessel 16/Factory/Drum Pads.tsl" },
+            { "load Quarry 8", "usage: load <device> <template>", "Quarry 8", "Quarry 8/Factory/Studio.qry" },
+            { "load Vexor Grid Default", "Vexor Grid keeps no values to load", "Vexor Grid", nullptr },
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ (service.RunCommand (c.command), c.answer) << c.command;
+            const auto values = toValues (deviceState (service.StateAsJson(), c.device)["values"]);
+            if (c.file == nullptr)
+            {
+                EXPECT_TRUE (values.empty()) << c.command;
+                continue;
+            }
+            auto expected = toValues (juce::JSON::parse (data.getChildFile ("Templates").getChildFile (c.file)));
+            expected.erase ("device");
+            EXPECT_EQ (values, expected) << c.command;
+        }
+    }
+    tnv::SetTNVDataDir (previousDataDir);
 }
 
 TEST (SimulatedServiceCommands, LastStateIsWrittenWhereTheEnvironmentSays)
