@@ -487,11 +487,13 @@ int Session::Close (bool discardChanges)
                 std::this_thread::sleep_for (kPollInterval);
                 continue;
             }
+            // A window that has just appeared may miss its first click; the question is
+            // answered again while it stays.
             Shot ("unsaved-modifications");
             for (const auto& widget : alert->widgets)
                 if (widget.text == "Close without saving")
                     Click (widget.Centre());
-            if (run->program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (kStepTimeout), exitCode))
+            if (run->program.waitForExit (std::chrono::seconds (4), exitCode))
                 break;
         }
         if (! run->program.isRunning())
