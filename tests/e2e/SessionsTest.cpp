@@ -357,6 +357,7 @@ TEST_P (E2eSessions, S4_AControlMovedOnTheHardwareIsSelected)
     });
     session->Shot ("template-sent");
     ASSERT_TRUE (loaded) << "choosing the template \"" << templateName << "\" does not load it";
+    ASSERT_GE (session->WaitForLog ("Store Memory #0 in " + device), 0) << "the template is not sent; log:\n" << session->Log();
     const auto held = session->WaitForState ([&] (const juce::var& state)
     {
         if (const auto* devices = state["devices"].getArray())
