@@ -9,7 +9,7 @@
 # Usage: scripts/windows-program.sh [build folder]   (default build-win)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="$(realpath -m "${1:-$ROOT/build-win}")"
+if [ "${1:-}" = "--inside-x" ]; then BUILD="$2"; else BUILD="$(realpath -m "${1:-$ROOT/build-win}")"; fi
 source "$ROOT/scripts/windows-wine.sh"
 RUN="$BUILD/program-run"
 SHOT="$BUILD/tandrel-windows.png"
@@ -38,7 +38,6 @@ if [ "${1:-}" != "--inside-x" ]; then
 fi
 
 # --- Under the virtual X server.
-BUILD="$2"
 wine_prefix "$BUILD"
 LOG="$RUN/log/tandrel.log"
 fail() { echo "windows-program: $*" >&2; [ -f "$LOG" ] && tail -n 20 "$LOG" >&2; exit 1; }
@@ -75,7 +74,7 @@ status=$?
 set -e
 [ "$status" -eq 0 ] || fail "the program ended with $status after the close request"
 # After the closing record the logger only reports its own end.
-last_line="$(grep -v '^[[:space:]]*$' "$LOG" | tail -n 1)"
+last_line="$(tr -d '\r' < "$LOG" | grep -v '^[[:space:]]*$' | tail -n 1)"
 last_record="$(grep -v -e '^[[:space:]]*$' -e '^LOG FLUSH DONE' -e '^#### Log engine destruction\.' "$LOG" | tail -n 1)"
 case "$last_record" in
     *"Tandrel closed."*) ;;

@@ -11,6 +11,11 @@ shift || true
 LIMIT="${TANDREL_WINE_TIMEOUT:-600}"
 source "$ROOT/scripts/windows-wine.sh"
 
+# Without test arguments every test runs but the longest firmware burn: its 130,560 messages
+# between real threads take minutes under Wine, whose thread wake-ups go through its server; the
+# shorter burns of the same boot loader run the same code.
+[ $# -gt 0 ] || set -- --gtest_filter='-WorldeLongBurn.*'
+
 TESTS="$BUILD/tests/tandrel_tests.exe"
 [ -f "$TESTS" ] || { echo "No $TESTS: build it with scripts/windows-build.sh" >&2; exit 1; }
 wine_install
