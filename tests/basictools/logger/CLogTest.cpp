@@ -367,9 +367,6 @@ TEST (CLog, LogFileNames)
 
 TEST (CLog, ManyThreadsLoggingLoseNothingBeforeFlushDone)
 {
-   #if defined (_WIN32)
-    GTEST_SKIP() << "ends the Windows test binary with a page fault under Wine; not yet investigated";
-   #endif
     ConfFolder conf ({ "x", "", "0", "midi debug", "common notice" });
     conf.folder().getChildFile ("log.conf").replaceWithText ("x\n" + juce::String (conf.logFile()) + "\n0\nmidi debug\ncommon notice\n");
 
