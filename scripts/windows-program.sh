@@ -56,15 +56,17 @@ for _ in $(seq 1 240); do
 done
 [ -n "$window" ] || fail "no window after two minutes"
 
-# Painted once the screen holds many colours (a blank or half-drawn window has a handful).
+# Painted once the screen holds many colours: a blank window has a handful, the window before
+# the first device's picture and panels are in about a thousand, the loaded device some four
+# thousand.
 colours=0
 for _ in $(seq 1 120); do
     import -window root "$SHOT" 2> /dev/null || true
     colours="$(identify -format '%k' "$SHOT" 2> /dev/null || echo 0)"
-    [ "$colours" -ge 200 ] && break
+    [ "$colours" -ge 2500 ] && break
     sleep 0.5
 done
-[ "$colours" -ge 200 ] || fail "the window did not paint (screenshot with $colours colours)"
+[ "$colours" -ge 2500 ] || fail "the window did not paint (screenshot with $colours colours)"
 echo "Screenshot: $SHOT ($colours colours)"
 
 python3 "$ROOT/scripts/x11-close-request.py" "$window" || fail "the close request could not be sent"
