@@ -39,3 +39,6 @@ endif()
 set(ENV{PKG_CONFIG_LIBDIR} "${TANDREL_MINGW_DEPS}/lib/pkgconfig:/usr/${TANDREL_MINGW_TRIPLE}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+
+# Settings of this build alone (cheaper compiling), applied after the project is configured.
+set(CMAKE_PROJECT_Tandrel_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-project.cmake)

@@ -315,7 +315,11 @@ inline Environment& ProcessEnvironment()
     {
         auto scratch = juce::File::createTempFile ("tandrel-fuzz-log");
         scratch.createDirectory();
+       #if defined (_WIN32)
+        _putenv_s ("TANDREL_LOG_DIR", scratch.getFullPathName().toRawUTF8());
+       #else
         setenv ("TANDREL_LOG_DIR", scratch.getFullPathName().toRawUTF8(), 1);
+       #endif
         juce::MessageManager::getInstance();
         return new Environment();
     }();

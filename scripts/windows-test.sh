@@ -1,49 +1,28 @@
 #!/usr/bin/env bash
-# Runs the cross-built Windows test binary under Wine, with Wine's debugger off and a time
-# limit on every Wine run. Build first with scripts/windows-build.sh.
+# Runs the cross-built Windows test binary under Wine (scripts/windows-wine.sh: a prefix in the
+# build folder, Wine's debugger off, a time limit of TANDREL_WINE_TIMEOUT seconds, 600 by
+# default), under a virtual X server, since Wine delivers window messages only with a display.
+# Build first with scripts/windows-build.sh.
 # Usage: scripts/windows-test.sh [build folder] [test arguments...]   (default build-win)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="$(realpath -m "${1:-$ROOT/build-win}")"
 shift || true
 LIMIT="${TANDREL_WINE_TIMEOUT:-600}"
+source "$ROOT/scripts/windows-wine.sh"
 
-for p in wine64 xvfb xauth; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        SUDO=""
-        [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-        $SUDO apt-get update
-        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends wine64 xvfb xauth
-        break
-    fi
-done
-
-# Debian's wine64 package keeps its loader out of PATH (the wine package adds the wrapper).
-export PATH="$PATH:/usr/lib/wine"
-
-# A Wine prefix of the build folder's own: the user's is never touched.
-export WINEPREFIX="$BUILD/wine"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export WINEARCH=win64
-wine_run() { timeout --kill-after=10 "$1" wine64 "${@:2}"; }
-
-if [ ! -f "$WINEPREFIX/.tandrel-ready" ]; then
-    mkdir -p "$WINEPREFIX"
-    wine_run 300 wineboot --init
-    # A crashing program ends with its exit code instead of waiting in Wine's debugger.
-    wine_run 60 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f
-    wine_run 60 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d 'false' /f
-    wine_run 60 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
-    timeout 60 wineserver -w || true
-    touch "$WINEPREFIX/.tandrel-ready"
-fi
+# Without test arguments every test runs but the longest firmware burn: its 130,560 messages
+# between real threads take minutes under Wine, whose thread wake-ups go through its server; the
+# shorter burns of the same boot loader run the same code.
+[ $# -gt 0 ] || set -- --gtest_filter='-WorldeLongBurn.*'
 
 TESTS="$BUILD/tests/tandrel_tests.exe"
 [ -f "$TESTS" ] || { echo "No $TESTS: build it with scripts/windows-build.sh" >&2; exit 1; }
+wine_install
+wine_prefix "$BUILD"
 set +e
-xvfb-run -a timeout --kill-after=10 "$LIMIT" wine64 "$TESTS" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" timeout --kill-after=10 "$LIMIT" wine64 "$TESTS" "$@"
 status=$?
 set -e
-timeout 60 wineserver -k || true
+wine_stop
 exit $status

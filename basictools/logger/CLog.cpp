@@ -72,11 +72,15 @@ const std::string& kDefault_Dir()
         if (fromEnv.isNotEmpty() && juce::File::isAbsolutePath (fromEnv))
             return withTrailingSlash (juce::File (fromEnv).getFullPathName().toStdString());
 
+       #if defined (_WIN32)
+        return std::string ("C:\\ProgramData\\Orvalen\\");
+       #else
         const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_STATE_HOME", {});
         const juce::File base = (xdg.isNotEmpty() && juce::File::isAbsolutePath (xdg))
                                     ? juce::File (xdg)
                                     : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/state");
         return withTrailingSlash (base.getChildFile ("Orvalen").getFullPathName().toStdString());
+       #endif
     }();
     return dir;
 }

@@ -26,8 +26,9 @@ enum ELogLevel
 /** Names of the levels, indexed by ELogLevel. */
 extern const char* const DicoLog[7];
 
-/** The logger folder, ending in a folder separator. On Linux the folder named by TANDREL_LOG_DIR,
-    else "$XDG_STATE_HOME/Orvalen/" (or "~/.local/state/Orvalen/"); read once. */
+/** The logger folder, ending in a folder separator: the folder named by TANDREL_LOG_DIR when set
+    (test runs), else on Windows "C:\ProgramData\Orvalen\", elsewhere "$XDG_STATE_HOME/Orvalen/"
+    (or "~/.local/state/Orvalen/"); read once. */
 const std::string& kDefault_Dir();
 
 /** The process-wide logger.

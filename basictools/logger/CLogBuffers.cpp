@@ -7,6 +7,10 @@
 #include <map>
 #include <vector>
 
+#if defined (_WIN32)
+ #include <pthread.h>
+#endif
+
 namespace
 {
 constexpr int kScratchOffset = CLogBuffers::kNumSlots * CLogBuffers::kRingSize;
@@ -115,7 +119,25 @@ void CLogBuffers::PrintLine (const std::string& text)
 CLogBuffers::Slot* CLogBuffers::findOrClaimSlot()
 {
     // The slots this thread owns; given back when it ends (the first use registers the clean-up).
+   #if defined (_WIN32)
+    // MinGW frees a thread's thread_local storage before it runs the destructors of the objects
+    // in it: the slots of an ending thread are given back through a thread-exit key instead.
+    static const pthread_key_t key = []
+    {
+        pthread_key_t k {};
+        pthread_key_create (&k, [] (void* owned) { delete static_cast<ThreadSlots*> (owned); });
+        return k;
+    }();
+    auto* owner = static_cast<ThreadSlots*> (pthread_getspecific (key));
+    if (owner == nullptr)
+    {
+        owner = new ThreadSlots();
+        pthread_setspecific (key, owner);
+    }
+    auto& mine = *owner;
+   #else
     static thread_local ThreadSlots mine;
+   #endif
     for (const auto& o : mine.owned)
         if (o.logger == this && o.serial == serial)
             return &slots[o.slot];

@@ -104,7 +104,8 @@ bool SafeFile::ReplaceContent (const juce::File& target, const void* data, size_
 #if JUCE_WINDOWS
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
 
-    if (! temp.getFile().replaceWithData (data, size))
+    // The framework deletes a file it is asked to fill with nothing: an empty one is created.
+    if (! (size == 0 ? temp.getFile().create().wasOk() : temp.getFile().replaceWithData (data, size)))
         return false;
 
     return temp.overwriteTargetFileWithTemporary();

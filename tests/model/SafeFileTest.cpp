@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tnv::test
 {
@@ -47,11 +48,16 @@ TEST (SafeFile, NoReplaceOperationsRefuseEveryTakenTarget)
     lib.createDirectory();
     lib.getChildFile ("File.txt").replaceWithText ("keep");
     lib.getChildFile ("Dir.txt").createDirectory();
+   #if JUCE_WINDOWS // symbolic links need a privilege there
+    const std::vector<const char*> taken { "File.txt", "Dir.txt" };
+   #else
     ASSERT_TRUE (outside.createSymbolicLink (lib.getChildFile ("Dangling.txt"), false));
+    const std::vector<const char*> taken { "File.txt", "Dir.txt", "Dangling.txt" };
+   #endif
 
     const auto listingBefore = Listing (temp.folder);
 
-    for (const auto* name : { "File.txt", "Dir.txt", "Dangling.txt" })
+    for (const auto* name : taken)
     {
         SCOPED_TRACE (name);
         EXPECT_FALSE (SafeFile::CopyNoReplace (source, lib.getChildFile (name)));

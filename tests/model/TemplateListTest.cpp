@@ -102,7 +102,11 @@ TEST_F (TemplateListTest, UserTemplateNamesAreCheckedAgainstListAndDisk)
     EXPECT_TRUE (list.UserTemplateAlreadyExists ("Listed"));
     EXPECT_TRUE (list.UserTemplateAlreadyExists ("Appeared Later"));
     EXPECT_TRUE (list.UserTemplateAlreadyExists ("A Folder"));
+   #if JUCE_WINDOWS
+    EXPECT_TRUE (list.UserTemplateAlreadyExists ("listed"));    // the file system ignores case
+   #else
     EXPECT_FALSE (list.UserTemplateAlreadyExists ("listed"));   // case-sensitive
+   #endif
     EXPECT_FALSE (list.UserTemplateAlreadyExists ("Free"));
 
     User ("New Template.tst");

@@ -22,7 +22,7 @@ inline juce::StringArray Listing (const juce::File& folder)
 {
     juce::StringArray names;
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
-        names.add (f.getRelativePathFrom (folder));
+        names.add (f.getRelativePathFrom (folder).replaceCharacter ('\\', '/')); // one separator on every platform
     names.sort (false);
     return names;
 }

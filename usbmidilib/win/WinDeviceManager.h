@@ -48,6 +48,13 @@ public:
         window exists (notifications are then received). */
     bool WaitForWindow();
 
+    /** The notification window once the thread has created it, else null. */
+    winsys::WindowHandle GetWindow()
+    {
+        std::lock_guard<std::mutex> lock (windowMutex);
+        return messageWindow;
+    }
+
     /** The notification thread, on which arrivals and removals are reported. */
     std::thread::id GetNotificationThreadId() const { return messageThread.get_id(); }
 

@@ -54,7 +54,11 @@ public:
         windowClass.style = 0;
         windowClass.lpfnWndProc = &classProcedure;
         windowClass.lpszClassName = className;
-        return RegisterClassExA (&windowClass) != 0;
+        if (RegisterClassExA (&windowClass) != 0)
+            return true;
+        // A manager made earlier in this process registered the class already, with this
+        // procedure: a window of it can be created again.
+        return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     }
 
     winsys::WindowHandle CreateMessageOnlyWindow (const char* className, const char* windowName, void* createParameter) override

@@ -14,6 +14,25 @@
 #include <thread>
 #include <vector>
 
+#if defined (_WIN32)
+ #include <processthreadsapi.h>
+#else
+ #include <unistd.h>
+#endif
+
+namespace
+{
+/** The system's id of the calling thread, as the logger prints it. */
+long systemThreadId()
+{
+   #if defined (_WIN32)
+    return static_cast<long> (::GetCurrentThreadId());
+   #else
+    return static_cast<long> (::gettid());
+   #endif
+}
+} // namespace
+
 namespace
 {
 /** Sends std::cout into a string while alive (the logger restores whatever buffer it found). */
@@ -75,7 +94,8 @@ std::vector<std::string> messagesOf (const std::string& text)
 
 std::string readFile (const std::string& path)
 {
-    return juce::File (juce::String (path)).loadFileAsString().toStdString();
+    // Standard output ends its lines with CR LF on Windows.
+    return juce::File (juce::String (path)).loadFileAsString().replace ("\r\n", "\n").toStdString();
 }
 } // namespace
 
@@ -244,7 +264,7 @@ TEST (CLog, RecordFormat)
         EXPECT_EQ (checkColumn (m[3], 15), c.category);
         EXPECT_EQ (checkColumn (m[4], 6), DicoLog[c.level]);
         EXPECT_EQ (m[5].str(), c.message);
-        EXPECT_EQ (m[2].str().substr (0, m[2].str().find (' ')), std::to_string (::gettid()));
+        EXPECT_EQ (m[2].str().substr (0, m[2].str().find (' ')), std::to_string (systemThreadId()));
     }
 }
 

@@ -280,6 +280,7 @@ TEST (SimUpdaterRun, SampleFirmwareFilesBurnOnTheirBootLoaders)
         EXPECT_TRUE (r.burn.bootLoader->IsComplete());
     }
 
+   #if ! JUCE_WINDOWS // the generator runs on the build machine's python3
     TempFolder regenerated;
     const auto command = "python3 \"" + juce::String (TANDREL_SOURCE_DIR) + "/tools/make_sample_firmware.py\" \""
                          + regenerated.folder.getFullPathName() + "\"";
@@ -287,6 +288,7 @@ TEST (SimUpdaterRun, SampleFirmwareFilesBurnOnTheirBootLoaders)
     for (const auto& file : firmware.findChildFiles (juce::File::findFiles, false))
         EXPECT_TRUE (file.hasIdenticalContentTo (regenerated.folder.getChildFile ("Firmware").getChildFile (file.getFileName())))
             << file.getFileName();
+   #endif
 }
 /** A boot loader that answers any message with a burst of note-ons over 30 ms. */
 class BurstBehaviour : public sim::SimulatedBehaviour
