@@ -358,6 +358,10 @@ TEST_P (E2eSessions, S4_AControlMovedOnTheHardwareIsSelected)
     session->Shot ("template-sent");
     ASSERT_TRUE (loaded) << "choosing the template \"" << templateName << "\" does not load it";
     ASSERT_GE (session->WaitForLog ("Store Memory #0 in " + device), 0) << "the template is not sent; log:\n" << session->Log();
+    // The program learns what the template's controls send only once the whole template is on
+    // the device: a control moved before then is still known by the previous template's settings.
+    const auto sent = session->WaitForLayout ([] (const Layout& l) { return l.FindLabelled ("Configuration sent to device.") != nullptr; });
+    ASSERT_TRUE (sent) << "sending the template does not finish; log:\n" << session->Log();
     const auto held = session->WaitForState ([&] (const juce::var& state)
     {
         if (const auto* devices = state["devices"].getArray())
