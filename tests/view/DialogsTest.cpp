@@ -316,9 +316,12 @@ TEST_F (DialogsTest, OpeningADocumentNeverLetsAShellReadItsName)
     const auto docs = temp.folder.getChildFile ("docs");
     ASSERT_TRUE (bin.createDirectory() && docs.createDirectory());
 
-    // A stand-in for the desktop's opener that records its arguments, one file per run.
+    // A stand-in for the desktop's opener that records its arguments, one file per run; the
+    // record appears under its name only once written, so a waiting test never reads it half done.
     const auto opener = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + bin.getFullPathName() + "/opened.$$\"\n",
+    const auto record = bin.getFullPathName() + "/opened.$$";
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + bin.getFullPathName() + "/writing.$$\" && mv \""
+                                             + bin.getFullPathName() + "/writing.$$\" \"" + record + "\"\n",
                                          false, false, "\n"));
     ASSERT_TRUE (opener.setExecutePermission (true));
 
