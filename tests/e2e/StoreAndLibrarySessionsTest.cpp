@@ -303,7 +303,9 @@ TEST_P (E2eLibrarySessions, S6_SaveAsRenameExportAndDelete)
         return l.Find ([] (const WindowLayout& w, int i)
                        { return w.widgets[(size_t) i].className == "juce::TextEditor" && w.IsInside (i, "tnv::TemplateListBox"); }) != nullptr;
     };
-    ASSERT_TRUE (ClickUntil ("Tandrel", "Save As...", renaming))
+    // A click is repeated only while no new template exists: a slow Save As must not run twice.
+    const auto savedOrRenaming = [&] (const Layout& l) { return renaming (l) || Snapshot (TemplateFolder()).size() > before.size(); };
+    ASSERT_TRUE (ClickUntil ("Tandrel", "Save As...", savedOrRenaming))
         << "Save As opens no rename";
     FinishRename ("Session Six");
     if (HasFatalFailure())
