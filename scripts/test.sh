@@ -71,8 +71,10 @@ begin_stage "normal tests"
 end_stage
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite again, every finding fatal.
+# The framework's library is the normal build's (same flags), not compiled again: AddressSanitizer
+# checks our code and runs beside uninstrumented code.
 begin_stage "asan+ubsan build"
-configure build-asan -DTANDREL_SANITIZE=address
+configure build-asan -DTANDREL_SANITIZE=address -DTANDREL_JUCE_PREBUILT="$PWD/build/libtandrel_juce.a"
 cmake --build build-asan -j"$JOBS" --target tandrel_tests
 end_stage
 begin_stage "asan+ubsan tests"
