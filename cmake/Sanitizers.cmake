@@ -1,7 +1,8 @@
 # Sanitizer builds: -DTANDREL_SANITIZE=address (AddressSanitizer with UndefinedBehaviorSanitizer)
 # or -DTANDREL_SANITIZE=thread (ThreadSanitizer). Empty (the default) builds without.
-# Everything is instrumented, the JUCE library included: the JUCE target already exists when
-# this file is read, so it gets the flags directly; targets defined later get them through the
+# Everything is instrumented, the JUCE library included unless it is linked prebuilt
+# (TANDREL_JUCE_PREBUILT, AddressSanitizer only): the JUCE target already exists when this file
+# is read, so it gets the flags directly; targets defined later get them through the
 # directory-wide options.
 set(TANDREL_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
 set_property(CACHE TANDREL_SANITIZE PROPERTY STRINGS "" address thread)
@@ -12,13 +13,16 @@ elseif(TANDREL_SANITIZE STREQUAL "address")
     set(TANDREL_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined,float-cast-overflow)
 elseif(TANDREL_SANITIZE STREQUAL "thread")
+    if(TANDREL_JUCE_PREBUILT)
+        message(FATAL_ERROR "ThreadSanitizer needs every library instrumented: TANDREL_JUCE_PREBUILT must be empty")
+    endif()
     set(TANDREL_SANITIZE_FLAGS -fsanitize=thread)
 else()
     message(FATAL_ERROR "TANDREL_SANITIZE must be empty, \"address\" or \"thread\" (got \"${TANDREL_SANITIZE}\")")
 endif()
 
 message(STATUS "Sanitizer build: ${TANDREL_SANITIZE}")
-if(TARGET tandrel_juce)
+if(TARGET tandrel_juce AND NOT TANDREL_JUCE_PREBUILT)
     target_compile_options(tandrel_juce PRIVATE ${TANDREL_SANITIZE_FLAGS})
     # The framework's GIF decoder indexes its own buffer before its start when it decodes the
     # dragging-hand cursor (juce_GIFLoader.cpp): a fault of the framework, not of ours, that the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need (only what is missing).
 set -euo pipefail
-PACKAGES=(g++ cmake make pkg-config libx11-dev libxext-dev libxrandr-dev libxinerama-dev
+PACKAGES=(g++ cmake make ninja-build lld pkg-config libx11-dev libxext-dev libxrandr-dev libxinerama-dev
           libxcursor-dev libfreetype-dev libasound2-dev zlib1g-dev libpng-dev libjpeg-dev
           libusb-1.0-0-dev libgtest-dev xvfb xauth fonts-dejavu-core fontconfig-config
           juce-modules-source juce-modules-source-data libbenchmark-dev ccache xdotool imagemagick x11-utils

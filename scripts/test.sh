@@ -4,7 +4,8 @@
 # the threaded tests under ThreadSanitizer, and every fuzz target briefly. Prints each stage's
 # time at the end (also when a stage fails).
 #
-# Environment: TANDREL_JOBS (build and test jobs, default nproc), TANDREL_FUZZ_SECONDS (seconds
+# Environment: TANDREL_JOBS (build and test jobs, default nproc: the processors this process may
+# run on, so `taskset -c 0,1` gives 2), TANDREL_FUZZ_SECONDS (seconds
 # per fuzz target, default 10; the targets run side by side, one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,31 +13,57 @@ bash scripts/deps.sh
 JOBS="${TANDREL_JOBS:-$(nproc)}"
 XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
-# The sanitizer builds need line tables for their reports, not full debug information, which
-# takes a good share of their compile time.
-SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-                 -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# Every build: Ninja, the program's sources in unity batches (the framework's headers parsed
+# once per batch, not once per file) and line tables only, which the reports and backtraces
+# need; full debug information takes a good share of the compile time.
+BUILD_FLAGS=(-DTANDREL_UNITY_BUILD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
+# Configures a build folder; a new one uses Ninja (an existing one keeps its generator).
+configure() {
+    local dir="$1"; shift
+    local generator=()
+    [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+    cmake -S . -B "$dir" "${generator[@]}" "${BUILD_FLAGS[@]}" "$@"
+}
 
 STAGES=()
 stage_start=0
+stage_cpu=0
 stage_open=0
-stage_line() { printf '%-24s %3dm%02ds%s' "$stage_name" $(((SECONDS - stage_start) / 60)) $(((SECONDS - stage_start) % 60)) "$1"; }
-begin_stage() { stage_name="$1"; stage_start=$SECONDS; stage_open=1; echo "=== $stage_name"; }
-end_stage() { STAGES+=("$(stage_line "")"); stage_open=0; }
+# Sets CPU to the processor seconds (user + system) of every finished child process so far. It
+# must run in this shell, not in a subshell: a subshell's children are not this shell's.
+TIMES_FILE="$(mktemp)"
+cpu_seconds() {
+    times > "$TIMES_FILE"
+    CPU="$(tail -1 "$TIMES_FILE" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t }')"
+}
+stage_line() {
+    cpu_seconds
+    printf -v LINE '%-24s %3dm%02ds  %6d cpu-s%s' "$stage_name" $(((SECONDS - stage_start) / 60)) \
+        $(((SECONDS - stage_start) % 60)) $((CPU - stage_cpu)) "$1"
+}
+begin_stage() { stage_name="$1"; stage_start=$SECONDS; cpu_seconds; stage_cpu=$CPU; stage_open=1; echo "=== $stage_name"; }
+end_stage() { stage_line ""; STAGES+=("$LINE"); stage_open=0; }
 report() {
     local rc=$?
-    [ "$stage_open" -eq 1 ] && STAGES+=("$(stage_line "  (failed)")")
+    if [ "$stage_open" -eq 1 ]; then
+        stage_line "  (failed)"
+        STAGES+=("$LINE")
+    fi
+    cpu_seconds
     echo
     echo "Stage times ($JOBS jobs):"
     printf '  %s\n' "${STAGES[@]}"
-    printf '  %-24s %3dm%02ds\n' "total" $((SECONDS / 60)) $((SECONDS % 60))
+    printf '  %-24s %3dm%02ds  %6d cpu-s\n' "total" $((SECONDS / 60)) $((SECONDS % 60)) "$CPU"
+    rm -f "$TIMES_FILE"
     exit $rc
 }
 trap report EXIT
 
 # --- Normal build: the test program (and the program it starts); the whole suite.
 begin_stage "normal build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure build
 cmake --build build -j"$JOBS" --target tandrel_tests
 end_stage
 begin_stage "normal tests"
@@ -44,8 +71,10 @@ begin_stage "normal tests"
 end_stage
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite again, every finding fatal.
+# The framework's library is the normal build's (same flags), not compiled again: AddressSanitizer
+# checks our code and runs beside uninstrumented code.
 begin_stage "asan+ubsan build"
-cmake -S . -B build-asan "${SANITIZER_FLAGS[@]}" -DTANDREL_SANITIZE=address
+configure build-asan -DTANDREL_SANITIZE=address -DTANDREL_JUCE_PREBUILT="$PWD/build/libtandrel_juce.a"
 cmake --build build-asan -j"$JOBS" --target tandrel_tests
 end_stage
 begin_stage "asan+ubsan tests"
@@ -54,14 +83,16 @@ begin_stage "asan+ubsan tests"
 end_stage
 
 # --- ThreadSanitizer: the threaded tests (logger, catalogue, USB watcher, MIDI communication,
-# simulated devices and protocol transfers), every report fatal.
+# simulated devices and protocol transfers), every report fatal. Only the test files defining
+# these suites are built (the suite names without their patterns, as a regular expression).
+TSAN_FILTER='CLog*:CSeam*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*:DialogsSeam*:CommunicationController*:MacDeviceManager*:WinDeviceManager*:MainController*:*/MainController*'
+TSAN_SUITES="$(tr ':' '\n' <<< "$TSAN_FILTER" | sed -e 's|^\*/||' -e 's|\*$||' | sort -u | paste -sd '|')"
 begin_stage "tsan build"
-cmake -S . -B build-tsan "${SANITIZER_FLAGS[@]}" -DTANDREL_SANITIZE=thread
+configure build-tsan -DTANDREL_SANITIZE=thread -DTANDREL_TEST_SUITES="$TSAN_SUITES"
 cmake --build build-tsan -j"$JOBS" --target tandrel_tests
 end_stage
 # The tests run in one shard per job, side by side.
 begin_stage "tsan tests"
-TSAN_FILTER='CLog*:CSeam*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*:DialogsSeam*:CommunicationController*:MacDeviceManager*:WinDeviceManager*:MainController*:*/MainController*'
 rm -f build-tsan/shard-*.log
 pids=()
 for ((shard = 0; shard < JOBS; shard++)); do

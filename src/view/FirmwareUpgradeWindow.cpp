@@ -7,7 +7,7 @@ namespace tnv
 {
 namespace
 {
-    constexpr const char* kCannotUpgrade = "This device can't be upgraded with this software.";
+    constexpr const char* kCannotUpgradeNotice = "This device can't be upgraded with this software.";
 } // namespace
 
 FirmwareUpgradeWindow::FirmwareUpgradePanel::FirmwareUpgradePanel (const juce::String& deviceName, bool canUpgrade, bool deviceAnswered)
@@ -21,13 +21,13 @@ FirmwareUpgradeWindow::FirmwareUpgradePanel::FirmwareUpgradePanel (const juce::S
 
     juce::String revision ("Could not get firmware revision."), notice;
     if (! device->FirmwareUpdateIsPossible())
-        notice = kCannotUpgrade;
+        notice = kCannotUpgradeNotice;
     if (deviceAnswered)
     {
         const auto* protocol = device->GetProtocol();
         revision = "Your firmware revision: " + (protocol != nullptr ? protocol->GetFirmwareRevision() : juce::String());
         if (! canUpgrade)
-            notice = kCannotUpgrade;
+            notice = kCannotUpgradeNotice;
     }
     revisionLabel.setText (revision, juce::dontSendNotification);
     noticeLabel.setText (notice, juce::dontSendNotification);

@@ -4,6 +4,7 @@
 // memory (the *_mem programs). An input passes when it runs to its end.
 #include "fuzz/FirmwareFuzzTargets.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -67,8 +68,10 @@ TEST_F (FirmwareFuzzRegressionTest, HandMadeBadFilesRunClean)
     using namespace tnv::fuzz;
     const auto withFile = [] (const std::string& content, int answers)
     {
-        Bytes input { (std::uint8_t) (content.size() & 0xff), (std::uint8_t) (content.size() >> 8) };
-        input.insert (input.end(), content.begin(), content.end());
+        Bytes input (2 + content.size());
+        input[0] = (std::uint8_t) (content.size() & 0xff);
+        input[1] = (std::uint8_t) (content.size() >> 8);
+        std::copy (content.begin(), content.end(), input.begin() + 2);
         for (int i = 0; i < answers; ++i)
         {
             input.push_back (1);

@@ -5,6 +5,7 @@
 #include "model/Dialogs.h"
 #include "model/Editor.h"
 #include "model/TemplateList.h"
+#include "support/PumpUntil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimMidiRig.h"
 #include "support/TempFolder.h"
@@ -18,12 +19,6 @@
 
 namespace tnv::test
 {
-/** Runs the message loop until the condition holds or the deadline passes. */
-inline bool PumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    return SimMidiRig::PumpUntil (condition, timeoutMs);
-}
-
 /** Runs every message already posted (and those they post) until the queue stays empty for a
     short while. */
 inline void PumpPending()

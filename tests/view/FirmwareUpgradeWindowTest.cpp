@@ -13,7 +13,7 @@ namespace
 using tnv::AboutPanel;
 using tnv::FirmwareUpgradeWindow;
 using tnv::test::SimProtocolRig;
-using Panel = FirmwareUpgradeWindow::FirmwareUpgradePanel;
+using UpgradePanel = FirmwareUpgradeWindow::FirmwareUpgradePanel;
 
 const juce::String cannot ("This device can't be upgraded with this software.");
 
@@ -57,7 +57,7 @@ TEST (FirmwareUpgradeWindow, TextsAndUpgradeButtonFollowTheDeviceAndItsUpdaters)
         ASSERT_TRUE (rig.Open().wasOk());
         rig.midi->CloseDevice();
 
-        Panel panel ("", c.canUpgrade, c.answered);
+        UpgradePanel panel ("", c.canUpgrade, c.answered);
         EXPECT_EQ (panel.GetDeviceNameLabel().getText(), "Quarry 8");
         EXPECT_EQ (panel.GetRevisionLabel().getText(),
                    c.revisionShown ? "Your firmware revision: " + rig.Protocol()->GetFirmwareRevision() : juce::String ("Could not get firmware revision."));
@@ -75,7 +75,7 @@ TEST (FirmwareUpgradeWindow, TextsAndUpgradeButtonFollowTheDeviceAndItsUpdaters)
     }
 
     SimProtocolRig rig ("Quarry8.json");
-    Panel named ("Quarry 8 Studio", true, false);
+    UpgradePanel named ("Quarry 8 Studio", true, false);
     EXPECT_EQ (named.GetDeviceNameLabel().getText(), "Quarry 8 Studio");
     EXPECT_EQ (named.GetRevisionLabel().getText(), "Could not get firmware revision.");
     EXPECT_EQ (named.GetUpgradeButton().getBounds(), juce::Rectangle<int> (8, 86, 138, 26));
@@ -123,9 +123,9 @@ TEST (FirmwareUpgradeWindow, ModalLoopResults)
         EXPECT_EQ (result, c.result);
     }
 
-    EXPECT_EQ (Panel::ResultFor (5, ctrlAlt), 6);
-    EXPECT_EQ (Panel::ResultFor (5, juce::ModifierKeys (juce::ModifierKeys::altModifier)), 5);
-    EXPECT_EQ (Panel::ResultFor (0, ctrlAlt), 0);
+    EXPECT_EQ (UpgradePanel::ResultFor (5, ctrlAlt), 6);
+    EXPECT_EQ (UpgradePanel::ResultFor (5, juce::ModifierKeys (juce::ModifierKeys::altModifier)), 5);
+    EXPECT_EQ (UpgradePanel::ResultFor (0, ctrlAlt), 0);
 }
 
 TEST (AboutPanel, VersionText)

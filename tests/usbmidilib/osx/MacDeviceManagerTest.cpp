@@ -21,8 +21,8 @@ using Pairs = std::vector<Pair>;
 
 namespace
 {
-constexpr unsigned short kVid = 0x1234;
-constexpr unsigned short kPid = 0x0010;
+constexpr unsigned short kMacVid = 0x1234;
+constexpr unsigned short kMacPid = 0x0010;
 const std::string kTable = "fr.lproj/USBMIDILocalizable";
 
 struct MacRig
@@ -84,8 +84,8 @@ MacDeviceManager::deviceIdf seen (MacDeviceManager& manager, unsigned short vid,
 TEST (MacDeviceManager, PresentDeviceIsReportedOnTheCallingThreadWithItsStringsCached)
 {
     MacRig rig;
-    rig.present (kVid, kPid, "Orvalen", "Pad 8");
-    rig.present (kVid, 0x0099, "Orvalen", "Other");
+    rig.present (kMacVid, kMacPid, "Orvalen", "Pad 8");
+    rig.present (kMacVid, 0x0099, "Orvalen", "Other");
     rig.start();
     ASSERT_TRUE (rig.manager->IsWatching());
 
@@ -94,25 +94,25 @@ TEST (MacDeviceManager, PresentDeviceIsReportedOnTheCallingThreadWithItsStringsC
     auto& second = listeners.second;
     auto& order = listeners.order;
 
-    rig.manager->AddDeviceSupport (kVid, kPid);
+    rig.manager->AddDeviceSupport (kMacVid, kMacPid);
 
     const auto reports = first.snapshot();
     ASSERT_EQ (reports.size(), 1u);
     EXPECT_TRUE (reports[0].connected);
-    EXPECT_EQ (reports[0].pid, kPid);
+    EXPECT_EQ (reports[0].pid, kMacPid);
     EXPECT_EQ (reports[0].thread, std::this_thread::get_id());
     ASSERT_EQ (order.size(), 2u);
     EXPECT_EQ (order[0], &first);
     EXPECT_EQ (order[1], &second);
 
-    EXPECT_EQ (seen (*rig.manager, kVid, kPid).manufacturer, "Orvalen");
-    EXPECT_EQ (seen (*rig.manager, kVid, kPid).product, "Pad 8");
-    EXPECT_EQ (seen (*rig.manager, kVid, 0x0099).product, "<none>") << "an undeclared device is never opened";
+    EXPECT_EQ (seen (*rig.manager, kMacVid, kMacPid).manufacturer, "Orvalen");
+    EXPECT_EQ (seen (*rig.manager, kMacVid, kMacPid).product, "Pad 8");
+    EXPECT_EQ (seen (*rig.manager, kMacVid, 0x0099).product, "<none>") << "an undeclared device is never opened";
 
     // The lookup compares the cached strings and opens no USB device.
     const auto readsBefore = rig.stringReads().size();
     rig.endpoints ({ FakeMacMidiSystem::Owned ("Orvalen", "Pad 8") }, { FakeMacMidiSystem::Owned ("Orvalen", "Pad 8") });
-    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, 0, {}, {} } }));
+    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kMacVid, kMacPid), (Pairs { { 0, 0, {}, {} } }));
     EXPECT_EQ (rig.stringReads().size(), readsBefore);
     EXPECT_EQ (rig.midi->bundlesCreated, 0) << "a device with both strings needs no default names";
     rig.manager.reset();
@@ -121,8 +121,8 @@ TEST (MacDeviceManager, PresentDeviceIsReportedOnTheCallingThreadWithItsStringsC
 TEST (MacDeviceManager, ArrivalsAndRemovalsOfDeclaredPairsComeOnTheEventThreadAfterTheStringsAreRead)
 {
     MacRig rig;
-    rig.usb->strings[{ kVid, kPid }] = { "Orvalen", "Pad 8" };
-    rig.usb->strings[{ kVid, 0x0011 }] = { "Orvalen", "Pad 16" };
+    rig.usb->strings[{ kMacVid, kMacPid }] = { "Orvalen", "Pad 8" };
+    rig.usb->strings[{ kMacVid, 0x0011 }] = { "Orvalen", "Pad 16" };
     rig.start();
     rig.endpoints ({ FakeMacMidiSystem::Owned ("Orvalen", "Pad 8") }, {});
 
@@ -136,25 +136,25 @@ TEST (MacDeviceManager, ArrivalsAndRemovalsOfDeclaredPairsComeOnTheEventThreadAf
         portsSeenInCallback.push_back (rig.manager->GetDevicePortsIndex (r.vid, r.pid).size());
     };
     rig.manager->AddListener (&listener);
-    rig.manager->AddDeviceSupport (kVid, kPid);
-    rig.manager->AddDeviceSupport (kVid, 0x0011);
+    rig.manager->AddDeviceSupport (kMacVid, kMacPid);
+    rig.manager->AddDeviceSupport (kMacVid, 0x0011);
 
     // Undeclared first: events are handled in order, so had it been reported it would stand first.
-    rig.usb->Plug (kVid, 0x0099);
-    rig.usb->Plug (kVid, kPid);
-    rig.usb->Plug (kVid, 0x0011);
-    rig.usb->Unplug (kVid, 0x0099);
+    rig.usb->Plug (kMacVid, 0x0099);
+    rig.usb->Plug (kMacVid, kMacPid);
+    rig.usb->Plug (kMacVid, 0x0011);
+    rig.usb->Unplug (kMacVid, 0x0099);
     ASSERT_EQ (listener.waitFor (2).size(), 2u);
-    rig.usb->Unplug (kVid, kPid); // once its strings are read: a device gone meanwhile cannot be opened
+    rig.usb->Unplug (kMacVid, kMacPid); // once its strings are read: a device gone meanwhile cannot be opened
 
     const auto reports = listener.waitFor (3);
     ASSERT_EQ (reports.size(), 3u);
     EXPECT_TRUE (reports[0].connected);
-    EXPECT_EQ (reports[0].pid, kPid);
+    EXPECT_EQ (reports[0].pid, kMacPid);
     EXPECT_TRUE (reports[1].connected);
     EXPECT_EQ (reports[1].pid, 0x0011);
     EXPECT_FALSE (reports[2].connected);
-    EXPECT_EQ (reports[2].pid, kPid);
+    EXPECT_EQ (reports[2].pid, kMacPid);
     for (const auto& r : reports)
     {
         EXPECT_EQ (r.thread, rig.manager->GetEventThreadId());
@@ -165,19 +165,19 @@ TEST (MacDeviceManager, ArrivalsAndRemovalsOfDeclaredPairsComeOnTheEventThreadAf
 
     // The cache stays after the removal; the undeclared device was never opened, and nothing was
     // read while the USB library was handling events.
-    EXPECT_EQ (seen (*rig.manager, kVid, kPid).product, "Pad 8");
+    EXPECT_EQ (seen (*rig.manager, kMacVid, kMacPid).product, "Pad 8");
     const auto reads = rig.stringReads();
-    EXPECT_EQ (std::count (reads.begin(), reads.end(), UsbDeviceIds { kVid, 0x0099 }), 0);
+    EXPECT_EQ (std::count (reads.begin(), reads.end(), UsbDeviceIds { kMacVid, 0x0099 }), 0);
     EXPECT_EQ (rig.usb->readsDuringEventHandling, 0);
 
     // After RemoveDeviceSupport the pair is no longer reported; a declared arrival after it shows
     // that the event was handled.
-    rig.manager->RemoveDeviceSupport (kVid, 0x0011);
-    rig.usb->Unplug (kVid, 0x0011);
-    rig.usb->Plug (kVid, kPid);
+    rig.manager->RemoveDeviceSupport (kMacVid, 0x0011);
+    rig.usb->Unplug (kMacVid, 0x0011);
+    rig.usb->Plug (kMacVid, kMacPid);
     const auto later = listener.waitFor (4);
     ASSERT_EQ (later.size(), 4u);
-    EXPECT_EQ (later[3].pid, kPid);
+    EXPECT_EQ (later[3].pid, kMacPid);
     EXPECT_TRUE (later[3].connected);
     rig.manager.reset();
 }
@@ -185,33 +185,33 @@ TEST (MacDeviceManager, ArrivalsAndRemovalsOfDeclaredPairsComeOnTheEventThreadAf
 TEST (MacDeviceManager, UnopenableDeviceMatchesByTheDefaultNamesAndIsOpenedOnItsNextArrival)
 {
     MacRig rig;
-    rig.present (kVid, kPid, "Orvalen", "Pad 8");
-    rig.usb->unopenable = { { kVid, kPid } };
+    rig.present (kMacVid, kMacPid, "Orvalen", "Pad 8");
+    rig.usb->unopenable = { { kMacVid, kMacPid } };
     rig.start();
     rig.endpoints ({ FakeMacMidiSystem::Owned ("Orvalen", "Pad 8"), FakeMacMidiSystem::Owned ("Generic", "USB MIDI Device") },
                    { FakeMacMidiSystem::Owned ("Generic", "USB MIDI Device") });
 
     RecordingListener listener;
     rig.manager->AddListener (&listener);
-    rig.manager->AddDeviceSupport (kVid, kPid);
+    rig.manager->AddDeviceSupport (kMacVid, kMacPid);
     ASSERT_EQ (listener.snapshot().size(), 1u) << "reported although it did not open";
-    EXPECT_EQ (seen (*rig.manager, kVid, kPid).product, "<none>");
-    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 1, 0, {}, {} } }));
+    EXPECT_EQ (seen (*rig.manager, kMacVid, kMacPid).product, "<none>");
+    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kMacVid, kMacPid), (Pairs { { 1, 0, {}, {} } }));
     rig.expectEverythingReleased ("default names");
 
     {
         std::lock_guard<std::mutex> lock (rig.usb->mutex);
         rig.usb->unopenable.clear();
     }
-    rig.usb->Unplug (kVid, kPid);
-    rig.usb->Plug (kVid, kPid);
+    rig.usb->Unplug (kMacVid, kMacPid);
+    rig.usb->Plug (kMacVid, kMacPid);
     ASSERT_EQ (listener.waitFor (3).size(), 3u);
-    EXPECT_EQ (seen (*rig.manager, kVid, kPid).product, "Pad 8");
-    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1, {}, {} } }));
+    EXPECT_EQ (seen (*rig.manager, kMacVid, kMacPid).product, "Pad 8");
+    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kMacVid, kMacPid), (Pairs { { 0, -1, {}, {} } }));
 
     // Cached now: a further arrival reads nothing again.
     const auto reads = rig.stringReads().size();
-    rig.usb->Plug (kVid, kPid);
+    rig.usb->Plug (kMacVid, kMacPid);
     ASSERT_EQ (listener.waitFor (4).size(), 4u);
     EXPECT_EQ (rig.stringReads().size(), reads);
     rig.manager.reset();
@@ -243,14 +243,14 @@ TEST (MacDeviceManager, PortMatching)
     };
 
     MacRig rig;
-    rig.present (kVid, kPid, "Orvalen", "Pad 8");
+    rig.present (kMacVid, kMacPid, "Orvalen", "Pad 8");
     rig.start();
-    rig.manager->AddDeviceSupport (kVid, kPid);
+    rig.manager->AddDeviceSupport (kMacVid, kMacPid);
 
     for (const auto& c : cases)
     {
         rig.endpoints (c.sources, c.destinations);
-        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), c.expected) << c.what;
+        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kMacVid, kMacPid), c.expected) << c.what;
         rig.expectEverythingReleased (c.what);
     }
     rig.manager.reset();
@@ -295,15 +295,15 @@ TEST (MacDeviceManager, DefaultNamesComeLocalizedFromTheDriverBundle)
         rig.midi->localizations = c.localizations;
         rig.midi->localized = french;
         if (c.usbStrings)
-            rig.present (kVid, kPid, c.usbStrings->first, c.usbStrings->second);
+            rig.present (kMacVid, kMacPid, c.usbStrings->first, c.usbStrings->second);
         rig.start();
-        rig.manager->AddDeviceSupport (kVid, kPid);
+        rig.manager->AddDeviceSupport (kMacVid, kMacPid);
 
         // Decoys: each name alone does not match.
         rig.endpoints ({ FakeMacMidiSystem::Owned (c.manufacturer, "decoy"), FakeMacMidiSystem::Owned ("decoy", c.model),
                          FakeMacMidiSystem::Owned (c.manufacturer, c.model) },
                        {});
-        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 2, -1, {}, {} } })) << c.what;
+        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kMacVid, kMacPid), (Pairs { { 2, -1, {}, {} } })) << c.what;
         EXPECT_EQ (rig.midi->tablesAsked, c.tables) << c.what;
         rig.expectEverythingReleased (c.what);
         rig.manager.reset();
@@ -313,7 +313,7 @@ TEST (MacDeviceManager, DefaultNamesComeLocalizedFromTheDriverBundle)
 TEST (MacDeviceManager, ListenerMayCallBackIntoTheManager)
 {
     MacRig rig;
-    rig.present (kVid, kPid, "Orvalen", "Pad 8");
+    rig.present (kMacVid, kMacPid, "Orvalen", "Pad 8");
     rig.start();
     rig.endpoints ({ FakeMacMidiSystem::Owned ("Orvalen", "Pad 8") }, {});
 
@@ -322,8 +322,8 @@ TEST (MacDeviceManager, ListenerMayCallBackIntoTheManager)
     tnv::test::CallBackIntoManager (reentrant, *rig.manager, added, portCounts, 0x0002);
     rig.manager->AddListener (&reentrant);
 
-    rig.manager->AddDeviceSupport (kVid, kPid); // on this thread
-    rig.usb->Plug (kVid, kPid);                 // on the event thread
+    rig.manager->AddDeviceSupport (kMacVid, kMacPid); // on this thread
+    rig.usb->Plug (kMacVid, kMacPid);                 // on the event thread
 
     const auto reports = reentrant.waitFor (2);
     ASSERT_EQ (reports.size(), 2u);
@@ -337,20 +337,20 @@ TEST (MacDeviceManager, FailedUsbStartReportsNothingAndStillFindsPorts)
 {
     MacRig rig;
     rig.usb->failInit = true;
-    rig.present (kVid, kPid, "Orvalen", "Pad 8");
+    rig.present (kMacVid, kMacPid, "Orvalen", "Pad 8");
     rig.start();
     EXPECT_FALSE (rig.manager->IsWatching());
 
     RecordingListener listener;
     rig.manager->AddListener (&listener);
-    rig.manager->AddDeviceSupport (kVid, kPid);
-    rig.usb->Plug (kVid, kPid);
+    rig.manager->AddDeviceSupport (kMacVid, kMacPid);
+    rig.usb->Plug (kMacVid, kMacPid);
     EXPECT_TRUE (listener.snapshot().empty());
     EXPECT_EQ (rig.usb->handleCalls, 0);
     EXPECT_TRUE (rig.stringReads().empty()) << "no device may be opened without the library";
 
     rig.endpoints ({ FakeMacMidiSystem::Owned ("Generic", "USB MIDI Device") }, {});
-    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1, {}, {} } }));
+    EXPECT_EQ (rig.manager->GetDevicePortsIndex (kMacVid, kMacPid), (Pairs { { 0, -1, {}, {} } }));
     rig.manager.reset();
 }
 
@@ -367,8 +367,8 @@ TEST (MacDeviceManager, ShutdownEndsTheIdleEventLoop)
         {
             RecordingListener listener;
             rig.manager->AddListener (&listener);
-            rig.manager->AddDeviceSupport (kVid, kPid);
-            rig.usb->Plug (kVid, kPid);
+            rig.manager->AddDeviceSupport (kMacVid, kMacPid);
+            rig.usb->Plug (kMacVid, kMacPid);
             ASSERT_EQ (listener.waitFor (1).size(), 1u);
         }
         rig.manager.reset();

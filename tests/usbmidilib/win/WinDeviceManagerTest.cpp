@@ -20,8 +20,8 @@ using Query = FakeWinSystem::MidiDevice::Query;
 
 namespace
 {
-constexpr unsigned short kVid = 0x1234;
-constexpr unsigned short kPid = 0x0010;
+constexpr unsigned short kWinVid = 0x1234;
+constexpr unsigned short kWinPid = 0x0010;
 
 std::string devicePath (unsigned short vid, unsigned short pid)
 {
@@ -126,8 +126,8 @@ TEST (WinDeviceManager, DeclaredArrivalsAndRemovalsComeOnTheNotificationThread)
 
     RecordingListener listener;
     rig.manager->AddListener (&listener);
-    rig.manager->AddDeviceSupport (kVid, kPid);
-    rig.manager->AddDeviceSupport (kVid, 0x0012);
+    rig.manager->AddDeviceSupport (kWinVid, kWinPid);
+    rig.manager->AddDeviceSupport (kWinVid, 0x0012);
 
     // Each broadcast is handled before it returns; only declared arrivals and removals of device
     // interfaces with readable ids are reported, and every device change is answered with 1.
@@ -140,12 +140,12 @@ TEST (WinDeviceManager, DeclaredArrivalsAndRemovalsComeOnTheNotificationThread)
         bool terminated;
     };
     const std::vector<Step> steps {
-        { "undeclared arrival", winsys::kDeviceArrival, devicePath (kVid, 0x0099), winsys::kDeviceTypeInterface, true },
-        { "declared arrival", winsys::kDeviceArrival, devicePath (kVid, kPid), winsys::kDeviceTypeInterface, true },
-        { "another device type", winsys::kDeviceArrival, devicePath (kVid, kPid), 2, true },
-        { "another event", 0x8001, devicePath (kVid, kPid), winsys::kDeviceTypeInterface, true },
+        { "undeclared arrival", winsys::kDeviceArrival, devicePath (kWinVid, 0x0099), winsys::kDeviceTypeInterface, true },
+        { "declared arrival", winsys::kDeviceArrival, devicePath (kWinVid, kWinPid), winsys::kDeviceTypeInterface, true },
+        { "another device type", winsys::kDeviceArrival, devicePath (kWinVid, kWinPid), 2, true },
+        { "another event", 0x8001, devicePath (kWinVid, kWinPid), winsys::kDeviceTypeInterface, true },
         { "a path without ids", winsys::kDeviceArrival, "\\\\?\\HID#VID_1234&PID_0010#x", winsys::kDeviceTypeInterface, true },
-        { "interface path, removal", winsys::kDeviceRemoveComplete, interfacePath (kVid, kPid), winsys::kDeviceTypeInterface, true },
+        { "interface path, removal", winsys::kDeviceRemoveComplete, interfacePath (kWinVid, kWinPid), winsys::kDeviceTypeInterface, true },
         // The broadcast ends right after "PID_12"; the bytes after it are other data ("4321").
         { "unterminated path", winsys::kDeviceArrival, "\\\\?\\USB#VID_1234&PID_12", winsys::kDeviceTypeInterface, false },
     };
@@ -160,20 +160,20 @@ TEST (WinDeviceManager, DeclaredArrivalsAndRemovalsComeOnTheNotificationThread)
     const auto reports = listener.snapshot();
     ASSERT_EQ (reports.size(), 3u);
     EXPECT_TRUE (reports[0].connected);
-    EXPECT_EQ (reports[0].pid, kPid);
+    EXPECT_EQ (reports[0].pid, kWinPid);
     EXPECT_FALSE (reports[1].connected);
-    EXPECT_EQ (reports[1].pid, kPid);
+    EXPECT_EQ (reports[1].pid, kWinPid);
     EXPECT_TRUE (reports[2].connected);
     EXPECT_EQ (reports[2].pid, 0x0012);
     for (const auto& r : reports)
     {
-        EXPECT_EQ (r.vid, kVid);
+        EXPECT_EQ (r.vid, kWinVid);
         EXPECT_EQ (r.thread, rig.manager->GetNotificationThreadId());
         EXPECT_NE (r.thread, std::this_thread::get_id());
     }
 
-    rig.manager->RemoveDeviceSupport (kVid, kPid);
-    rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kVid, kPid));
+    rig.manager->RemoveDeviceSupport (kWinVid, kWinPid);
+    rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kWinVid, kWinPid));
     EXPECT_EQ (listener.snapshot().size(), 3u);
 
     rig.manager.reset();
@@ -190,14 +190,14 @@ TEST (WinDeviceManager, PresentDevicesAreReportedOnTheCallingThread)
     {
         WinRig rig;
         rig.usb->failInit = ! usbStarts;
-        rig.usb->present = { { kVid, kPid }, { kVid, 0x0099 }, { kVid, kPid } };
+        rig.usb->present = { { kWinVid, kWinPid }, { kWinVid, 0x0099 }, { kWinVid, kWinPid } };
         rig.start();
 
         tnv::test::ListenerPair listeners (*rig.manager);
         auto& first = listeners.first;
         auto& second = listeners.second;
         auto& order = listeners.order;
-        rig.manager->AddDeviceSupport (kVid, kPid);
+        rig.manager->AddDeviceSupport (kWinVid, kWinPid);
 
         const auto reports = first.snapshot();
         if (! usbStarts)
@@ -205,10 +205,10 @@ TEST (WinDeviceManager, PresentDevicesAreReportedOnTheCallingThread)
             // Without the USB library nothing is listed, but notifications and ports still work.
             EXPECT_TRUE (reports.empty());
             EXPECT_EQ (rig.usb->exitCalls, 0);
-            rig.midi ({ FakeWinSystem::Path (devicePath (kVid, kPid)) }, {});
-            EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, -1, {}, {} } }));
+            rig.midi ({ FakeWinSystem::Path (devicePath (kWinVid, kWinPid)) }, {});
+            EXPECT_EQ (rig.manager->GetDevicePortsIndex (kWinVid, kWinPid), (Pairs { { 0, -1, {}, {} } }));
             ASSERT_TRUE (rig.manager->WaitForWindow());
-            rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kVid, kPid));
+            rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kWinVid, kWinPid));
             EXPECT_EQ (first.snapshot().size(), 1u);
             rig.manager.reset();
             EXPECT_EQ (rig.usb->exitCalls, 0) << "the library is not ended when it never started";
@@ -219,7 +219,7 @@ TEST (WinDeviceManager, PresentDevicesAreReportedOnTheCallingThread)
         for (const auto& r : reports)
         {
             EXPECT_TRUE (r.connected);
-            EXPECT_EQ (r.pid, kPid);
+            EXPECT_EQ (r.pid, kWinPid);
             EXPECT_EQ (r.thread, std::this_thread::get_id());
         }
         EXPECT_EQ (order, (std::vector<const RecordingListener*> { &first, &second, &first, &second }));
@@ -231,9 +231,9 @@ TEST (WinDeviceManager, PresentDevicesAreReportedOnTheCallingThread)
 TEST (WinDeviceManager, PortsComeFromTheMidiDeviceInterfacePaths)
 {
     using F = FakeWinSystem;
-    const auto pad = F::Path (devicePath (kVid, kPid));
-    const auto padInterface = F::Path (interfacePath (kVid, kPid));
-    const auto other = F::Path (devicePath (kVid, 0x0099));
+    const auto pad = F::Path (devicePath (kWinVid, kWinPid));
+    const auto padInterface = F::Path (interfacePath (kWinVid, kWinPid));
+    const auto other = F::Path (devicePath (kWinVid, 0x0099));
     struct Case
     {
         const char* what;
@@ -247,13 +247,13 @@ TEST (WinDeviceManager, PortsComeFromTheMidiDeviceInterfacePaths)
         { "surplus outputs ignored", { pad }, { pad, pad }, { { 0, 0, {}, {} } } },
         { "outputs only", {}, { pad }, {} },
         { "unreadable paths skipped",
-          { F::Path (devicePath (kVid, kPid), Query::sizeFails), F::Path (devicePath (kVid, kPid), Query::sizeZero),
-            F::Path (devicePath (kVid, kPid), Query::readFails), pad },
-          { F::Path (devicePath (kVid, kPid), Query::readFails), pad },
+          { F::Path (devicePath (kWinVid, kWinPid), Query::sizeFails), F::Path (devicePath (kWinVid, kWinPid), Query::sizeZero),
+            F::Path (devicePath (kWinVid, kWinPid), Query::readFails), pad },
+          { F::Path (devicePath (kWinVid, kWinPid), Query::readFails), pad },
           { { 3, 1, {}, {} } } },
         { "unterminated paths read to their size", { F::Path ("\\\\?\\USB#VID_1234&PID_10", Query::unterminated) },
-          { F::Path (interfacePath (kVid, kPid), Query::unterminated) }, { { 0, 0, {}, {} } } },
-        { "another vendor", { F::Path (devicePath (0x4321, kPid)) }, {}, {} },
+          { F::Path (interfacePath (kWinVid, kWinPid), Query::unterminated) }, { { 0, 0, {}, {} } } },
+        { "another vendor", { F::Path (devicePath (0x4321, kWinPid)) }, {}, {} },
         { "not a USB path", { F::Path ("\\\\?\\SWD#MMDEVAPI#MidiIn") }, {}, {} },
     };
 
@@ -262,7 +262,7 @@ TEST (WinDeviceManager, PortsComeFromTheMidiDeviceInterfacePaths)
     for (const auto& c : cases)
     {
         rig.midi (c.inputs, c.outputs);
-        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), c.expected) << c.what;
+        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kWinVid, kWinPid), c.expected) << c.what;
     }
     rig.manager.reset();
 }
@@ -286,7 +286,7 @@ TEST (WinDeviceManager, EachSetupFailureEndsTheThreadWhileListingAndLookupStillW
         rig.win->failClassRegistration = c.failClass;
         rig.win->failWindowCreation = c.failWindow;
         rig.win->failNotificationRegistration = c.failNotification;
-        rig.usb->present = { { kVid, kPid } };
+        rig.usb->present = { { kWinVid, kWinPid } };
         rig.start();
 
         EXPECT_FALSE (rig.manager->WaitForWindow()) << c.what;
@@ -295,12 +295,12 @@ TEST (WinDeviceManager, EachSetupFailureEndsTheThreadWhileListingAndLookupStillW
 
         RecordingListener listener;
         rig.manager->AddListener (&listener);
-        rig.manager->AddDeviceSupport (kVid, kPid);
+        rig.manager->AddDeviceSupport (kWinVid, kWinPid);
         EXPECT_EQ (listener.snapshot().size(), 1u) << c.what;
-        EXPECT_EQ (rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kVid, kPid)), 0) << c.what;
+        EXPECT_EQ (rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kWinVid, kWinPid)), 0) << c.what;
 
-        rig.midi ({ FakeWinSystem::Path (devicePath (kVid, kPid)) }, { FakeWinSystem::Path (devicePath (kVid, kPid)) });
-        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kVid, kPid), (Pairs { { 0, 0, {}, {} } })) << c.what;
+        rig.midi ({ FakeWinSystem::Path (devicePath (kWinVid, kWinPid)) }, { FakeWinSystem::Path (devicePath (kWinVid, kWinPid)) });
+        EXPECT_EQ (rig.manager->GetDevicePortsIndex (kWinVid, kWinPid), (Pairs { { 0, 0, {}, {} } })) << c.what;
         rig.manager.reset();
         EXPECT_EQ (rig.usb->exitCalls, 1) << c.what;
     }
@@ -324,9 +324,9 @@ TEST (WinDeviceManager, DeletingRightAfterCreatingEndsTheThread)
 TEST (WinDeviceManager, ListenerMayCallBackIntoTheManager)
 {
     WinRig rig;
-    rig.usb->present = { { kVid, kPid } };
+    rig.usb->present = { { kWinVid, kWinPid } };
     rig.start();
-    rig.midi ({ FakeWinSystem::Path (devicePath (kVid, kPid)) }, {});
+    rig.midi ({ FakeWinSystem::Path (devicePath (kWinVid, kWinPid)) }, {});
     ASSERT_TRUE (rig.manager->WaitForWindow());
 
     RecordingListener reentrant, added;
@@ -334,8 +334,8 @@ TEST (WinDeviceManager, ListenerMayCallBackIntoTheManager)
     tnv::test::CallBackIntoManager (reentrant, *rig.manager, added, portCounts, 0x0002);
     rig.manager->AddListener (&reentrant);
 
-    rig.manager->AddDeviceSupport (kVid, kPid);                       // on this thread
-    rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kVid, kPid)); // on the notification thread
+    rig.manager->AddDeviceSupport (kWinVid, kWinPid);                       // on this thread
+    rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kWinVid, kWinPid)); // on the notification thread
 
     const auto reports = reentrant.snapshot();
     ASSERT_EQ (reports.size(), 2u);

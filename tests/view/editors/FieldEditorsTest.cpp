@@ -13,7 +13,7 @@ namespace tnv::test
 namespace
 {
 /** Records what the cells report. */
-struct RecordingListener : CustomListener
+struct RecordingFieldListener : CustomListener
 {
     void sliderValueChanged (juce::Slider* s) override { sliderValues.push_back (s->getValue()); }
     void comboBoxChanged (juce::ComboBox* c) override  { comboIds.push_back (c->getSelectedId()); }
@@ -283,7 +283,7 @@ TEST_F (FieldCells, ValuesTheEditorCannotShowAreWrittenBack)
     auto* box = static_cast<juce::ComboBox*> (combo.GetComponent());
     EXPECT_EQ (box->getSelectedId(), 0) << "an unlisted value shows no entry at construction";
 
-    RecordingListener listener;
+    RecordingFieldListener listener;
     dial.AddListener (&listener);
     combo.AddListener (&listener);
 
