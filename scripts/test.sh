@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds what each stage needs and runs every test (under a virtual X
 # server): the normal suite, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer, and every fuzz target briefly. Prints each stage's
+# the threaded tests under ThreadSanitizer, every fuzz target briefly, the end-to-end sessions
+# under Xvfb, and the Windows cross-build with its tests under Wine. Prints each stage's
 # time at the end (also when a stage fails).
 #
 # Environment: TANDREL_JOBS (build and test jobs, default nproc: the processors this process may
@@ -70,6 +71,13 @@ begin_stage "normal tests"
 (cd build && "${XVFB[@]}" ctest --output-on-failure -j"$JOBS")
 end_stage
 
+# --- End-to-end sessions: the real program (normal build) driven with the mouse and keyboard
+# against simulated devices, each session on an X server of its own; screenshots and contact
+# sheets in build/e2e-shots.
+begin_stage "e2e sessions"
+TANDREL_JOBS="$JOBS" bash scripts/e2e.sh build
+end_stage
+
 # --- AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite again, every finding fatal.
 # The framework's library is the normal build's (same flags), not compiled again: AddressSanitizer
 # checks our code and runs beside uninstrumented code.
@@ -85,8 +93,8 @@ end_stage
 # --- ThreadSanitizer: the threaded tests (logger, catalogue, USB watcher, MIDI communication,
 # simulated devices and protocol transfers), every report fatal. Only the test files defining
 # these suites are built (the suite names without their patterns, as a regular expression).
-TSAN_FILTER='CLog*:CSeam*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*:DialogsSeam*:CommunicationController*:MacDeviceManager*:WinDeviceManager*:MainController*:*/MainController*'
-TSAN_SUITES="$(tr ':' '\n' <<< "$TSAN_FILTER" | sed -e 's|^\*/||' -e 's|\*$||' | sort -u | paste -sd '|')"
+TSAN_FILTER='CLog*:CSeam*:CProcessInstance*:MainComponent.SyncOn*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*:DialogsSeam*:CommunicationController*:MacDeviceManager*:WinDeviceManager*:MainController*:*/MainController*'
+TSAN_SUITES="$(tr ':' '\n' <<< "$TSAN_FILTER" | sed -e 's|^\*/||' -e 's|\..*$||' -e 's|\*$||' | sort -u | paste -sd '|')"
 begin_stage "tsan build"
 configure build-tsan -DTANDREL_SANITIZE=thread -DTANDREL_TEST_SUITES="$TSAN_SUITES"
 cmake --build build-tsan -j"$JOBS" --target tandrel_tests
@@ -114,4 +122,10 @@ end_stage
 # --- Fuzzing: every target briefly, side by side (fuzz/run.sh alone runs them longer).
 begin_stage "fuzz build and runs"
 TANDREL_FUZZ_JOBS="$JOBS" bash fuzz/run.sh "${TANDREL_FUZZ_SECONDS:-10}"
+end_stage
+
+# --- Windows: the same sources cross-built with MinGW-w64, the test binary run under Wine, and
+# the program started under Wine on the simulated devices (screenshot in build-win).
+begin_stage "windows"
+TANDREL_JOBS="$JOBS" bash scripts/windows-stage.sh build-win
 end_stage
