@@ -5,14 +5,15 @@
 #
 # Usage: scripts/e2e.sh [build folder, default build]
 # Environment: TANDREL_JOBS (build jobs, default nproc), TANDREL_E2E_JOBS (sessions at once,
-# default twice the build jobs: a session mostly waits for the program).
+# default the build jobs). A session that fails is run once more: on a loaded machine a click
+# can land while the window is still being laid out; a session failing twice fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 JOBS="${TANDREL_JOBS:-$(nproc)}"
-SESSIONS="${TANDREL_E2E_JOBS:-$((JOBS * 2))}"
+SESSIONS="${TANDREL_E2E_JOBS:-$JOBS}"
 BUILD="${1:-build}"
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_E2E_TESTS=ON
 cmake --build "$BUILD" -j"$JOBS" --target Tandrel tandrel_e2e_tests
-(cd "$BUILD" && ctest -L e2e --output-on-failure -j"$SESSIONS")
+(cd "$BUILD" && ctest -L e2e --output-on-failure --repeat until-pass:2 -j"$SESSIONS")

@@ -307,6 +307,20 @@ TEST_P (E2eLibrarySessions, S6_SaveAsRenameExportAndDelete)
     const auto savedOrRenaming = [&] (const Layout& l) { return renaming (l) || Snapshot (TemplateFolder()).size() > before.size(); };
     ASSERT_TRUE (ClickUntil ("Tandrel", "Save As...", savedOrRenaming))
         << "Save As opens no rename";
+    if (! session->WaitForLayout (renaming, std::chrono::seconds (5)))
+    {
+        // A refresh of the list right after Save As ends the rename it opened (as any refresh
+        // does): start it again as a person would, with a click on the selected new template.
+        juce::String added;
+        for (const auto& [path, content] : Snapshot (TemplateFolder()))
+            if (before.count (path) == 0)
+                added = juce::File::createFileWithoutCheckingPath ("/" + path).getFileNameWithoutExtension();
+        const auto isAddedRow = [&] (const WindowLayout& w, int i)
+        { return w.widgets[(size_t) i].text == added && w.IsInside (i, "tnv::TemplateListBox"); };
+        const auto row = session->WaitForLayout ([&] (const Layout& l) { return l.Find (isAddedRow) != nullptr; });
+        ASSERT_TRUE (row) << "the saved template \"" << added << "\" is not in the list";
+        ASSERT_TRUE (session->Click (row->Find (isAddedRow)->Centre()));
+    }
     FinishRename ("Session Six");
     if (HasFatalFailure())
         return;

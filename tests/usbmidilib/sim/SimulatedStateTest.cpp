@@ -44,7 +44,7 @@ Values toValues (juce::var object)
     return values;
 }
 
-Values editorValues()
+Values stateEditorValues()
 {
     Values values;
     for (const auto& [key, value] : tnv::Editor::GetInstance()->GetValueMap())
@@ -185,9 +185,9 @@ TEST (SimulatedServiceCommands, LastStateIsWrittenWhereTheEnvironmentSays)
 
 //==============================================================================
 /** A device of a sample definition with its protocol behaviour, its answers captured. */
-struct Bench
+struct StateBench
 {
-    explicit Bench (const juce::String& file)
+    explicit StateBench (const juce::String& file)
     {
         device = SimulatedDevice::FromDefinitionFile (SimProtocolRig::SourceResources().getChildFile (file));
         behaviour = std::dynamic_pointer_cast<tnv::sim::SimOrvalenBehaviour> (tnv::sim::CreateProtocolBehaviour (device->GetDefinition()));
@@ -234,7 +234,7 @@ TEST (SimulatedServiceCommands, MovedControlSendsWhatItsSettingsSay)
 
     for (const auto& c : cases)
     {
-        Bench bench ("Quarry8.json");
+        StateBench bench ("Quarry8.json");
         for (int n = 1; n <= 5; ++n)
             bench.behaviour->SetValue (1, n, c.p[(size_t) n - 1]);
         bench.behaviour->SetValue (5, 64, 3);
@@ -244,14 +244,14 @@ TEST (SimulatedServiceCommands, MovedControlSendsWhatItsSettingsSay)
 
     // The same item named by its name or its id; a Tessel 16 knob sends its controller number
     // on the global channel.
-    Bench byName ("Quarry8.json");
+    StateBench byName ("Quarry8.json");
     byName.behaviour->SetValue (9, 1, 1);
     byName.behaviour->SetValue (9, 2, 0);
     byName.behaviour->SetValue (9, 3, 33);
     EXPECT_EQ (byName.Move ("push 1", 1), "b02101");
     EXPECT_EQ (byName.Move ("9", 2), "b02101 b02102");
 
-    Bench tessel ("Tessel16.json");
+    StateBench tessel ("Tessel16.json");
     tessel.behaviour->SetValue (2, 1, 21);
     tessel.behaviour->SetValue (0, 2, 4);
     EXPECT_EQ (tessel.Move ("2", 100), "b41564");
@@ -268,7 +268,7 @@ TEST (SimulatedServiceState, MemoryHoldsWhatTheProgramStored)
     int k = 0;
     for (const auto& id : editor->GetValueIds())
         editor->SetValue (id.id, id.paramId, id.global, (k++ * 7 + 3) % 128);
-    const auto stored = editorValues();
+    const auto stored = stateEditorValues();
     ASSERT_FALSE (stored.empty());
 
     ASSERT_TRUE (rig.Protocol()->SetAll().wasOk());
@@ -304,7 +304,7 @@ TEST (SimulatedServiceState, VexorBlockIsReadBackAsValues)
     int k = 0;
     for (const auto& id : editor->GetValueIds())
         editor->SetValue (id.id, id.paramId, id.global, k++ % 4);
-    const auto values = editorValues();
+    const auto values = stateEditorValues();
 
     ASSERT_TRUE (rig.Protocol()->SetAll().wasOk());
     ASSERT_TRUE (rig.device->WaitUntilIdle (5000));
