@@ -10,7 +10,9 @@
 #include "sim/bootloaders/SimBootLoader.h"
 #include "view/Look.h"
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -95,12 +97,25 @@ TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
     // The firmware revision button of the device panel runs the firmware command. The main
     // component sits under the menu bar; the device panel at (4, 6) in it; the button is the
     // rest of the row at y 63, 22 high, that ends 8 pixels before the panel's right edge (220).
+    // The button only takes a click once the device's revision has been read after the load,
+    // which may come after the load's log line: a click that opened nothing is given again.
     const int menuBarHeight = Look().getDefaultMenuBarHeight();
-    ASSERT_TRUE (clickAt (run.window, 4 + 220 - 8 - 12, menuBarHeight + 6 + 63 + 11));
+    Window upgradeWindow = None;
+    const auto clickEnd = std::chrono::steady_clock::now() + kStartTimeout;
+    while (upgradeWindow == None && std::chrono::steady_clock::now() < clickEnd)
+    {
+        ASSERT_TRUE (clickAt (run.window, 4 + 220 - 8 - 12, menuBarHeight + 6 + 63 + 11));
+        const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+        while (upgradeWindow == None && std::chrono::steady_clock::now() < shownBy)
+        {
+            upgradeWindow = findWindow (display.get(), run.program.pid, "Firmware Upgrade");
+            if (upgradeWindow == None)
+                std::this_thread::sleep_for (kPollInterval);
+        }
+    }
 
     // The firmware upgrade window: Upgrade at (8, 86, 138, 26).
-    Window upgradeWindow = None;
-    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Firmware Upgrade", true, &upgradeWindow)) << run.logFile().loadFileAsString();
+    ASSERT_NE (upgradeWindow, (Window) None) << "the window \"Firmware Upgrade\" never showed\n" << run.logFile().loadFileAsString();
     ASSERT_TRUE (clickAt (upgradeWindow, 8 + 69, 86 + 13));
 
     // The framework's own file chooser (no native one on this system): the path typed into its
