@@ -39,3 +39,10 @@ add_link_options(${TANDREL_SANITIZE_FLAGS})
 if(TANDREL_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(tandrel_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()
+
+# The logger's rings pair their writers and the flusher with memory fences, which
+# ThreadSanitizer does not model; GCC warns about each. The ring's bytes and positions are
+# atomics, so the threaded logger tests still run under it without reports.
+if(TANDREL_SANITIZE STREQUAL "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(basictools/logger/CLogBuffers.cpp PROPERTIES COMPILE_OPTIONS -Wno-tsan)
+endif()
