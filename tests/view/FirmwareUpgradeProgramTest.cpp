@@ -99,31 +99,37 @@ TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
     // rest of the row at y 63, 22 high, that ends 8 pixels before the panel's right edge (220).
     // The button only takes a click once the device's revision has been read after the load,
     // which may come after the load's log line: a click that opened nothing is given again.
-    const int menuBarHeight = Look().getDefaultMenuBarHeight();
-    Window upgradeWindow = None;
-    const auto clickEnd = std::chrono::steady_clock::now() + kStartTimeout;
-    while (upgradeWindow == None && std::chrono::steady_clock::now() < clickEnd)
+    // While the window a click opens is modal, a repeated click on the window below does nothing.
+    const auto clickUntilShown = [&] (Window target, int x, int y, const char* title)
     {
-        ASSERT_TRUE (clickAt (run.window, 4 + 220 - 8 - 12, menuBarHeight + 6 + 63 + 11));
-        const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds (3);
-        while (upgradeWindow == None && std::chrono::steady_clock::now() < shownBy)
+        Window shown = None;
+        const auto clickEnd = std::chrono::steady_clock::now() + kStartTimeout;
+        while (shown == None && std::chrono::steady_clock::now() < clickEnd)
         {
-            upgradeWindow = findWindow (display.get(), run.program.pid, "Firmware Upgrade");
-            if (upgradeWindow == None)
-                std::this_thread::sleep_for (kPollInterval);
+            if (! clickAt (target, x, y))
+                return shown;
+            const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+            while (shown == None && std::chrono::steady_clock::now() < shownBy)
+            {
+                shown = findWindow (display.get(), run.program.pid, title);
+                if (shown == None)
+                    std::this_thread::sleep_for (kPollInterval);
+            }
         }
-    }
-
-    // The firmware upgrade window: Upgrade at (8, 86, 138, 26).
+        return shown;
+    };
+    const int menuBarHeight = Look().getDefaultMenuBarHeight();
+    const Window upgradeWindow = clickUntilShown (run.window, 4 + 220 - 8 - 12, menuBarHeight + 6 + 63 + 11, "Firmware Upgrade");
     ASSERT_NE (upgradeWindow, (Window) None) << "the window \"Firmware Upgrade\" never showed\n" << run.logFile().loadFileAsString();
-    ASSERT_TRUE (clickAt (upgradeWindow, 8 + 69, 86 + 13));
 
+    // The firmware upgrade window: Upgrade at (8, 86, 138, 26); a window that has only just
+    // appeared may not take the first click.
     // The framework's own file chooser (no native one on this system): the path typed into its
     // file name box, which the framework's layout puts at the bottom of the browser, from x 50
     // to the right edge, 22 high, over 26 + 20 pixels of buttons and a 4-pixel gap. Return
     // takes the path (showing the file in its folder), a second Return opens it.
-    Window chooser = None;
-    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Please select the firmware file to burn...", true, &chooser)) << run.logFile().loadFileAsString();
+    const Window chooser = clickUntilShown (upgradeWindow, 8 + 69, 86 + 13, "Please select the firmware file to burn...");
+    ASSERT_NE (chooser, (Window) None) << "the window \"Please select the firmware file to burn...\" never showed\n" << run.logFile().loadFileAsString();
     XWindowAttributes chooserSize {};
     ASSERT_NE (XGetWindowAttributes (display.get(), chooser, &chooserSize), 0);
     ASSERT_TRUE (clickAt (chooser, chooserSize.width / 2 + 25, chooserSize.height - 26 - 20 - 4 - 11));
