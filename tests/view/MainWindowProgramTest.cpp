@@ -33,6 +33,17 @@ void pressKey (Display* d, Window w, KeySym key, KeySym modifier = NoSymbol)
 
 void pressControlKey (Display* d, Window w, KeySym key) { pressKey (d, w, key, XK_Control_L); }
 
+/** An X server of the test's own, so that program tests running at the same time neither cover
+    its windows nor take its keyboard focus; the test's connection closes before the server stops. */
+struct OwnDisplay
+{
+    explicit OwnDisplay (DisplayPtr& d) : display (d) { display = server.open(); }
+    ~OwnDisplay() { display.reset(); }
+
+    PrivateDisplay server;
+    DisplayPtr& display;
+};
+
 /** Turns the mouse wheel one notch up over a point of the window, as a mouse does. */
 void turnWheelAt (Display* d, Window w, int x, int y)
 {
@@ -69,11 +80,12 @@ class MainWindowProgramTest : public ::testing::Test, protected ProgramTestBase 
 
 TEST_F (MainWindowProgramTest, LoadsTheFirstDeviceSyncsFromTheKeyAndQuits)
 {
-    display = openDisplay();
+    OwnDisplay own (display);
     REQUIRE_DISPLAY (display.get());
     ASSERT_TRUE (prepare());
 
     ProgramRun run (temp.folder.getChildFile ("log"), data());
+    run.displayName = own.server.name;
     ASSERT_TRUE (run.start ("*", "description info\nmidi notice\n"));
     ASSERT_TRUE (run.waitForWindow (display.get()));
     EXPECT_TRUE (isMainWindowTitle (windowName (display.get(), run.window)));
@@ -104,7 +116,7 @@ TEST_F (MainWindowProgramTest, LoadsTheFirstDeviceSyncsFromTheKeyAndQuits)
     close request while the question is open asks nothing more; Close without saving quits. */
 TEST_F (MainWindowProgramTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheProgramRunning)
 {
-    display = openDisplay();
+    OwnDisplay own (display);
     REQUIRE_DISPLAY (display.get());
     ASSERT_TRUE (prepare());
     const auto factoryTemplate = data().getChildFile ("Templates/Quarry 8/Factory/Default.qry");
@@ -112,6 +124,7 @@ TEST_F (MainWindowProgramTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheProgr
     ASSERT_TRUE (factoryText.isNotEmpty());
 
     ProgramRun run (temp.folder.getChildFile ("log"), data());
+    run.displayName = own.server.name;
     ASSERT_TRUE (run.start ("Quarry 8", "description info\n"));
     ASSERT_TRUE (run.waitForWindow (display.get()));
     ASSERT_TRUE (waitForLog (run, "loaded: Quarry 8"));
@@ -183,11 +196,12 @@ class MainWindowScreenshot : public ::testing::TestWithParam<const char*>, prote
 
 TEST_P (MainWindowScreenshot, ShowsTheDevice)
 {
-    display = openDisplay();
+    OwnDisplay own (display);
     REQUIRE_DISPLAY (display.get());
     ASSERT_TRUE (prepare());
 
     ProgramRun run (temp.folder.getChildFile ("log"), data());
+    run.displayName = own.server.name;
     ASSERT_TRUE (run.start (GetParam(), "description info\n"));
     ASSERT_TRUE (run.waitForWindow (display.get()));
     ASSERT_TRUE (waitForLog (run, juce::String ("loaded: ") + GetParam()));
