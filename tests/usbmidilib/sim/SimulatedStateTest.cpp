@@ -167,14 +167,22 @@ TEST (SimulatedServiceCommands, LastStateIsWrittenWhereTheEnvironmentSays)
 {
     tnv::test::TempFolder temp;
     const auto file = temp.folder.getChildFile ("sim state.json");
+   #if defined (_WIN32)
+    _putenv_s ("TANDREL_SIM_STATE", file.getFullPathName().toRawUTF8());
+   #else
     ::setenv ("TANDREL_SIM_STATE", file.getFullPathName().toRawUTF8(), 1);
+   #endif
     {
         SampleService sample;
         ASSERT_NE (sample.service, nullptr);
         EXPECT_EQ (sample.service->RunCommand ("unplug Tessel 16"), "ok");
         EXPECT_TRUE (sample.service->WaitForUsbEvents (5000));
     }
+   #if defined (_WIN32)
+    _putenv_s ("TANDREL_SIM_STATE", "");
+   #else
     ::unsetenv ("TANDREL_SIM_STATE");
+   #endif
 
     const auto state = juce::JSON::parse (file);
     ASSERT_NE (state["devices"].getArray(), nullptr) << file.loadFileAsString();
