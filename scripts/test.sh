@@ -131,7 +131,7 @@ end_stage
 
 # --- Windows (with TANDREL_WINDOWS_STAGE=1): the same sources cross-built with MinGW-w64, the
 # test binary run under Wine, and the program started under Wine on the simulated devices
-# (screenshot in build-win). Not yet a default stage: it has not run green from start to end.
+# (screenshot in build-win). Not yet a default stage: it has run green from start to end only once.
 if [ "${TANDREL_WINDOWS_STAGE:-0}" = 1 ]; then
     begin_stage "windows"
     TANDREL_JOBS="$JOBS" bash scripts/windows-stage.sh build-win
