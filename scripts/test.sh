@@ -2,12 +2,13 @@
 # Installs what is missing, builds what each stage needs and runs every test (under a virtual X
 # server): the normal suite, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the threaded tests under ThreadSanitizer, every fuzz target briefly, the end-to-end sessions
-# under Xvfb, and on request the Windows cross-build with its tests under Wine. Prints each stage's
-# time at the end (also when a stage fails).
+# under Xvfb, and the Windows cross-build with its tests and the program under Wine. Prints each
+# stage's time at the end (also when a stage fails).
 #
 # Environment: TANDREL_JOBS (build and test jobs, default nproc: the processors this process may
 # run on, so `taskset -c 0,1` gives 2), TANDREL_FUZZ_SECONDS (seconds
-# per fuzz target, default 10; the targets run side by side, one per core).
+# per fuzz target, default 10; the targets run side by side, one per core), TANDREL_WINDOWS_STAGE
+# (0 leaves the Windows stage out, for a quicker run while working on the Linux side).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -129,10 +130,9 @@ begin_stage "fuzz build and runs"
 TANDREL_FUZZ_JOBS="$JOBS" bash fuzz/run.sh "${TANDREL_FUZZ_SECONDS:-10}"
 end_stage
 
-# --- Windows (with TANDREL_WINDOWS_STAGE=1): the same sources cross-built with MinGW-w64, the
-# test binary run under Wine, and the program started under Wine on the simulated devices
-# (screenshot in build-win). Not yet a default stage: it has run green from start to end only once.
-if [ "${TANDREL_WINDOWS_STAGE:-0}" = 1 ]; then
+# --- Windows: the same sources cross-built with MinGW-w64, the test binary run under Wine, and
+# the program started under Wine on the simulated devices (screenshot in build-win).
+if [ "${TANDREL_WINDOWS_STAGE:-1}" != 0 ]; then
     begin_stage "windows"
     TANDREL_JOBS="$JOBS" bash scripts/windows-stage.sh build-win
     end_stage
