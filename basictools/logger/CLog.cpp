@@ -124,11 +124,7 @@ void CLog::start (const std::string& configFolder)
 
 void CLog::checkAndRecordLog (const char* category, ELogLevel level, std::ostringstream& message)
 {
-    if (category == nullptr)
-        return;
-
-    const auto found = categories.find (category);
-    if (found == categories.end() || found->second > level)
+    if (! isWritten (category, level))
         return;
 
     auto record = getLogMsg (category, level, message);

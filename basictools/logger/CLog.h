@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 /** Levels of a log record, lowest first. */
 enum ELogLevel
@@ -54,13 +55,25 @@ public:
 
     ~CLog() override;
 
-    /** Streams every part, with nothing between them, into one message and records it. */
+    /** Streams every part, with nothing between them, into one message and records it. Nothing
+        is formatted for a record that would not be written. */
     template <typename... Parts>
     void buildLog (const char* category, ELogLevel level, const Parts&... parts)
     {
+        if (! isWritten (category, level))
+            return;
         std::ostringstream message;
         (appendPart (message, parts), ...);
         checkAndRecordLog (category, level, message);
+    }
+
+    /** True when a record of this category and level would be written. */
+    bool isWritten (const char* category, ELogLevel level) const
+    {
+        if (category == nullptr || categories.empty())
+            return false;
+        const auto found = categories.find (std::string_view (category));
+        return found != categories.end() && found->second <= level;
     }
 
     /** Records the message when the category is configured at or below level. */
@@ -103,7 +116,7 @@ private:
     void start (const std::string& configFolder);
     std::string outputPathFor (const std::string& name) const;
 
-    std::map<std::string, ELogLevel> categories;
+    std::map<std::string, ELogLevel, std::less<>> categories;   // looked up without a copy of the name
     std::string outputFileName;
     std::ofstream outputFile;
     std::chrono::system_clock::time_point startTime;
