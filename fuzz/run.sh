@@ -17,6 +17,7 @@
 # TANDREL_FUZZ_MIN_SECONDS (default 3), TANDREL_FUZZ_TARGETS (space-separated names, default
 # every fuzz_*.cpp), TANDREL_FUZZ_TMPDIR (the targets' temporary folder, default a fresh folder
 # in /dev/shm when it is writable, else the usual one).
+# A target may have libFuzzer flags of its own, on one line in fuzz/<target>.flags.
 # A target named <kind>_mem reads the input of <kind> (its seeds are fuzz/corpus/<kind>/) and
 # hands it to the model from memory instead of through files.
 # The last run's findings are kept in <build>/fuzz-findings/<target>/; each becomes a fixture in
@@ -96,9 +97,13 @@ run_target() {
     [ -d "$sibling" ] && corpora+=("$sibling")
     [ -d "$seeds" ] && corpora+=("$seeds")
 
+    # A target's own libFuzzer flags (one line), when it has any: fuzz/<target>.flags.
+    local flags=()
+    [ -f "fuzz/$target.flags" ] && read -r -a flags < "fuzz/$target.flags"
+
     # -timeout: one input running this long is a hang (the replies never wait out a timeout).
     "$program" -max_total_time="$SECONDS_PER_TARGET" -timeout=25 -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "${corpora[@]}" > "$log" 2>&1
+        -print_final_stats=1 -artifact_prefix="$findings/" "${flags[@]}" "${corpora[@]}" > "$log" 2>&1
     local rc=$?
 
     local execs rate crashes leaks others ub
