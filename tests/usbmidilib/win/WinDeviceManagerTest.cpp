@@ -4,6 +4,7 @@
 #include "support/FakeUsbBackend.h"
 #include "support/FakeWinSystem.h"
 #include "support/RecordingUsbListener.h"
+#include "support/UsbInterfacePath.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,10 @@ using Query = FakeWinSystem::MidiDevice::Query;
 
 namespace
 {
+using tnv::test::UsbInterfacePath;
+
 constexpr unsigned short kWinVid = 0x1234;
 constexpr unsigned short kWinPid = 0x0010;
-
-std::string devicePath (unsigned short vid, unsigned short pid)
-{
-    char text[160];
-    std::snprintf (text, sizeof (text), "\\\\?\\USB#VID_%04X&PID_%04X#5&2f6a1b0&0&3#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", vid, pid);
-    return text;
-}
 
 std::string interfacePath (unsigned short vid, unsigned short pid)
 {
@@ -66,7 +62,7 @@ TEST (WinDeviceManager, DevicePathsYieldTheUsbIds)
         unsigned short vid, pid;
     };
     const std::vector<Case> cases {
-        { devicePath (0x1234, 0x5678), true, 0x1234, 0x5678 },
+        { UsbInterfacePath (0x1234, 0x5678), true, 0x1234, 0x5678 },
         { interfacePath (0x0a1b, 0x00ff), true, 0x0A1B, 0x00FF },
         { "\\\\?\\UsB#ViD_abCD&pId_Ef01#x", true, 0xABCD, 0xEF01 },
         { "\\\\?\\USB#VID_1&PID_2#x", true, 1, 2 },
@@ -140,10 +136,10 @@ TEST (WinDeviceManager, DeclaredArrivalsAndRemovalsComeOnTheNotificationThread)
         bool terminated;
     };
     const std::vector<Step> steps {
-        { "undeclared arrival", winsys::kDeviceArrival, devicePath (kWinVid, 0x0099), winsys::kDeviceTypeInterface, true },
-        { "declared arrival", winsys::kDeviceArrival, devicePath (kWinVid, kWinPid), winsys::kDeviceTypeInterface, true },
-        { "another device type", winsys::kDeviceArrival, devicePath (kWinVid, kWinPid), 2, true },
-        { "another event", 0x8001, devicePath (kWinVid, kWinPid), winsys::kDeviceTypeInterface, true },
+        { "undeclared arrival", winsys::kDeviceArrival, UsbInterfacePath (kWinVid, 0x0099), winsys::kDeviceTypeInterface, true },
+        { "declared arrival", winsys::kDeviceArrival, UsbInterfacePath (kWinVid, kWinPid), winsys::kDeviceTypeInterface, true },
+        { "another device type", winsys::kDeviceArrival, UsbInterfacePath (kWinVid, kWinPid), 2, true },
+        { "another event", 0x8001, UsbInterfacePath (kWinVid, kWinPid), winsys::kDeviceTypeInterface, true },
         { "a path without ids", winsys::kDeviceArrival, "\\\\?\\HID#VID_1234&PID_0010#x", winsys::kDeviceTypeInterface, true },
         { "interface path, removal", winsys::kDeviceRemoveComplete, interfacePath (kWinVid, kWinPid), winsys::kDeviceTypeInterface, true },
         // The broadcast ends right after "PID_12"; the bytes after it are other data ("4321").
@@ -173,7 +169,7 @@ TEST (WinDeviceManager, DeclaredArrivalsAndRemovalsComeOnTheNotificationThread)
     }
 
     rig.manager->RemoveDeviceSupport (kWinVid, kWinPid);
-    rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kWinVid, kWinPid));
+    rig.win->Broadcast (winsys::kDeviceArrival, UsbInterfacePath (kWinVid, kWinPid));
     EXPECT_EQ (listener.snapshot().size(), 3u);
 
     rig.manager.reset();
@@ -205,10 +201,10 @@ TEST (WinDeviceManager, PresentDevicesAreReportedOnTheCallingThread)
             // Without the USB library nothing is listed, but notifications and ports still work.
             EXPECT_TRUE (reports.empty());
             EXPECT_EQ (rig.usb->exitCalls, 0);
-            rig.midi ({ FakeWinSystem::Path (devicePath (kWinVid, kWinPid)) }, {});
+            rig.midi ({ FakeWinSystem::Path (UsbInterfacePath (kWinVid, kWinPid)) }, {});
             EXPECT_EQ (rig.manager->GetDevicePortsIndex (kWinVid, kWinPid), (Pairs { { 0, -1, {}, {} } }));
             ASSERT_TRUE (rig.manager->WaitForWindow());
-            rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kWinVid, kWinPid));
+            rig.win->Broadcast (winsys::kDeviceArrival, UsbInterfacePath (kWinVid, kWinPid));
             EXPECT_EQ (first.snapshot().size(), 1u);
             rig.manager.reset();
             EXPECT_EQ (rig.usb->exitCalls, 0) << "the library is not ended when it never started";
@@ -231,9 +227,9 @@ TEST (WinDeviceManager, PresentDevicesAreReportedOnTheCallingThread)
 TEST (WinDeviceManager, PortsComeFromTheMidiDeviceInterfacePaths)
 {
     using F = FakeWinSystem;
-    const auto pad = F::Path (devicePath (kWinVid, kWinPid));
+    const auto pad = F::Path (UsbInterfacePath (kWinVid, kWinPid));
     const auto padInterface = F::Path (interfacePath (kWinVid, kWinPid));
-    const auto other = F::Path (devicePath (kWinVid, 0x0099));
+    const auto other = F::Path (UsbInterfacePath (kWinVid, 0x0099));
     struct Case
     {
         const char* what;
@@ -247,13 +243,13 @@ TEST (WinDeviceManager, PortsComeFromTheMidiDeviceInterfacePaths)
         { "surplus outputs ignored", { pad }, { pad, pad }, { { 0, 0, {}, {} } } },
         { "outputs only", {}, { pad }, {} },
         { "unreadable paths skipped",
-          { F::Path (devicePath (kWinVid, kWinPid), Query::sizeFails), F::Path (devicePath (kWinVid, kWinPid), Query::sizeZero),
-            F::Path (devicePath (kWinVid, kWinPid), Query::readFails), pad },
-          { F::Path (devicePath (kWinVid, kWinPid), Query::readFails), pad },
+          { F::Path (UsbInterfacePath (kWinVid, kWinPid), Query::sizeFails), F::Path (UsbInterfacePath (kWinVid, kWinPid), Query::sizeZero),
+            F::Path (UsbInterfacePath (kWinVid, kWinPid), Query::readFails), pad },
+          { F::Path (UsbInterfacePath (kWinVid, kWinPid), Query::readFails), pad },
           { { 3, 1, {}, {} } } },
         { "unterminated paths read to their size", { F::Path ("\\\\?\\USB#VID_1234&PID_10", Query::unterminated) },
           { F::Path (interfacePath (kWinVid, kWinPid), Query::unterminated) }, { { 0, 0, {}, {} } } },
-        { "another vendor", { F::Path (devicePath (0x4321, kWinPid)) }, {}, {} },
+        { "another vendor", { F::Path (UsbInterfacePath (0x4321, kWinPid)) }, {}, {} },
         { "not a USB path", { F::Path ("\\\\?\\SWD#MMDEVAPI#MidiIn") }, {}, {} },
     };
 
@@ -297,9 +293,9 @@ TEST (WinDeviceManager, EachSetupFailureEndsTheThreadWhileListingAndLookupStillW
         rig.manager->AddListener (&listener);
         rig.manager->AddDeviceSupport (kWinVid, kWinPid);
         EXPECT_EQ (listener.snapshot().size(), 1u) << c.what;
-        EXPECT_EQ (rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kWinVid, kWinPid)), 0) << c.what;
+        EXPECT_EQ (rig.win->Broadcast (winsys::kDeviceArrival, UsbInterfacePath (kWinVid, kWinPid)), 0) << c.what;
 
-        rig.midi ({ FakeWinSystem::Path (devicePath (kWinVid, kWinPid)) }, { FakeWinSystem::Path (devicePath (kWinVid, kWinPid)) });
+        rig.midi ({ FakeWinSystem::Path (UsbInterfacePath (kWinVid, kWinPid)) }, { FakeWinSystem::Path (UsbInterfacePath (kWinVid, kWinPid)) });
         EXPECT_EQ (rig.manager->GetDevicePortsIndex (kWinVid, kWinPid), (Pairs { { 0, 0, {}, {} } })) << c.what;
         rig.manager.reset();
         EXPECT_EQ (rig.usb->exitCalls, 1) << c.what;
@@ -326,7 +322,7 @@ TEST (WinDeviceManager, ListenerMayCallBackIntoTheManager)
     WinRig rig;
     rig.usb->present = { { kWinVid, kWinPid } };
     rig.start();
-    rig.midi ({ FakeWinSystem::Path (devicePath (kWinVid, kWinPid)) }, {});
+    rig.midi ({ FakeWinSystem::Path (UsbInterfacePath (kWinVid, kWinPid)) }, {});
     ASSERT_TRUE (rig.manager->WaitForWindow());
 
     RecordingListener reentrant, added;
@@ -335,7 +331,7 @@ TEST (WinDeviceManager, ListenerMayCallBackIntoTheManager)
     rig.manager->AddListener (&reentrant);
 
     rig.manager->AddDeviceSupport (kWinVid, kWinPid);                       // on this thread
-    rig.win->Broadcast (winsys::kDeviceArrival, devicePath (kWinVid, kWinPid)); // on the notification thread
+    rig.win->Broadcast (winsys::kDeviceArrival, UsbInterfacePath (kWinVid, kWinPid)); // on the notification thread
 
     const auto reports = reentrant.snapshot();
     ASSERT_EQ (reports.size(), 2u);

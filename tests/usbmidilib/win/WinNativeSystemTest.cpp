@@ -6,6 +6,7 @@
 #include "win/WinDeviceManager.h"
 
 #include "support/RecordingUsbListener.h"
+#include "support/UsbInterfacePath.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ std::unique_ptr<UsbMidiDeviceManager> CreatePlatformUsbMidiDeviceManager();
 
 namespace
 {
+using tnv::test::UsbInterfacePath;
+
 using tnv::test::RecordingListener;
 
 constexpr unsigned short kVid = 0x1234;
@@ -55,12 +58,6 @@ LRESULT sendDeviceChange (HWND window, WPARAM event, const std::string& path)
     return SendMessageA (window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM> (broadcast));
 }
 
-std::string devicePath (unsigned short vid, unsigned short pid)
-{
-    char text[160];
-    std::snprintf (text, sizeof (text), "\\\\?\\USB#VID_%04X&PID_%04X#5&2f6a1b0&0&3#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", vid, pid);
-    return text;
-}
 } // namespace
 
 TEST (WinNativeSystem, ThePlatformManagerRegistersForNotificationsAndEndsItsThread)
@@ -100,9 +97,9 @@ TEST (WinNativeSystem, BroadcastsToTheWindowReachTheListenersOnTheNotificationTh
     manager->AddDeviceSupport (kVid, kPid); // no such device is plugged in: nothing is reported
     EXPECT_TRUE (listener.snapshot().empty());
 
-    EXPECT_EQ (sendDeviceChange (window, DBT_DEVICEARRIVAL, devicePath (kVid, 0x0099)), 1) << "undeclared";
+    EXPECT_EQ (sendDeviceChange (window, DBT_DEVICEARRIVAL, UsbInterfacePath (kVid, 0x0099)), 1) << "undeclared";
     EXPECT_EQ (sendDeviceChange (window, DBT_DEVICEARRIVAL, "\\\\?\\HID#VID_1234&PID_0010#x"), 1) << "no USB ids";
-    EXPECT_EQ (sendDeviceChange (window, DBT_DEVICEARRIVAL, devicePath (kVid, kPid)), 1);
+    EXPECT_EQ (sendDeviceChange (window, DBT_DEVICEARRIVAL, UsbInterfacePath (kVid, kPid)), 1);
     EXPECT_EQ (sendDeviceChange (window, DBT_DEVICEREMOVECOMPLETE, "\\\\?\\usb#vid_1234&pid_0010&mi_00#7&1e4b&0&0000#{x}"), 1);
 
     const auto reports = listener.waitFor (2);
