@@ -54,7 +54,10 @@ fi
 mkdir -p "$BUILD"
 # Line tables are all the sanitizers' reports need; full debug information would take a good
 # share of the compile time.
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Ninja for a new build folder (an existing one keeps its generator), the layers in unity batches.
+GENERATOR=()
+[ -f "$BUILD/CMakeCache.txt" ] || GENERATOR=(-G Ninja)
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_UNITY_BUILD=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DTANDREL_FUZZ=ON -DTANDREL_BUILD_TESTS=OFF > "$BUILD/configure.log" 2>&1 \
     || { cat "$BUILD/configure.log"; echo "fuzz: configure failed"; exit 2; }

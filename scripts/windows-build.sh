@@ -17,7 +17,11 @@ TANDREL_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix bi
 TANDREL_JOBS="$JOBS" bash "$ROOT/scripts/build-mingw-deps.sh" "$BUILD"
 
 FLAGS="-O1 -g0 -DNDEBUG"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Ninja for a new build folder (an existing one keeps its generator); the program's sources and
+# the tests in unity batches, as in the Linux builds.
+GENERATOR=()
+[ -f "$BUILD/CMakeCache.txt" ] || GENERATOR=(-G Ninja)
+cmake -S "$ROOT" -B "$BUILD" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_UNITY_BUILD=ON \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
       -DTANDREL_MINGW_DEPS="$BUILD/mingw-deps/prefix"
