@@ -294,10 +294,17 @@ public:
     {
         auto* device = Device::GetInstance();
         if (device->GetFileName() != mainFile || device->GetProtocol() == nullptr)
+        {
+            ++sampleLoads;
             if (device->SetDevice (mainFile).failed())
                 return nullptr;
+        }
         return device;
     }
+
+    /** How many times LoadSample loaded a definition: what was kept of an earlier load is
+        stale once it changes. */
+    static inline int sampleLoads = 0;
 
     juce::File folder;
     FeedingPacing* pacing = nullptr;
@@ -326,12 +333,40 @@ inline Environment& ProcessEnvironment()
     return *environment;
 }
 
-/** Resets the editor to the loaded definition's defaults, as a fresh load leaves it. */
+/** Resets the editor to the loaded definition's defaults, as a fresh load leaves it.
+
+    The first reset after a definition loads builds the defaults and keeps a copy; the next
+    ones copy it back, which reuses the map's entries instead of building every key again.
+    The copy serves only the same editor with the same definition file of the same resource
+    folder, with no load by Environment::LoadSample since: the editor's field ranges are those
+    of the definition the device loaded last, which is that file, so the copy is exactly what a
+    rebuild would give. */
 inline void ResetEditor (Device& device)
 {
+    struct Defaults
+    {
+        const Editor* editor = nullptr;
+        juce::String folder, definition;
+        int sampleLoads = -1;
+        Editor::ValueMap values;
+    };
+    static Defaults defaults;
+
     auto* editor = Editor::GetInstance();
+    const auto& folder = kResourceDir().getFullPathName();
+    const auto definition = device.GetFileName();
+    if (defaults.editor == editor && defaults.folder == folder && defaults.definition == definition
+        && defaults.sampleLoads == Environment::sampleLoads && definition.isNotEmpty())
+    {
+        editor->GetValueMap() = defaults.values;
+        // What the rebuild does with a set flag: clears it and broadcasts.
+        editor->SetModified (false);
+        return;
+    }
+
     editor->CreateValueMap (device.GetItemTable(), device.GetGlobalFields());
     editor->SetModified (false, true);
+    defaults = { editor, folder, definition, Environment::sampleLoads, editor->GetValueMap() };
 }
 
 //==============================================================================
