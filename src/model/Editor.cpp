@@ -199,6 +199,40 @@ void Editor::SetValue (int id, int paramId, bool global, int value)
     found->second = value;
 }
 
+void Editor::GetItemValues (int id, int* valuesOut, int count) const
+{
+    std::fill (valuesOut, valuesOut + count, -1);
+
+    // The item's keys are the ones that begin with "<id>_", next to each other in the map.
+    char prefix[16];
+    char* const prefixEnd = std::to_chars (prefix, prefix + sizeof (prefix) - 1, id).ptr;
+    *prefixEnd = '_';
+    const auto prefixLength = (size_t) (prefixEnd + 1 - prefix);
+
+    for (auto it = values.lower_bound (juce::String (prefix, prefixLength)); it != values.end(); ++it)
+    {
+        const char* const key = it->first.toRawUTF8();
+
+        if (std::strncmp (key, prefix, prefixLength) != 0)
+            break;
+
+        // Only a parameter spelled as BuildKey spells it is the key GetValue would look up.
+        const char* const digits = key + prefixLength;
+        const char* const end = digits + std::strlen (digits);
+        int paramId = -1;
+        const auto parsed = std::from_chars (digits, end, paramId);
+
+        if (parsed.ec != std::errc() || parsed.ptr != end || paramId < 0 || paramId >= count)
+            continue;
+
+        char spelled[16];
+        if (std::to_chars (spelled, spelled + sizeof (spelled), paramId).ptr - spelled != end - digits)
+            continue;
+
+        valuesOut[paramId] = it->second;
+    }
+}
+
 std::vector<Editor::ValueId> Editor::GetValueIds() const
 {
     std::vector<ValueId> ids;

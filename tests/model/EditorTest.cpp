@@ -131,6 +131,29 @@ TEST_F (EditorTest, GetAndSetByFieldAndByKey)
     EXPECT_EQ (editor.GetValue (99, 1, false), -1);
 }
 
+TEST_F (EditorTest, ItemValuesInOneWalkReadAsGetValueReadsThem)
+{
+    editor.SetValue (1, 10, false, 77);
+    editor.SetValue (10, 2, false, 9);
+    // Keys no definition spells: GetValue never finds them, so neither does the walk.
+    editor.GetValueMap()["1_02"] = 41;
+    editor.GetValueMap()["1_-3"] = 42;
+    editor.GetValueMap()["1_x"] = 43;
+
+    for (const int id : { 1, 10, 21, 2, 99 })
+    {
+        int values[12];
+        editor.GetItemValues (id, values, 12);
+        for (int paramId = 0; paramId < 12; ++paramId)
+            EXPECT_EQ (values[paramId], editor.GetValue (id, paramId, false)) << id << "_" << paramId;
+    }
+
+    // Parameters past the count are left out.
+    int first[3];
+    editor.GetItemValues (1, first, 3);
+    EXPECT_EQ (std::vector<int> (first, first + 3), (std::vector<int> { -1, 0, 3 }));
+}
+
 TEST_F (EditorTest, BroadcastsFollowTheModifiedFlag)
 {
     BroadcastCounter counter (editor);

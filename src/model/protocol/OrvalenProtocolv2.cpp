@@ -143,11 +143,13 @@ void OrvalenProtocolv2::UpdateMidiMessage (Item* item)
 
     const auto* editor = Editor::GetInstance();
     const int id = item->GetId();
-    const int p1 = editor->GetValue (id, 1, false);
-    const int p2 = editor->GetValue (id, 2, false);
-    const int p3 = editor->GetValue (id, 3, false);
-    const int p4 = editor->GetValue (id, 4, false);
-    const int p5 = editor->GetValue (id, 5, false);
+    int values[6];
+    editor->GetItemValues (id, values, 6);
+    const int p1 = values[1];
+    const int p2 = values[2];
+    const int p3 = values[3];
+    const int p4 = values[4];
+    const int p5 = values[5];
 
     const auto G = [editor] (int globalId) { return editor->GetValue (globalId, kGlobalChannelParam, true); };
 
