@@ -562,8 +562,23 @@ struct IdentityCase
         acceptUpdateOnly = (in.Byte() & 1) != 0;
         replies = SplitSysEx (in.Rest());
 
-        juce::Array<juce::var> alternatives;
+        // The text is written straight out, each field's text escaped as the JSON writer does:
+        // building an object first only to write it cost as much as the load.
+        juce::MemoryOutputStream out (512);
+        const auto field = [&out] (const char* name, const juce::String& text)
+        {
+            out << ",\"" << name << "\":";
+            juce::JSON::writeToStream (out, text, true);
+        };
+
+        out << "{\"name\":\"Fuzzed\",\"imagePath\":\"\",\"usbVendorId\":1";
+        field ("manufacturerId", manufacturer);
+        field ("familyId", family);
+        out << ",\"productId\":\"01\"";
+        field ("firmwareFormat", format);
+        out << ",\"alternatives\":[";
         bool updateOnly = false;
+        const char* separator = "";
         for (const auto& pattern : patterns)
         {
             if (pattern == "--")
@@ -571,25 +586,13 @@ struct IdentityCase
                 updateOnly = true;
                 continue;
             }
-            auto* alternative = new juce::DynamicObject();
-            alternative->setProperty ("altName", "fuzzed");
-            alternative->setProperty ("usbProductId", 1);
-            alternative->setProperty (updateOnly ? "updateOnlyFamilyMemberId" : "familyMemberId", pattern);
-            alternatives.add (juce::var (alternative));
+            out << separator << "{\"altName\":\"fuzzed\",\"usbProductId\":1";
+            field (updateOnly ? "updateOnlyFamilyMemberId" : "familyMemberId", pattern);
+            out << "}";
+            separator = ",";
         }
-
-        auto* main = new juce::DynamicObject();
-        const juce::var definition (main);
-        main->setProperty ("name", "Fuzzed");
-        main->setProperty ("imagePath", "");
-        main->setProperty ("usbVendorId", 1);
-        main->setProperty ("manufacturerId", manufacturer);
-        main->setProperty ("familyId", family);
-        main->setProperty ("productId", "01");
-        main->setProperty ("firmwareFormat", format);
-        main->setProperty ("alternatives", alternatives);
-        main->setProperty ("protocol", "orvalen_v2");
-        mainText = juce::JSON::toString (definition);
+        out << "],\"protocol\":\"orvalen_v2\"}";
+        mainText = out.toUTF8();
     }
 
     /** Runs the replies through the loaded definition's protocol as the identity check does. */
