@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tnv
@@ -114,6 +115,35 @@ juce::String IProtocol::toHexString (const juce::uint8* data, int length)
         text[2 * i + 1] = hexDigits[data[i] & 15];
     }
     return juce::String (text, (size_t) length * 2);
+}
+
+juce::String IProtocol::KeywordAndHex (const char* keyword, std::initializer_list<int> values)
+{
+    // Each value takes nine characters at the most ("0ffffffff" for -1).
+    constexpr size_t longestValue = 9;
+    constexpr size_t mostValues = 8;
+    jassert (values.size() <= mostValues);
+
+    constexpr size_t longestKeyword = 32;
+    char text[longestKeyword + longestValue * mostValues];
+    jassert (std::strlen (keyword) <= longestKeyword);
+    const auto keywordLength = juce::jmin (std::strlen (keyword), longestKeyword);
+    std::memcpy (text, keyword, keywordLength);
+    char* end = text + keywordLength;
+
+    size_t count = 0;
+    for (const int value : values)
+    {
+        if (++count > mostValues)
+            break;
+
+        char spelled[16];
+        char* const spelledEnd = spelled + sizeof (spelled);
+        const char* const start = hexBefore (spelledEnd, value);
+        std::memcpy (end, start, (size_t) (spelledEnd - start));
+        end += spelledEnd - start;
+    }
+    return juce::String (text, (size_t) (end - text));
 }
 
 juce::String IProtocol::toHexString (const juce::MidiMessage& message)

@@ -52,6 +52,14 @@ TEST (IProtocolHex, FromBytes)
     EXPECT_EQ (IProtocol::toHexString (longer.data(), (int) longer.size()), expected);
 }
 
+TEST (IProtocolHex, KeywordAndValues)
+{
+    EXPECT_EQ (IProtocol::KeywordAndHex ("cc", { 0, 7 }), juce::String ("cc0007"));
+    EXPECT_EQ (IProtocol::KeywordAndHex ("rpn", { 15, 16, 256, -1 }), juce::String ("rpn0f101000ffffffff"));
+    EXPECT_EQ (IProtocol::KeywordAndHex ("at", {}), juce::String ("at"));
+    EXPECT_EQ (IProtocol::KeywordAndHex ("", { 255 }), juce::String ("ff"));
+}
+
 TEST (IProtocolMatch, WildcardsAndSets)
 {
     const struct
