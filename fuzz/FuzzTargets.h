@@ -294,10 +294,17 @@ public:
     {
         auto* device = Device::GetInstance();
         if (device->GetFileName() != mainFile || device->GetProtocol() == nullptr)
+        {
+            ++sampleLoads;
             if (device->SetDevice (mainFile).failed())
                 return nullptr;
+        }
         return device;
     }
+
+    /** How many times LoadSample loaded a definition: what was kept of an earlier load is
+        stale once it changes. */
+    static inline int sampleLoads = 0;
 
     juce::File folder;
     FeedingPacing* pacing = nullptr;
@@ -326,12 +333,40 @@ inline Environment& ProcessEnvironment()
     return *environment;
 }
 
-/** Resets the editor to the loaded definition's defaults, as a fresh load leaves it. */
+/** Resets the editor to the loaded definition's defaults, as a fresh load leaves it.
+
+    The first reset after a definition loads builds the defaults and keeps a copy; the next
+    ones copy it back, which reuses the map's entries instead of building every key again.
+    The copy serves only the same editor with the same definition file of the same resource
+    folder, with no load by Environment::LoadSample since: the editor's field ranges are those
+    of the definition the device loaded last, which is that file, so the copy is exactly what a
+    rebuild would give. */
 inline void ResetEditor (Device& device)
 {
+    struct Defaults
+    {
+        const Editor* editor = nullptr;
+        juce::String folder, definition;
+        int sampleLoads = -1;
+        Editor::ValueMap values;
+    };
+    static Defaults defaults;
+
     auto* editor = Editor::GetInstance();
+    const auto& folder = kResourceDir().getFullPathName();
+    const auto definition = device.GetFileName();
+    if (defaults.editor == editor && defaults.folder == folder && defaults.definition == definition
+        && defaults.sampleLoads == Environment::sampleLoads && definition.isNotEmpty())
+    {
+        editor->GetValueMap() = defaults.values;
+        // What the rebuild does with a set flag: clears it and broadcasts.
+        editor->SetModified (false);
+        return;
+    }
+
     editor->CreateValueMap (device.GetItemTable(), device.GetGlobalFields());
     editor->SetModified (false, true);
+    defaults = { editor, folder, definition, Environment::sampleLoads, editor->GetValueMap() };
 }
 
 //==============================================================================
@@ -527,8 +562,23 @@ struct IdentityCase
         acceptUpdateOnly = (in.Byte() & 1) != 0;
         replies = SplitSysEx (in.Rest());
 
-        juce::Array<juce::var> alternatives;
+        // The text is written straight out, each field's text escaped as the JSON writer does:
+        // building an object first only to write it cost as much as the load.
+        juce::MemoryOutputStream out (512);
+        const auto field = [&out] (const char* name, const juce::String& text)
+        {
+            out << ",\"" << name << "\":";
+            juce::JSON::writeToStream (out, text, true);
+        };
+
+        out << "{\"name\":\"Fuzzed\",\"imagePath\":\"\",\"usbVendorId\":1";
+        field ("manufacturerId", manufacturer);
+        field ("familyId", family);
+        out << ",\"productId\":\"01\"";
+        field ("firmwareFormat", format);
+        out << ",\"alternatives\":[";
         bool updateOnly = false;
+        const char* separator = "";
         for (const auto& pattern : patterns)
         {
             if (pattern == "--")
@@ -536,25 +586,13 @@ struct IdentityCase
                 updateOnly = true;
                 continue;
             }
-            auto* alternative = new juce::DynamicObject();
-            alternative->setProperty ("altName", "fuzzed");
-            alternative->setProperty ("usbProductId", 1);
-            alternative->setProperty (updateOnly ? "updateOnlyFamilyMemberId" : "familyMemberId", pattern);
-            alternatives.add (juce::var (alternative));
+            out << separator << "{\"altName\":\"fuzzed\",\"usbProductId\":1";
+            field (updateOnly ? "updateOnlyFamilyMemberId" : "familyMemberId", pattern);
+            out << "}";
+            separator = ",";
         }
-
-        auto* main = new juce::DynamicObject();
-        const juce::var definition (main);
-        main->setProperty ("name", "Fuzzed");
-        main->setProperty ("imagePath", "");
-        main->setProperty ("usbVendorId", 1);
-        main->setProperty ("manufacturerId", manufacturer);
-        main->setProperty ("familyId", family);
-        main->setProperty ("productId", "01");
-        main->setProperty ("firmwareFormat", format);
-        main->setProperty ("alternatives", alternatives);
-        main->setProperty ("protocol", "orvalen_v2");
-        mainText = juce::JSON::toString (definition);
+        out << "],\"protocol\":\"orvalen_v2\"}";
+        mainText = out.toUTF8();
     }
 
     /** Runs the replies through the loaded definition's protocol as the identity check does. */
@@ -592,38 +630,28 @@ struct IdentityCase
     juce::String mainText;
 };
 
-/** A definition built around the identity fields (see IdentityCase), written as a definition
-    pair and loaded; the replies then go through its protocol. */
-inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t size)
-{
-    Input in (data, size);
-    const IdentityCase identity (in);
-
-    const auto mainFile = kResourceDir().getChildFile ("Identity.json");
-    mainFile.replaceWithText (identity.mainText);
-    mainFile.withFileExtension ("ui").replaceWithText ("{}");
-
-    Device::DeleteInstance();
-    auto* device = Device::GetInstance();
-    if (device->SetDevice (mainFile.getFileName()).wasOk())
-        identity.Check (env, *device);
-    Device::DeleteInstance();
-    Environment::DrainMessagesNowAndThen();
-    return 0;
-}
-
-/** RunIdentity with the definition handed to the model as text. */
+/** A definition built around the identity fields (see IdentityCase), loaded from its text into
+    a fresh device model; the replies then go through its protocol. The text is this program's
+    own JSON of the identity fields: written to files and read back, it would only cost time
+    (the definition reader's file path is fuzz_definition's). */
 inline int RunIdentityFromMemory (Environment& env, const std::uint8_t* data, std::size_t size)
 {
     Input in (data, size);
     const IdentityCase identity (in);
 
+    Device::DeleteInstance();
     auto* device = Device::GetInstance();
     if (device->SetDeviceFromText ("Identity.json", identity.mainText, juce::String ("{}")).wasOk())
         identity.Check (env, *device);
     Device::DeleteInstance();
     Environment::DrainMessagesNowAndThen();
     return 0;
+}
+
+/** The identity target's body: RunIdentityFromMemory (its _mem program runs the same). */
+inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t size)
+{
+    return RunIdentityFromMemory (env, data, size);
 }
 
 //==============================================================================

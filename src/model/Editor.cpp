@@ -9,6 +9,9 @@
 #include "CLog.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 namespace tnv
 {
@@ -98,11 +101,18 @@ int Editor::ClampToFieldRanges()
 {
     int changed = 0;
 
+    // Both maps are in key order: one walk through each instead of a search per value.
+    auto range = ranges.begin();
+
     for (auto& [key, value] : values)
     {
-        const auto range = ranges.find (key);
+        while (range != ranges.end() && range->first < key)
+            ++range;
 
         if (range == ranges.end())
+            break;
+
+        if (key < range->first)
             continue;
 
         const auto clamped = std::clamp (value, range->second.first, range->second.second);
@@ -189,6 +199,40 @@ void Editor::SetValue (int id, int paramId, bool global, int value)
     found->second = value;
 }
 
+void Editor::GetItemValues (int id, int* valuesOut, int count) const
+{
+    std::fill (valuesOut, valuesOut + count, -1);
+
+    // The item's keys are the ones that begin with "<id>_", next to each other in the map.
+    char prefix[16];
+    char* const prefixEnd = std::to_chars (prefix, prefix + sizeof (prefix) - 1, id).ptr;
+    *prefixEnd = '_';
+    const auto prefixLength = (size_t) (prefixEnd + 1 - prefix);
+
+    for (auto it = values.lower_bound (juce::String (prefix, prefixLength)); it != values.end(); ++it)
+    {
+        const char* const key = it->first.toRawUTF8();
+
+        if (std::strncmp (key, prefix, prefixLength) != 0)
+            break;
+
+        // Only a parameter spelled as BuildKey spells it is the key GetValue would look up.
+        const char* const digits = key + prefixLength;
+        const char* const end = digits + std::strlen (digits);
+        int paramId = -1;
+        const auto parsed = std::from_chars (digits, end, paramId);
+
+        if (parsed.ec != std::errc() || parsed.ptr != end || paramId < 0 || paramId >= count)
+            continue;
+
+        char spelled[16];
+        if (std::to_chars (spelled, spelled + sizeof (spelled), paramId).ptr - spelled != end - digits)
+            continue;
+
+        valuesOut[paramId] = it->second;
+    }
+}
+
 std::vector<Editor::ValueId> Editor::GetValueIds() const
 {
     std::vector<ValueId> ids;
@@ -234,42 +278,58 @@ void Editor::SetModified (bool value, bool silent)
 
 juce::String Editor::BuildKey (int id, int paramId, bool global)
 {
-    auto key = juce::String (id) + "_" + juce::String (paramId);
-    return global ? "global_" + key : key;
+    // Spelled into a buffer first, so that a key costs one allocation: keys are built for every
+    // value read or written.
+    char buffer[48];
+    char* const limit = buffer + sizeof (buffer);
+    char* end = buffer;
+
+    if (global)
+    {
+        static constexpr char prefix[] = "global_";
+        std::memcpy (end, prefix, sizeof (prefix) - 1);
+        end += sizeof (prefix) - 1;
+    }
+
+    // Both numbers fit (eleven characters at the most each); the checks only spell that out.
+    end = std::to_chars (end, limit, id).ptr;
+    if (end < limit)
+        *end++ = '_';
+    end = std::to_chars (end, limit, paramId).ptr;
+    return juce::String (buffer, (size_t) (end - buffer));
 }
 
 Editor::ValueId Editor::SplitKey (const juce::String& key)
 {
+    // Read in place: "_" is never part of a longer UTF-8 sequence, and each number is read as a
+    // whole key part would be (std::atoi stops at the "_" that ends the part).
     ValueId result;
-    const auto first = key.indexOfChar ('_');
+    const char* const text = key.toRawUTF8();
+    const char* const first = std::strchr (text, '_');
 
-    if (first < 0)
+    if (first == nullptr)
     {
-        result.id = key.getIntValue();
+        result.id = std::atoi (text);
         return result;
     }
 
-    const auto head = key.substring (0, first);
-    const auto rest = key.substring (first + 1);
+    static constexpr char globalHead[] = "global";
+    constexpr auto globalLength = sizeof (globalHead) - 1;
 
-    if (head == "global")
+    if ((size_t) (first - text) == globalLength && std::strncmp (text, globalHead, globalLength) == 0)
     {
         result.global = true;
-        const auto second = rest.indexOfChar ('_');
+        const char* const rest = first + 1;
+        result.id = std::atoi (rest);
 
-        if (second < 0)
-        {
-            result.id = rest.getIntValue();
-            return result;
-        }
+        if (const char* const second = std::strchr (rest, '_'))
+            result.paramId = std::atoi (second + 1);
 
-        result.id = rest.substring (0, second).getIntValue();
-        result.paramId = rest.substring (second + 1).getIntValue();
         return result;
     }
 
-    result.id = head.getIntValue();
-    result.paramId = rest.getIntValue();
+    result.id = std::atoi (text);
+    result.paramId = std::atoi (first + 1);
     return result;
 }
 } // namespace tnv

@@ -69,6 +69,10 @@ public:
     void SetValue (const Item* item, const Field* field, int value);
     void SetValue (int id, int paramId, bool global, int value);
 
+    /** The values of the item's parameters 0 to count - 1, each as GetValue (id, paramId, false)
+        gives it (-1 when absent), found in one walk of the item's keys instead of a search each. */
+    void GetItemValues (int id, int* valuesOut, int count) const;
+
     /** Every value in map order (item values, then global values). */
     std::vector<ValueId> GetValueIds() const;
     /** The values of one item, in map order (parameter 10 before parameter 2). */

@@ -52,6 +52,22 @@ TEST (EditorKeys, BuildAndSplitAreInverse)
     EXPECT_EQ (Editor::SplitKey ("Global_2_1"), (VI { 0, 2, false }));
 }
 
+TEST (EditorKeys, SplitReadsEachPartOfAnOddKeyAsANumber)
+{
+    // Keys of template files need not be keys the editor builds: each part reads as its leading
+    // number (0 when it has none), a part past the second "_" of a key is ignored.
+    struct Case { const char* key; VI expected; };
+    const Case cases[] = { { "abc", { 0, 0, false } },         { "5", { 5, 0, false } },
+                           { "global", { 0, 0, false } },      { "global_7", { 7, 0, true } },
+                           { " 3_4", { 3, 4, false } },        { "+2_x", { 2, 0, false } },
+                           { "1_2_3", { 1, 2, false } },       { "global_1_2_3", { 1, 2, true } },
+                           { "_5", { 0, 5, false } },          { "global__5", { 0, 5, true } },
+                           { "globalx_1_2", { 0, 1, false } }, { "\xc3\xa9_3", { 0, 3, false } } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Editor::SplitKey (juce::String::fromUTF8 (c.key)), c.expected) << c.key;
+}
+
 class EditorTest : public TemplateTestDevice
 {
 protected:
@@ -113,6 +129,29 @@ TEST_F (EditorTest, GetAndSetByFieldAndByKey)
     editor.SetValue (99, 1, false, 77);
     EXPECT_EQ (editor.GetValueMap().size(), sizeBefore);
     EXPECT_EQ (editor.GetValue (99, 1, false), -1);
+}
+
+TEST_F (EditorTest, ItemValuesInOneWalkReadAsGetValueReadsThem)
+{
+    editor.SetValue (1, 10, false, 77);
+    editor.SetValue (10, 2, false, 9);
+    // Keys no definition spells: GetValue never finds them, so neither does the walk.
+    editor.GetValueMap()["1_02"] = 41;
+    editor.GetValueMap()["1_-3"] = 42;
+    editor.GetValueMap()["1_x"] = 43;
+
+    for (const int id : { 1, 10, 21, 2, 99 })
+    {
+        int values[12];
+        editor.GetItemValues (id, values, 12);
+        for (int paramId = 0; paramId < 12; ++paramId)
+            EXPECT_EQ (values[paramId], editor.GetValue (id, paramId, false)) << id << "_" << paramId;
+    }
+
+    // Parameters past the count are left out.
+    int first[3];
+    editor.GetItemValues (1, first, 3);
+    EXPECT_EQ (std::vector<int> (first, first + 3), (std::vector<int> { -1, 0, 3 }));
 }
 
 TEST_F (EditorTest, BroadcastsFollowTheModifiedFlag)
@@ -183,6 +222,26 @@ TEST_F (EditorTest, LoadedValuesAreClampedToTheirFields)
         { "21_1", 15 }, { "21_10", 120 }, { "21_2", 5 }, { "global_-1_7", 300 }, { "global_2_1", 127 }, { "global_2_3", 99 }
     };
     EXPECT_EQ ((std::vector<std::pair<juce::String, int>> (editor.GetValueMap().begin(), editor.GetValueMap().end())), expected);
+}
+
+TEST_F (EditorTest, ClampingSkipsKeysWithoutLimitsAndKeysGoneFromTheMap)
+{
+    auto& values = editor.GetValueMap();
+    values.erase ("1_1");
+    values.erase ("21_10");
+    values["1_10"] = 247;        // range 5..120
+    values["10_1"] = -3;         // channel 0..15
+    values["global_2_3"] = 999;  // list without entries: no limits
+    values["global_-1_7"] = 10;  // tempo 30..300
+
+    EXPECT_EQ (editor.ClampToFieldRanges(), 3);
+
+    const std::vector<std::pair<juce::String, int>> expected = {
+        { "10_1", 0 }, { "10_10", 5 }, { "10_2", 3 }, { "1_10", 120 }, { "1_2", 3 },
+        { "21_1", 0 }, { "21_2", 3 }, { "global_-1_7", 30 }, { "global_2_1", 0 }, { "global_2_3", 999 }
+    };
+    EXPECT_EQ ((std::vector<std::pair<juce::String, int>> (values.begin(), values.end())), expected);
+    EXPECT_EQ (editor.ClampToFieldRanges(), 0);
 }
 
 TEST_F (EditorTest, FailedLoadKeepsTitleFlagAndValues)

@@ -5,6 +5,9 @@
 #include "model/Pacing.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace tnv
 {
@@ -15,29 +18,36 @@ namespace
         return ignoreCase ? juce::CharacterFunctions::toLowerCase (c) : c;
     }
 
-    /** "*" any run (also empty), "?" any one character, everything else itself. */
+    /** "*" any run (also empty), "?" any one character, everything else itself. Walks both
+        texts character by character (indexing a UTF-8 text walks it from its start). */
     bool wildcardMatch (const juce::String& text, const juce::String& pattern, bool ignoreCase)
     {
-        const int n = text.length();
-        const int m = pattern.length();
-        int t = 0, p = 0;
-        int starP = -1, starT = 0;
+        auto t = text.getCharPointer();
+        auto p = pattern.getCharPointer();
+        auto starP = p;
+        auto starT = t;
+        bool afterStar = false;
 
-        while (t < n)
+        while (! t.isEmpty())
         {
-            if (p < m && pattern[p] == '*')
+            const auto c = *p;
+
+            if (c == '*')
             {
-                starP = p++;
+                afterStar = true;
+                starP = p;
+                ++p;
                 starT = t;
             }
-            else if (p < m && (pattern[p] == '?' || fold (pattern[p], ignoreCase) == fold (text[t], ignoreCase)))
+            else if (c != 0 && (c == '?' || fold (c, ignoreCase) == fold (*t, ignoreCase)))
             {
                 ++p;
                 ++t;
             }
-            else if (starP >= 0)
+            else if (afterStar)
             {
-                p = starP + 1;
+                p = starP;
+                ++p;
                 t = ++starT;
             }
             else
@@ -46,9 +56,26 @@ namespace
             }
         }
 
-        while (p < m && pattern[p] == '*')
+        while (*p == '*')
             ++p;
-        return p == m;
+        return p.isEmpty();
+    }
+
+    constexpr char hexDigits[] = "0123456789abcdef";
+
+    /** Writes toHexString (value) backwards, ending just before `end`; returns its start. */
+    char* hexBefore (char* end, int value)
+    {
+        auto bits = (std::uint32_t) value;
+        do
+        {
+            *--end = hexDigits[bits & 15];
+            bits >>= 4;
+        } while (bits != 0);
+
+        if (value <= 15)
+            *--end = '0';
+        return end;
     }
 } // namespace
 
@@ -56,22 +83,67 @@ IProtocol::IProtocol() = default;
 IProtocol::~IProtocol() = default;
 
 //==============================================================================
+// Both spell into a buffer first: a text costs one allocation, however many bytes it holds
+// (every reply is spelled out before it is matched).
 juce::String IProtocol::toHexString (int value)
 {
-    const auto hex = juce::String::toHexString (value).toLowerCase();
-    return value <= 15 ? "0" + hex : hex;
+    char buffer[16];
+    char* const end = buffer + sizeof (buffer);
+    const char* const start = hexBefore (end, value);
+    return juce::String (start, (size_t) (end - start));
 }
 
 juce::String IProtocol::toHexString (const juce::uint8* data, int length)
 {
-    juce::String text;
     if (data == nullptr || length <= 0)
-        return text;
+        return {};
 
-    text.preallocateBytes ((size_t) length * 2 + 1);
+    // Messages this long and shorter are spelled on the stack.
+    constexpr int shortLength = 128;
+    char shortText[2 * shortLength];
+    std::string longText;
+    char* text = shortText;
+    if (length > shortLength)
+    {
+        longText.resize ((size_t) length * 2);
+        text = longText.data();
+    }
+
     for (int i = 0; i < length; ++i)
-        text << toHexString ((int) data[i]);
-    return text;
+    {
+        text[2 * i] = hexDigits[data[i] >> 4];
+        text[2 * i + 1] = hexDigits[data[i] & 15];
+    }
+    return juce::String (text, (size_t) length * 2);
+}
+
+juce::String IProtocol::KeywordAndHex (const char* keyword, std::initializer_list<int> values)
+{
+    // Each value takes nine characters at the most ("0ffffffff" for -1).
+    constexpr size_t longestValue = 9;
+    constexpr size_t mostValues = 8;
+    jassert (values.size() <= mostValues);
+
+    constexpr size_t longestKeyword = 32;
+    char text[longestKeyword + longestValue * mostValues];
+    jassert (std::strlen (keyword) <= longestKeyword);
+    const auto keywordLength = juce::jmin (std::strlen (keyword), longestKeyword);
+    std::memcpy (text, keyword, keywordLength);
+    char* end = text + keywordLength;
+
+    size_t count = 0;
+    for (const int value : values)
+    {
+        if (++count > mostValues)
+            break;
+
+        char spelled[16];
+        char* const spelledEnd = spelled + sizeof (spelled);
+        const char* const start = hexBefore (spelledEnd, value);
+        std::memcpy (end, start, (size_t) (spelledEnd - start));
+        end += spelledEnd - start;
+    }
+    return juce::String (text, (size_t) (end - text));
 }
 
 juce::String IProtocol::toHexString (const juce::MidiMessage& message)

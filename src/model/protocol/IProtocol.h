@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace tnv
@@ -77,6 +78,9 @@ public:
     static juce::String toHexString (int value);
     /** The concatenation of toHexString for each byte; empty for a length of 0 or less. */
     static juce::String toHexString (const juce::uint8* data, int length);
+    /** The keyword followed by toHexString of each value, built with one allocation (the
+        moved-control signatures and keys are spelled this way). */
+    static juce::String KeywordAndHex (const char* keyword, std::initializer_list<int> values);
     /** toHexString of all bytes of a message. */
     static juce::String toHexString (const juce::MidiMessage& message);
 

@@ -293,13 +293,13 @@ void OrvalenProtocol::UpdateAllMidiMessages()
 //==============================================================================
 void OrvalenProtocol::ProcessResponse (const juce::MidiMessage& message)
 {
-    const auto text = toHexString (message);
     const auto* data = message.getRawData();
     const int size = message.getRawDataSize();
 
     {
         const juce::ScopedLock sl (protocolLock);
-        if (response.pattern.isEmpty() || ! Match (text, response.pattern, true))
+        // Nothing awaited: the message is not even spelled out.
+        if (response.pattern.isEmpty() || ! Match (toHexString (message), response.pattern, true))
             return;
 
         // The byte before the final F7 is the last one read.

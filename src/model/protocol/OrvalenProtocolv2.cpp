@@ -143,11 +143,13 @@ void OrvalenProtocolv2::UpdateMidiMessage (Item* item)
 
     const auto* editor = Editor::GetInstance();
     const int id = item->GetId();
-    const int p1 = editor->GetValue (id, 1, false);
-    const int p2 = editor->GetValue (id, 2, false);
-    const int p3 = editor->GetValue (id, 3, false);
-    const int p4 = editor->GetValue (id, 4, false);
-    const int p5 = editor->GetValue (id, 5, false);
+    int values[6];
+    editor->GetItemValues (id, values, 6);
+    const int p1 = values[1];
+    const int p2 = values[2];
+    const int p3 = values[3];
+    const int p4 = values[4];
+    const int p5 = values[5];
 
     const auto G = [editor] (int globalId) { return editor->GetValue (globalId, kGlobalChannelParam, true); };
 
@@ -168,29 +170,28 @@ void OrvalenProtocolv2::UpdateMidiMessage (Item* item)
 
     const auto addFor = [&] (int type, int channel)
     {
-        const auto ch = hex (channel);
         switch (type)
         {
             case kTypeController: case kTypeControllerToo: case kTypeControllerThree:
-                list.push_back ("cc" + ch + hex (p3)); break;
-            case kTypeRpn:  list.push_back ("rpn" + ch + hex (p5) + hex (p4) + hex (p3)); break;
-            case kTypeNrpn: list.push_back ("nrpn" + ch + hex (p5) + hex (p4) + hex (p3)); break;
+                list.push_back (KeywordAndHex ("cc", { channel, p3 })); break;
+            case kTypeRpn:  list.push_back (KeywordAndHex ("rpn", { channel, p5, p4, p3 })); break;
+            case kTypeNrpn: list.push_back (KeywordAndHex ("nrpn", { channel, p5, p4, p3 })); break;
             case kTypeTwoControllers:
-                list.push_back ("cc" + ch + hex (p4));
-                list.push_back ("cc" + ch + hex (p5));
+                list.push_back (KeywordAndHex ("cc", { channel, p4 }));
+                list.push_back (KeywordAndHex ("cc", { channel, p5 }));
                 break;
-            case kTypeNote: case kTypeNoteToo: list.push_back ("nt" + ch + hex (p3)); break;
-            case kTypeProgramChange: list.push_back ("pc" + ch + hex (p5) + hex (p4) + hex (p3)); break;
-            case kTypePitchBend: list.push_back ("pb" + ch); break;
+            case kTypeNote: case kTypeNoteToo: list.push_back (KeywordAndHex ("nt", { channel, p3 })); break;
+            case kTypeProgramChange: list.push_back (KeywordAndHex ("pc", { channel, p5, p4, p3 })); break;
+            case kTypePitchBend: list.push_back (KeywordAndHex ("pb", { channel })); break;
             // Channel pressure carries no number: the control is known by its channel.
-            case kTypeChannelPressure: list.push_back ("at" + ch); break;
+            case kTypeChannelPressure: list.push_back (KeywordAndHex ("at", { channel })); break;
             default: break;
         }
     };
 
     if (p1 == kTypeMachineControl)
     {
-        list.push_back ("mmc" + hex (p3));
+        list.push_back (KeywordAndHex ("mmc", { p3 }));
         return;
     }
 
@@ -232,24 +233,23 @@ juce::String OrvalenProtocolv2::KeyOf (const std::vector<juce::MidiMessage>& mes
                 continue;
 
             consumed = 3;
-            return g.keyword + hex (channel) + hex (m.getControllerValue()) + hex (thirdByte (next))
-                   + hex (secondByte (third));
+            return KeywordAndHex (g.keyword, { channel, m.getControllerValue(), thirdByte (next), secondByte (third) });
         }
 
-        return "cc" + hex (channel) + hex (number);
+        return KeywordAndHex ("cc", { channel, number });
     }
 
     if ((m.isNoteOn (true) || m.isNoteOff (true)) && m.getRawDataSize() >= 2)
-        return "nt" + hex (channel) + hex (m.getNoteNumber());
+        return KeywordAndHex ("nt", { channel, m.getNoteNumber() });
 
     if (MidiCommunication::IsMachineControl (m) && m.getRawDataSize() > 4)
-        return "mmc" + hex ((int) m.getRawData()[4]);
+        return KeywordAndHex ("mmc", { (int) m.getRawData()[4] });
 
     if (m.isPitchWheel())
-        return "pb" + hex (channel);
+        return KeywordAndHex ("pb", { channel });
 
     if (m.isChannelPressure())
-        return "at" + hex (channel);
+        return KeywordAndHex ("at", { channel });
 
     return {};
 }

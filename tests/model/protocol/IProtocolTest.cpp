@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using tnv::IProtocol;
 using tnv::test::FakeMidiProtocol;
 using tnv::test::SimDefinition;
@@ -24,6 +26,7 @@ TEST (IProtocolHex, FromInt)
         const char* text;
     } cases[] = {
         { 0, "00" }, { 15, "0f" }, { 16, "10" }, { 255, "ff" }, { 256, "100" }, { 4096, "1000" }, { -1, "0ffffffff" },
+        { 2147483647, "7fffffff" }, { -2147483647 - 1, "080000000" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (IProtocol::toHexString (c.value), juce::String (c.text)) << c.value;
@@ -37,6 +40,24 @@ TEST (IProtocolHex, FromBytes)
     EXPECT_EQ (IProtocol::toHexString (bytes, 0), juce::String());
     EXPECT_EQ (IProtocol::toHexString (bytes, -3), juce::String());
     EXPECT_EQ (IProtocol::toHexString (nullptr, 4), juce::String());
+
+    // Longer than the short messages: every byte still two digits, in order.
+    std::vector<juce::uint8> longer (300);
+    juce::String expected;
+    for (size_t i = 0; i < longer.size(); ++i)
+    {
+        longer[i] = (juce::uint8) (i * 7);
+        expected << IProtocol::toHexString ((int) longer[i]);
+    }
+    EXPECT_EQ (IProtocol::toHexString (longer.data(), (int) longer.size()), expected);
+}
+
+TEST (IProtocolHex, KeywordAndValues)
+{
+    EXPECT_EQ (IProtocol::KeywordAndHex ("cc", { 0, 7 }), juce::String ("cc0007"));
+    EXPECT_EQ (IProtocol::KeywordAndHex ("rpn", { 15, 16, 256, -1 }), juce::String ("rpn0f101000ffffffff"));
+    EXPECT_EQ (IProtocol::KeywordAndHex ("at", {}), juce::String ("at"));
+    EXPECT_EQ (IProtocol::KeywordAndHex ("", { 255 }), juce::String ("ff"));
 }
 
 TEST (IProtocolMatch, WildcardsAndSets)
@@ -71,6 +92,15 @@ TEST (IProtocolMatch, WildcardsAndSets)
         { "ab", "abc", false, false },
         { "", "", false, true },
         { "a", "", false, false },
+        { "aXbXc", "a*b*c", false, true },
+        { "abcabd", "*abd", false, true },
+        { "abcab", "*abd*", false, false },
+        { "ab", "a**", false, true },
+        // characters beyond ASCII count as one each
+        { "\xc3\xa9t\xc3\xa9", "?t?", false, true },
+        { "\xc3\xa9T\xc3\xa9", "\xc3\xa9t*", true, true },
+        { "\xc3\xa9T\xc3\xa9", "\xc3\xa9t*", false, false },
+        { "\xc3\xa9", "??", false, false },
         // a set after a star, a text ending where a set begins, a set without its end
         { "", "*[0]", true, false },
         { "x", "*[0]", true, false },
@@ -81,7 +111,7 @@ TEST (IProtocolMatch, WildcardsAndSets)
         { "0", "0[]", true, false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (IProtocol::Match (c.text, c.pattern, c.ignoreCase), c.matches)
+        EXPECT_EQ (IProtocol::Match (juce::String::fromUTF8 (c.text), juce::String::fromUTF8 (c.pattern), c.ignoreCase), c.matches)
             << "text \"" << c.text << "\" pattern \"" << c.pattern << "\" ignoreCase " << c.ignoreCase;
 }
 
