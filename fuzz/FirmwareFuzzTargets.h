@@ -23,12 +23,34 @@
 
 namespace tnv::fuzz
 {
-/** A pacing in which time passes at once: waits see only what already happened. */
+/** A pacing in which time passes at once: waits see only what already happened.
+
+    The updaters' events are signalled only while they handle an answer, and the answers come
+    only from the scripted boot loader, on this thread, which counts them (Answered). So when no
+    answer came since a wait that found an event unsignalled, it is still unsignalled, and the
+    next wait on it is over at once without asking it: asking costs a trip into the kernel even
+    with no time to wait, and an updater waiting out its time-out asks dozens of times. */
 class InstantFirmwarePacing : public FeedingPacing
 {
 public:
     void Sleep (int) override {}
-    bool WaitForEvent (juce::WaitableEvent& event, int) override { return event.wait (0); }
+
+    bool WaitForEvent (juce::WaitableEvent& event, int) override
+    {
+        if (&event == unsignalled && answers == answersAtLastWait)
+            return false;
+        const bool signalled = event.wait (0);
+        unsignalled = signalled ? nullptr : &event;
+        answersAtLastWait = answers;
+        return signalled;
+    }
+
+    /** An answer was handed to the updater. */
+    void Answered() { ++answers; }
+
+private:
+    const juce::WaitableEvent* unsignalled = nullptr;
+    long answers = 0, answersAtLastWait = 0;
 };
 
 /** Installs the instant pacing for one input and gives the environment a fresh feeding pacing
@@ -38,9 +60,10 @@ class ScopedInstantPacing
 public:
     explicit ScopedInstantPacing (Environment& e) : env (e)
     {
-        auto instant = std::make_unique<InstantFirmwarePacing>();
-        env.pacing = instant.get();
-        Pacing::Install (std::move (instant));
+        auto owned = std::make_unique<InstantFirmwarePacing>();
+        instant = owned.get();
+        env.pacing = instant;
+        Pacing::Install (std::move (owned));
     }
 
     ~ScopedInstantPacing()
@@ -49,6 +72,8 @@ public:
         env.pacing = feeding.get();
         Pacing::Install (std::move (feeding));
     }
+
+    InstantFirmwarePacing* instant = nullptr;
 
 private:
     Environment& env;
@@ -61,8 +86,8 @@ public:
     /** Builds the answer to a sent message: `kind` 1 the right answer, 2 and up wrong ones. */
     using AnswerBuilder = std::function<std::vector<juce::MidiMessage> (const juce::MidiMessage& sent, int kind, std::uint8_t detail)>;
 
-    ScriptedBootLoader (Input& script, IFWUpdater& target, AnswerBuilder builder)
-        : in (script), updater (target), build (std::move (builder)) {}
+    ScriptedBootLoader (Input& script, IFWUpdater& target, const ScopedInstantPacing& time, AnswerBuilder builder)
+        : in (script), updater (target), pacing (*time.instant), build (std::move (builder)) {}
 
     void SendMidiMessage (const juce::MidiMessage& message) override
     {
@@ -84,7 +109,10 @@ public:
             answers = build (message, kind, in.Byte());
 
         for (const auto& answer : answers)
+        {
+            pacing.Answered();
             updater.HandleMidiMessage (answer);
+        }
     }
 
     void SetProgress (double progress) override
@@ -98,6 +126,7 @@ public:
 private:
     Input& in;
     IFWUpdater& updater;
+    InstantFirmwarePacing& pacing;
     AnswerBuilder build;
 };
 
@@ -172,7 +201,7 @@ inline int RunHuaxin (Environment& env, bool inMemory, const std::uint8_t* data,
         Violation ("unpacking does not give the file back");
 
     HuaxinFWUpdater updater;
-    ScriptedBootLoader loader (in, updater, [] (const juce::MidiMessage&, int kind, std::uint8_t detail)
+    ScriptedBootLoader loader (in, updater, instant, [] (const juce::MidiMessage&, int kind, std::uint8_t detail)
     {
         switch (kind)
         {
@@ -223,7 +252,7 @@ inline int RunMidiPlus (Environment& env, bool inMemory, const std::uint8_t* dat
 
     const unsigned char key[] = { 0x00, 0x3a, 0x7e, 0x02, 0x51 };
     MIDIPlusFWUpdater updater (key, 5);
-    ScriptedBootLoader loader (in, updater, [] (const juce::MidiMessage&, int kind, std::uint8_t detail)
+    ScriptedBootLoader loader (in, updater, instant, [] (const juce::MidiMessage&, int kind, std::uint8_t detail)
     {
         const juce::uint8 answer = kind == 1 ? 26 : kind == 2 ? 119 : (juce::uint8) (detail & 0x7f);
         return std::vector<juce::MidiMessage> { juce::MidiMessage::createSysExMessage (&answer, 1) };
@@ -261,7 +290,7 @@ inline int RunVexor (Environment& env, bool inMemory, const std::uint8_t* data, 
     const auto ids = SysexData::Ids::FromDevice();
 
     VexorFWUpdater updater ("VEXOR");
-    ScriptedBootLoader loader (in, updater, [ids] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
+    ScriptedBootLoader loader (in, updater, instant, [ids] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
     {
         const SysexData frame (sent.getRawData(), sent.getRawDataSize());
         const juce::uint8 status = kind == 1 ? 0 : kind == 2 ? (juce::uint8) (0xfe | (detail & 1)) : detail;
@@ -314,7 +343,7 @@ inline int RunWorlde (Environment& env, bool inMemory, const std::uint8_t* data,
     const auto& bytes = firmware.bytes;
 
     WorldeFWUpdater updater;
-    ScriptedBootLoader loader (in, updater, [] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
+    ScriptedBootLoader loader (in, updater, instant, [] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
     {
         if (sent.getChannel() == 1 || sent.getNoteNumber() == 1)
             return std::vector<juce::MidiMessage> {};
