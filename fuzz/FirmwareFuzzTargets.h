@@ -141,31 +141,68 @@ inline Bytes FirmwareBytes (Input& in)
 }
 
 /** A firmware file of the input and the way the updater gets it: as a file in the environment's
-    folder (none when the bytes are empty), or as an image in memory. */
+    folder (none when the bytes are empty), or as an image in memory. The bytes are its own, or
+    bytes that outlive it (View). */
 struct Firmware
 {
     Firmware (Environment& env, Bytes content, const juce::String& name, bool memory)
-        : bytes (std::move (content)), inMemory (memory)
+        : bytes (std::move (content)), data (bytes.data()), size (bytes.size()), inMemory (memory)
     {
-        if (inMemory)
-            return;
-        file = env.folder.getChildFile (name);
-        file.deleteFile();
-        if (! bytes.empty())
-            WriteFile (file, bytes);
+        Write (env, name);
+    }
+
+    Firmware (const Firmware&) = delete;
+    Firmware& operator= (const Firmware&) = delete;
+
+    /** The first `count` bytes of `outside`, which outlive the firmware, not copied. */
+    static Firmware View (Environment& env, const Bytes& outside, size_t count, const juce::String& name, bool memory)
+    {
+        return Firmware (env, outside.data(), juce::jmin (count, outside.size()), name, memory);
     }
 
     void HandTo (FWUpdaterBase& updater) const
     {
         if (inMemory)
-            updater.SetImage (bytes.data(), bytes.size());
+            updater.SetImage (data, size);
         else
             updater.SetFile (file);
     }
 
     Bytes bytes;
+    const std::uint8_t* data;
+    size_t size;
     bool inMemory;
     juce::File file;
+
+private:
+    Firmware (Environment& env, const std::uint8_t* outside, size_t count, const juce::String& name, bool memory)
+        : data (outside), size (count), inMemory (memory)
+    {
+        Write (env, name, true);
+    }
+
+    /** Writes the file, unless it holds these outside bytes already: those do not change, so the
+        file the last input wrote from the same bytes is the same file. */
+    void Write (Environment& env, const juce::String& name, bool outside = false)
+    {
+        if (inMemory)
+            return;
+        file = env.folder.getChildFile (name);
+        static LastWritten last;
+        if (outside && last.data == data && last.size == size && last.file == file && file.getSize() == (juce::int64) size)
+            return;
+        last = { outside ? data : nullptr, size, file };
+        file.deleteFile();
+        if (size > 0)
+            file.replaceWithData (data, size);
+    }
+
+    struct LastWritten
+    {
+        const std::uint8_t* data = nullptr;
+        size_t size = 0;
+        juce::File file;
+    };
 };
 
 /** Runs the burn; a failure must come before any byte, or after the file went out right. */
@@ -336,11 +373,11 @@ inline int RunWorlde (Environment& env, bool inMemory, const std::uint8_t* data,
     ScopedInstantPacing instant (env);
     Input in (data, size);
     const bool large = (in.Byte() & 0x80) != 0;
-    // Large: around the largest file the page count can announce.
-    const Firmware firmware (env, large ? Bytes ((size_t) (WorldeFWUpdater::kMaxFileSize - 512 + (in.Word() % 1024)), 0x5a)
-                                        : FirmwareBytes (in),
-                             "fw.bin", inMemory);
-    const auto& bytes = firmware.bytes;
+    // Large: around the largest file the page count can announce (made once, not per input).
+    static const Bytes largest ((size_t) WorldeFWUpdater::kMaxFileSize + 512, 0x5a);
+    const auto firmware = large ? Firmware::View (env, largest, (size_t) (WorldeFWUpdater::kMaxFileSize - 512 + (in.Word() % 1024)), "fw.bin", inMemory)
+                                : Firmware (env, FirmwareBytes (in), "fw.bin", inMemory);
+    const auto fileSize = (juce::int64) firmware.size;
 
     WorldeFWUpdater updater;
     ScriptedBootLoader loader (in, updater, instant, [] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
@@ -357,19 +394,19 @@ inline int RunWorlde (Environment& env, bool inMemory, const std::uint8_t* data,
     });
     const auto result = BurnScripted (updater, loader, firmware);
 
-    const bool refused = bytes.empty() || (juce::int64) bytes.size() > WorldeFWUpdater::kMaxFileSize;
+    const bool refused = fileSize == 0 || fileSize > WorldeFWUpdater::kMaxFileSize;
     if (refused && (result.wasOk() || ! loader.sent.empty()))
         Violation ("a file the page count cannot announce was sent");
 
-    Bytes padded = bytes;
-    padded.resize ((size_t) WorldeFWUpdater::PageCount ((juce::int64) bytes.size()) * 512, 0xff);
+    // The file padded with FF to whole pages.
+    const auto paddedSize = (size_t) WorldeFWUpdater::PageCount (fileSize) * 512;
     size_t position = 0;
     for (const auto& sent : loader.sent)
     {
         if (sent.getChannel() != 1)
             continue;
         const auto byte = (std::uint8_t) ((sent.getNoteNumber() << 4) | sent.getVelocity());
-        if (position >= padded.size() || padded[position] != byte)
+        if (position >= paddedSize || (position < firmware.size ? firmware.data[position] : 0xff) != byte)
             Violation ("a data note is not the next byte of the padded file");
         ++position;
     }
