@@ -192,9 +192,17 @@ private:
         if (outside && last.data == data && last.size == size && last.file == file && file.getSize() == (juce::int64) size)
             return;
         last = { outside ? data : nullptr, size, file };
-        file.deleteFile();
-        if (size > 0)
-            file.replaceWithData (data, size);
+        if (size == 0)
+        {
+            file.deleteFile();
+            return;
+        }
+        // Rewritten in place: the usual safe replacement (a temporary file moved over it, each
+        // step asking the file system about links) took most of an input's time, and nothing
+        // reads the file while it is written.
+        juce::FileOutputStream out (file, 16); // no buffer worth the name: one write
+        if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
+            out.write (data, size);
     }
 
     struct LastWritten
