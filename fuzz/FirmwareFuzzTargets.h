@@ -23,12 +23,34 @@
 
 namespace tnv::fuzz
 {
-/** A pacing in which time passes at once: waits see only what already happened. */
+/** A pacing in which time passes at once: waits see only what already happened.
+
+    The updaters' events are signalled only while they handle an answer, and the answers come
+    only from the scripted boot loader, on this thread, which counts them (Answered). So when no
+    answer came since a wait that found an event unsignalled, it is still unsignalled, and the
+    next wait on it is over at once without asking it: asking costs a trip into the kernel even
+    with no time to wait, and an updater waiting out its time-out asks dozens of times. */
 class InstantFirmwarePacing : public FeedingPacing
 {
 public:
     void Sleep (int) override {}
-    bool WaitForEvent (juce::WaitableEvent& event, int) override { return event.wait (0); }
+
+    bool WaitForEvent (juce::WaitableEvent& event, int) override
+    {
+        if (&event == unsignalled && answers == answersAtLastWait)
+            return false;
+        const bool signalled = event.wait (0);
+        unsignalled = signalled ? nullptr : &event;
+        answersAtLastWait = answers;
+        return signalled;
+    }
+
+    /** An answer was handed to the updater. */
+    void Answered() { ++answers; }
+
+private:
+    const juce::WaitableEvent* unsignalled = nullptr;
+    long answers = 0, answersAtLastWait = 0;
 };
 
 /** Installs the instant pacing for one input and gives the environment a fresh feeding pacing
@@ -38,9 +60,10 @@ class ScopedInstantPacing
 public:
     explicit ScopedInstantPacing (Environment& e) : env (e)
     {
-        auto instant = std::make_unique<InstantFirmwarePacing>();
-        env.pacing = instant.get();
-        Pacing::Install (std::move (instant));
+        auto owned = std::make_unique<InstantFirmwarePacing>();
+        instant = owned.get();
+        env.pacing = instant;
+        Pacing::Install (std::move (owned));
     }
 
     ~ScopedInstantPacing()
@@ -49,6 +72,8 @@ public:
         env.pacing = feeding.get();
         Pacing::Install (std::move (feeding));
     }
+
+    InstantFirmwarePacing* instant = nullptr;
 
 private:
     Environment& env;
@@ -61,8 +86,8 @@ public:
     /** Builds the answer to a sent message: `kind` 1 the right answer, 2 and up wrong ones. */
     using AnswerBuilder = std::function<std::vector<juce::MidiMessage> (const juce::MidiMessage& sent, int kind, std::uint8_t detail)>;
 
-    ScriptedBootLoader (Input& script, IFWUpdater& target, AnswerBuilder builder)
-        : in (script), updater (target), build (std::move (builder)) {}
+    ScriptedBootLoader (Input& script, IFWUpdater& target, const ScopedInstantPacing& time, AnswerBuilder builder)
+        : in (script), updater (target), pacing (*time.instant), build (std::move (builder)) {}
 
     void SendMidiMessage (const juce::MidiMessage& message) override
     {
@@ -84,7 +109,10 @@ public:
             answers = build (message, kind, in.Byte());
 
         for (const auto& answer : answers)
+        {
+            pacing.Answered();
             updater.HandleMidiMessage (answer);
+        }
     }
 
     void SetProgress (double progress) override
@@ -98,6 +126,7 @@ public:
 private:
     Input& in;
     IFWUpdater& updater;
+    InstantFirmwarePacing& pacing;
     AnswerBuilder build;
 };
 
@@ -112,31 +141,76 @@ inline Bytes FirmwareBytes (Input& in)
 }
 
 /** A firmware file of the input and the way the updater gets it: as a file in the environment's
-    folder (none when the bytes are empty), or as an image in memory. */
+    folder (none when the bytes are empty), or as an image in memory. The bytes are its own, or
+    bytes that outlive it (View). */
 struct Firmware
 {
     Firmware (Environment& env, Bytes content, const juce::String& name, bool memory)
-        : bytes (std::move (content)), inMemory (memory)
+        : bytes (std::move (content)), data (bytes.data()), size (bytes.size()), inMemory (memory)
     {
-        if (inMemory)
-            return;
-        file = env.folder.getChildFile (name);
-        file.deleteFile();
-        if (! bytes.empty())
-            WriteFile (file, bytes);
+        Write (env, name);
+    }
+
+    Firmware (const Firmware&) = delete;
+    Firmware& operator= (const Firmware&) = delete;
+
+    /** The first `count` bytes of `outside`, which outlive the firmware, not copied. */
+    static Firmware View (Environment& env, const Bytes& outside, size_t count, const juce::String& name, bool memory)
+    {
+        return Firmware (env, outside.data(), juce::jmin (count, outside.size()), name, memory);
     }
 
     void HandTo (FWUpdaterBase& updater) const
     {
         if (inMemory)
-            updater.SetImage (bytes.data(), bytes.size());
+            updater.SetImage (data, size);
         else
             updater.SetFile (file);
     }
 
     Bytes bytes;
+    const std::uint8_t* data;
+    size_t size;
     bool inMemory;
     juce::File file;
+
+private:
+    Firmware (Environment& env, const std::uint8_t* outside, size_t count, const juce::String& name, bool memory)
+        : data (outside), size (count), inMemory (memory)
+    {
+        Write (env, name, true);
+    }
+
+    /** Writes the file, unless it holds these outside bytes already: those do not change, so the
+        file the last input wrote from the same bytes is the same file. */
+    void Write (Environment& env, const juce::String& name, bool outside = false)
+    {
+        if (inMemory)
+            return;
+        file = env.folder.getChildFile (name);
+        static LastWritten last;
+        if (outside && last.data == data && last.size == size && last.file == file && file.getSize() == (juce::int64) size)
+            return;
+        last = { outside ? data : nullptr, size, file };
+        if (size == 0)
+        {
+            file.deleteFile();
+            return;
+        }
+        // Rewritten in place: the usual safe replacement (a temporary file moved over it, each
+        // step asking the file system about links) took most of an input's time, and nothing
+        // reads the file while it is written.
+        juce::FileOutputStream out (file, 16); // no buffer worth the name: one write
+        if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
+            out.write (data, size);
+    }
+
+    struct LastWritten
+    {
+        const std::uint8_t* data = nullptr;
+        size_t size = 0;
+        juce::File file;
+    };
 };
 
 /** Runs the burn; a failure must come before any byte, or after the file went out right. */
@@ -172,7 +246,7 @@ inline int RunHuaxin (Environment& env, bool inMemory, const std::uint8_t* data,
         Violation ("unpacking does not give the file back");
 
     HuaxinFWUpdater updater;
-    ScriptedBootLoader loader (in, updater, [] (const juce::MidiMessage&, int kind, std::uint8_t detail)
+    ScriptedBootLoader loader (in, updater, instant, [] (const juce::MidiMessage&, int kind, std::uint8_t detail)
     {
         switch (kind)
         {
@@ -223,7 +297,7 @@ inline int RunMidiPlus (Environment& env, bool inMemory, const std::uint8_t* dat
 
     const unsigned char key[] = { 0x00, 0x3a, 0x7e, 0x02, 0x51 };
     MIDIPlusFWUpdater updater (key, 5);
-    ScriptedBootLoader loader (in, updater, [] (const juce::MidiMessage&, int kind, std::uint8_t detail)
+    ScriptedBootLoader loader (in, updater, instant, [] (const juce::MidiMessage&, int kind, std::uint8_t detail)
     {
         const juce::uint8 answer = kind == 1 ? 26 : kind == 2 ? 119 : (juce::uint8) (detail & 0x7f);
         return std::vector<juce::MidiMessage> { juce::MidiMessage::createSysExMessage (&answer, 1) };
@@ -261,7 +335,7 @@ inline int RunVexor (Environment& env, bool inMemory, const std::uint8_t* data, 
     const auto ids = SysexData::Ids::FromDevice();
 
     VexorFWUpdater updater ("VEXOR");
-    ScriptedBootLoader loader (in, updater, [ids] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
+    ScriptedBootLoader loader (in, updater, instant, [ids] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
     {
         const SysexData frame (sent.getRawData(), sent.getRawDataSize());
         const juce::uint8 status = kind == 1 ? 0 : kind == 2 ? (juce::uint8) (0xfe | (detail & 1)) : detail;
@@ -307,14 +381,14 @@ inline int RunWorlde (Environment& env, bool inMemory, const std::uint8_t* data,
     ScopedInstantPacing instant (env);
     Input in (data, size);
     const bool large = (in.Byte() & 0x80) != 0;
-    // Large: around the largest file the page count can announce.
-    const Firmware firmware (env, large ? Bytes ((size_t) (WorldeFWUpdater::kMaxFileSize - 512 + (in.Word() % 1024)), 0x5a)
-                                        : FirmwareBytes (in),
-                             "fw.bin", inMemory);
-    const auto& bytes = firmware.bytes;
+    // Large: around the largest file the page count can announce (made once, not per input).
+    static const Bytes largest ((size_t) WorldeFWUpdater::kMaxFileSize + 512, 0x5a);
+    const auto firmware = large ? Firmware::View (env, largest, (size_t) (WorldeFWUpdater::kMaxFileSize - 512 + (in.Word() % 1024)), "fw.bin", inMemory)
+                                : Firmware (env, FirmwareBytes (in), "fw.bin", inMemory);
+    const auto fileSize = (juce::int64) firmware.size;
 
     WorldeFWUpdater updater;
-    ScriptedBootLoader loader (in, updater, [] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
+    ScriptedBootLoader loader (in, updater, instant, [] (const juce::MidiMessage& sent, int kind, std::uint8_t detail)
     {
         if (sent.getChannel() == 1 || sent.getNoteNumber() == 1)
             return std::vector<juce::MidiMessage> {};
@@ -328,19 +402,19 @@ inline int RunWorlde (Environment& env, bool inMemory, const std::uint8_t* data,
     });
     const auto result = BurnScripted (updater, loader, firmware);
 
-    const bool refused = bytes.empty() || (juce::int64) bytes.size() > WorldeFWUpdater::kMaxFileSize;
+    const bool refused = fileSize == 0 || fileSize > WorldeFWUpdater::kMaxFileSize;
     if (refused && (result.wasOk() || ! loader.sent.empty()))
         Violation ("a file the page count cannot announce was sent");
 
-    Bytes padded = bytes;
-    padded.resize ((size_t) WorldeFWUpdater::PageCount ((juce::int64) bytes.size()) * 512, 0xff);
+    // The file padded with FF to whole pages.
+    const auto paddedSize = (size_t) WorldeFWUpdater::PageCount (fileSize) * 512;
     size_t position = 0;
     for (const auto& sent : loader.sent)
     {
         if (sent.getChannel() != 1)
             continue;
         const auto byte = (std::uint8_t) ((sent.getNoteNumber() << 4) | sent.getVelocity());
-        if (position >= padded.size() || padded[position] != byte)
+        if (position >= paddedSize || (position < firmware.size ? firmware.data[position] : 0xff) != byte)
             Violation ("a data note is not the next byte of the padded file");
         ++position;
     }

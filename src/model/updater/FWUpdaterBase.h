@@ -16,22 +16,29 @@ public:
     bool SetFile (juce::File newFile) override
     {
         file = newFile;
-        image.reset();
+        image = nullptr;
+        imageSize = 0;
         return true;
     }
 
-    /** Burns these bytes, held in memory, as if they were the file's (until the next SetFile). */
-    void SetImage (const void* data, size_t size) { image = std::make_unique<juce::MemoryBlock> (data, size); }
+    /** Burns these bytes, held in memory, as if they were the file's (until the next SetFile).
+        They are read where they are, not copied: they must stay as they are until then. */
+    void SetImage (const void* data, size_t size)
+    {
+        static const char empty = 0;
+        image = data != nullptr ? data : &empty;
+        imageSize = data != nullptr ? size : 0;
+    }
 
 protected:
     /** The size of the firmware to burn: the image's, else the file's (0 when it is missing). */
-    juce::int64 GetFirmwareSize() const { return image != nullptr ? (juce::int64) image->getSize() : file.getSize(); }
+    juce::int64 GetFirmwareSize() const { return image != nullptr ? (juce::int64) imageSize : file.getSize(); }
 
     /** A stream reading the firmware from its start; null when the file cannot be opened. */
     std::unique_ptr<juce::InputStream> OpenFirmware() const
     {
         if (image != nullptr)
-            return std::make_unique<juce::MemoryInputStream> (*image, false);
+            return std::make_unique<juce::MemoryInputStream> (image, imageSize, false);
         auto stream = std::make_unique<juce::FileInputStream> (file);
         if (! stream->openedOk())
             return nullptr;
@@ -56,6 +63,7 @@ protected:
     juce::File file;
 
 private:
-    std::unique_ptr<juce::MemoryBlock> image;
+    const void* image = nullptr;
+    size_t imageSize = 0;
 };
 } // namespace tnv

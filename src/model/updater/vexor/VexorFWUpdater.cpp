@@ -20,14 +20,17 @@ VexorFWUpdater::~VexorFWUpdater() = default;
 
 juce::Result VexorFWUpdater::Burn()
 {
-    const auto input = OpenFirmware();
-    if (input == nullptr)
+    const auto opened = OpenFirmware();
+    if (opened == nullptr)
         return juce::Result::fail ("File open error");
 
-    const auto line = input->readNextLine();
+    // The first line is read a byte at a time and the chunks 28 bytes at a time: from a file,
+    // each read would be a system call of its own.
+    juce::BufferedInputStream input (opened.get(), kReadBufferSize, false);
+    const auto line = input.readNextLine();
     if (! line.startsWith (firstLine))
         return juce::Result::fail (kCorrupted);
-    return StartUpdate (input.get());
+    return StartUpdate (&input);
 }
 
 juce::Result VexorFWUpdater::StartUpdate (juce::InputStream* input)

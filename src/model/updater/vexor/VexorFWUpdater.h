@@ -21,6 +21,8 @@ public:
     static constexpr int kChunkSize = 28;
     static constexpr int kWaitMs = 100;
     static constexpr int kSilentWaits = 30;
+    /** The firmware is read through a buffer of this size (or the file's, when smaller). */
+    static constexpr int kReadBufferSize = 4096;
 
     static constexpr juce::uint8 kCommandStart = 1, kCommandEnd = 2, kCommandChunk = 3, kCommandAck = 4;
 

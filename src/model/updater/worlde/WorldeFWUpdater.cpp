@@ -63,9 +63,12 @@ juce::Result WorldeFWUpdater::Burn()
         return juce::Result::fail ("File open error");
 
     const int pages = PageCount (size);
-    std::vector<std::uint8_t> image ((size_t) pages * kPageSize, 0xff);
-    if (stream->read (image.data(), (int) size) != (int) size)
+    // The file, then FF up to the end of its last page (filling only what the file leaves).
+    const auto imageSize = (size_t) pages * kPageSize;
+    juce::HeapBlock<std::uint8_t> image (imageSize);
+    if (stream->read (image.get(), (int) size) != (int) size)
         return juce::Result::fail ("File read error");
+    std::fill (image.get() + size, image.get() + imageSize, (std::uint8_t) 0xff);
 
     int hello = 0;
     for (int attempt = 0; attempt < kHelloTries && hello == 0; ++attempt)
@@ -87,7 +90,7 @@ juce::Result WorldeFWUpdater::Burn()
     for (int page = 0; page < pages; ++page)
     {
         ResetAck (-1);
-        const auto* bytes = image.data() + (size_t) page * kPageSize;
+        const auto* bytes = image.get() + (size_t) page * kPageSize;
         for (int i = 0; i < kPageSize; ++i)
         {
             TNV_LOG ("midi", LogDebug, "sending byte: ", (int) bytes[i]);
