@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 #include <fcntl.h>
@@ -125,7 +126,7 @@ Session::~Session()
     // A command written while the program is exiting fails with an error rather than ending
     // the test process with SIGPIPE.
     ::signal (SIGPIPE, SIG_IGN);
-    // The tools this session runs (xdotool, import, montage) work on the session's own server.
+    // The tools this session runs (xdotool, montage) work on the session's own server.
     ::setenv ("DISPLAY", server.GetName().c_str(), 1);
     display = openDisplay (server.GetName().c_str());
     if (display == nullptr)
@@ -266,9 +267,32 @@ bool Session::Type (const juce::String& text)
 void Session::Shot (const juce::String& step)
 {
     const auto file = shots.getChildFile (juce::String (++shotCount).paddedLeft ('0', 2) + "-" + step + ".png");
-    juce::String output;
-    if (Run ({ "import", "-display", juce::String (server.GetName()), "-window", "root", file.getFullPathName() }, &output) != 0)
-        ADD_FAILURE() << "no screenshot " << file.getFullPathName() << ": " << output;
+    // A window that has just shown may be caught half painted: the screen is captured until two
+    // captures in a row are the same. The program answers a command between them, so its
+    // message thread, which paints, has had its turn even on a loaded machine.
+    const auto root = DefaultRootWindow (display.get());
+    const auto end = std::chrono::steady_clock::now() + kStillTimeout;
+    auto image = grabWindow (display.get(), root);
+    bool still = false;
+    while (! still && timeLeft (end))
+    {
+        std::this_thread::sleep_for (kPollInterval);
+        Ask ("layout");
+        auto next = grabWindow (display.get(), root);
+        still = samePixels (image, next);
+        image = std::move (next);
+    }
+
+    juce::String line = "shot " + file.getFileName();
+    if (! still)
+        line << " (the screen did not hold still within " << (int) kStillTimeout.count() << " s: the last capture is kept)";
+    std::cout << "[   E2E    ] " << line << std::endl;
+    shots.getChildFile ("shots.log").appendText (line + "\n");
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! image.isValid() || ! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        ADD_FAILURE() << "no screenshot " << file.getFullPathName();
 }
 
 void Session::makeContactSheet()

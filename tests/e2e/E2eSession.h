@@ -11,6 +11,7 @@
 
 #include "support/ProgramControl.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramWindows.h"
 
 #include <chrono>
 #include <functional>
@@ -23,6 +24,8 @@ namespace tnv::test::e2e
 {
 /** Generous limits for a loaded CI machine; nothing here measures speed. */
 inline constexpr auto kStepTimeout = std::chrono::seconds (15);
+/** How long a screenshot waits for the screen to hold still. */
+inline constexpr auto kStillTimeout = std::chrono::seconds (5);
 
 /** A virtual X server on a display number it chooses itself, stopped with the object. */
 class XServer
@@ -82,7 +85,9 @@ public:
     /** Types text as keystrokes into the focused component. */
     bool Type (const juce::String& text);
 
-    /** Saves a screenshot of the whole screen as NN-<step>.png in the session's folder. */
+    /** Saves a screenshot of the whole screen as NN-<step>.png in the session's folder, once
+        two captures in a row are the same (or, past kStillTimeout, the last one), and writes a
+        line about it to the test's output and to the folder's shots.log. */
     void Shot (const juce::String& step);
 
     /** Closes the program with a close request; its exit code, -1 on time-out. With

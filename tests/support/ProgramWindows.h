@@ -58,9 +58,13 @@ inline juce::Image grabWindow (Display* d, Window w)
     if (x == nullptr)
         return {};
     juce::Image image (juce::Image::RGB, x->width, x->height, false);
-    for (int y = 0; y < x->height; ++y)
-        for (int px = 0; px < x->width; ++px)
-            image.setPixelAt (px, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (x, px, y)) | 0xff000000u));
+    {
+        // One pixel access for the whole picture: a whole screen is a million pixels.
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < x->height; ++y)
+            for (int px = 0; px < x->width; ++px)
+                pixels.setPixelColour (px, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (x, px, y)) | 0xff000000u));
+    }
     XDestroyImage (x);
     return image;
 }
