@@ -200,11 +200,12 @@ inline ::testing::AssertionResult xdotool (const juce::StringArray& arguments)
     return ::testing::AssertionSuccess();
 }
 
-/** A left click at a point of the window, given in the window's own coordinates. */
-inline ::testing::AssertionResult clickAt (Window w, int x, int y)
+/** A left click at a point of the screen, as the program's control channel reports its
+    components (on an X server of the test's own, without a window manager, the screen's
+    coordinates are the root window's). */
+inline ::testing::AssertionResult clickAt (juce::Point<int> at)
 {
-    return xdotool ({ "mousemove", "--sync", "--window", juce::String ((juce::int64) w), juce::String (x), juce::String (y),
-                      "click", "1" });
+    return xdotool ({ "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "1" });
 }
 
 /** Gives the window the keyboard focus, then types the text or presses the key (xdotool's names). */
