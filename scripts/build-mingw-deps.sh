@@ -166,7 +166,7 @@ build_jpeg() {
     build_codec name=libjpeg description="JPEG image codec (static MinGW build)" package=libjpeg-turbo \
         target=jpeg-static built=libjpeg.a library=libjpeg.a \
         headers="src/jpeglib.h src/jmorecfg.h src/jerror.h build/jconfig.h src/jpegint.h" includes=include \
-        version='build/jconfig.h:s/^#define LIBJPEG_TURBO_VERSION[[:space:]]*//p' libs=-ljpeg fixup=patch_jpeg_config -- \
+        version='build/jconfig.h:s/^#define LIBJPEG_TURBO_VERSION[[:space:]][[:space:]]*//p' libs=-ljpeg fixup=patch_jpeg_config -- \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
 }
 
