@@ -1,11 +1,10 @@
 // Time to load each sample device definition into the device model (done on every device choice).
+#include "SampleData.h"
+
 #include "model/Device.h"
-#include "definition/Config.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
-
-#include <cstdio>
 
 namespace
 {
@@ -37,22 +36,14 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
 
     // The sample data folder: the first argument left after the benchmark options, else the
-    // source tree's "data". Loaded from a copy, so that nothing in the repository changes.
-    const juce::File data = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                     : juce::File (TANDREL_SOURCE_DIR).getChildFile ("data");
-    if (! data.getChildFile ("Resources").isDirectory())
-    {
-        std::fprintf (stderr, "No sample data folder at %s\n", data.getFullPathName().toRawUTF8());
+    // source tree's "data".
+    const tnv::bench::ScratchSampleData data (argc > 1 ? argv[1] : nullptr);
+    if (! data.IsReady())
         return 1;
-    }
-    const juce::File scratch = juce::File::createTempFile ("tandrel-bench");
-    data.copyDirectoryTo (scratch);
-    tnv::SetTNVDataDir (scratch);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     tnv::Device::DeleteInstance();
-    scratch.deleteRecursively();
     return 0;
 }

@@ -1,8 +1,9 @@
 // Time to build the device picture and the parameter panels for the Vexor sample definition,
 // and to switch the item panel between its controls (goal: a switch under one 60 Hz frame).
+#include "SampleData.h"
+
 #include "controller/FieldController.h"
 #include "controller/NavigationController.h"
-#include "definition/Config.h"
 #include "model/Device.h"
 #include "model/Editor.h"
 #include "view/Look.h"
@@ -45,17 +46,10 @@ int main (int argc, char** argv)
     tnv::Look look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
 
-    // The sample data folder: the first argument, else "data" in the current folder (run from
-    // the repository root). Loaded from a copy, so that nothing in the repository changes.
-    const juce::File data = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "data");
-    if (! data.getChildFile ("Resources").isDirectory())
-    {
-        std::fprintf (stderr, "No sample data folder at %s\n", data.getFullPathName().toRawUTF8());
+    // The sample data folder: the first argument, else the source tree's "data".
+    const tnv::bench::ScratchSampleData data (argc > 1 ? argv[1] : nullptr);
+    if (! data.IsReady())
         return 1;
-    }
-    const juce::File scratch = juce::File::createTempFile ("tandrel-bench");
-    data.copyDirectoryTo (scratch);
-    tnv::SetTNVDataDir (scratch);
 
     int result = 0;
     {
@@ -123,6 +117,5 @@ int main (int argc, char** argv)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     tnv::Device::DeleteInstance();
     tnv::Editor::DeleteInstance();
-    scratch.deleteRecursively();
     return result;
 }

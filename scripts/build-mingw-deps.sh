@@ -95,59 +95,89 @@ Cflags: -I\${includedir}
 PC
 }
 
-build_jpeg() {
-    [ -f "$PREFIX/lib/pkgconfig/libjpeg.pc" ] && return 0
-    local src; src="$(fetch_source libjpeg-turbo)" || exit 1
-    rm -rf "$DEPS/build-jpeg"
-    cmake_cross -S "$src" -B "$DEPS/build-jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-        -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
-    cmake --build "$DEPS/build-jpeg" -j"$JOBS" --target jpeg-static
+# An image codec: its static library built with CMake from a Debian source package, installed
+# into the prefix with its headers and a pkg-config file. Settings as name=value arguments, then
+# "--" and the CMake options:
+#   name         the pkg-config name (the library counts as installed once its file exists)
+#   description  the pkg-config description
+#   package      the source package
+#   target       the CMake target of the static library
+#   built        the library's file in the build folder (may be a pattern); library: its name
+#                in the prefix's lib
+#   headers      header files, each "src/<path>" or "build/<path>"
+#   includes     the folders below the prefix that receive the headers; the first is the
+#                pkg-config include folder
+#   version      "<src or build>/<file>:<sed script>" that prints the version
+#   libs         the pkg-config Libs after -L; requires: its Requires.private (optional)
+#   fixup        a function run on the installed files before the pkg-config file is written
+#                (optional)
+build_codec() {
+    local name description package target built library headers includes version libs requires="" fixup=""
+    while [ "$1" != "--" ]; do local "$1"; shift; done
+    shift
+    [ -f "$PREFIX/lib/pkgconfig/$name.pc" ] && return 0
+    local src; src="$(fetch_source "$package")" || exit 1
+    local build="$DEPS/build-${name#lib}"
+    rm -rf "$build"
+    cmake_cross -S "$src" -B "$build" "$@"
+    cmake --build "$build" -j"$JOBS" --target "$target"
     # Installing everything would also build the command-line tools; install the library by hand.
-    cp "$DEPS/build-jpeg/libjpeg.a" "$PREFIX/lib/"
-    cp "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$DEPS/build-jpeg/jconfig.h" "$PREFIX/include/"
-    # JUCE's JPEG loader includes the library's internal header too.
-    cp "$src/jpegint.h" "$PREFIX/include/"
-    # JUCE includes the headers inside a namespace of its own, after the Windows headers have
-    # defined the global `boolean`; the typedef must then exist inside that namespace too.
+    # shellcheck disable=SC2086 # `built` may be a pattern
+    cp "$build/"$built "$PREFIX/lib/$library"
+    local folder header
+    for folder in $includes; do
+        mkdir -p "$PREFIX/$folder"
+        for header in $headers; do
+            case "$header" in
+                src/*) cp "$src/${header#src/}" "$PREFIX/$folder/" ;;
+                build/*) cp "$build/${header#build/}" "$PREFIX/$folder/" ;;
+            esac
+        done
+    done
+    [ -z "$fixup" ] || "$fixup"
+    local from="${version%%:*}" file
+    case "$from" in
+        src/*) file="$src/${from#src/}" ;;
+        build/*) file="$build/${from#build/}" ;;
+    esac
+    local number; number="$(sed -n "${version#*:}" "$file")"
+    {
+        echo "prefix=$PREFIX"
+        echo "libdir=\${prefix}/lib"
+        echo "includedir=\${prefix}/${includes%% *}"
+        echo "Name: $name"
+        echo "Description: $description"
+        echo "Version: ${number:-0}"
+        [ -z "$requires" ] || echo "Requires.private: $requires"
+        echo "Libs: -L\${libdir} $libs"
+        echo "Cflags: -I\${includedir}"
+    } > "$PREFIX/lib/pkgconfig/$name.pc"
+}
+
+# JUCE includes the JPEG headers inside a namespace of its own, after the Windows headers have
+# defined the global `boolean`; the typedef must then exist inside that namespace too.
+patch_jpeg_config() {
     sed -i 's|^#ifndef __RPCNDR_H__.*$|#if 1 /* made also after rpcndr.h: JUCE needs it in its own namespace */|' "$PREFIX/include/jconfig.h"
     grep -q '^#if 1 /\* made also after rpcndr.h' "$PREFIX/include/jconfig.h"
-    local version; version="$(sed -n 's/^#define LIBJPEG_TURBO_VERSION[[:space:]]*//p' "$DEPS/build-jpeg/jconfig.h")"
-    cat > "$PREFIX/lib/pkgconfig/libjpeg.pc" <<PC
-prefix=$PREFIX
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-Name: libjpeg
-Description: JPEG image codec (static MinGW build)
-Version: ${version:-0}
-Libs: -L\${libdir} -ljpeg
-Cflags: -I\${includedir}
-PC
+}
+
+build_jpeg() {
+    # JUCE's JPEG loader includes the library's internal header (jpegint.h) too.
+    build_codec name=libjpeg description="JPEG image codec (static MinGW build)" package=libjpeg-turbo \
+        target=jpeg-static built=libjpeg.a library=libjpeg.a \
+        headers="src/jpeglib.h src/jmorecfg.h src/jerror.h build/jconfig.h src/jpegint.h" includes=include \
+        version='build/jconfig.h:s/^#define LIBJPEG_TURBO_VERSION[[:space:]][[:space:]]*//p' libs=-ljpeg fixup=patch_jpeg_config -- \
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
 }
 
 build_png() {
-    [ -f "$PREFIX/lib/pkgconfig/libpng.pc" ] && return 0
-    local src; src="$(fetch_source libpng1.6)" || exit 1
-    rm -rf "$DEPS/build-png"
-    cmake_cross -S "$src" -B "$DEPS/build-png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    build_codec name=libpng description="PNG image codec (static MinGW build)" package=libpng1.6 \
+        target=png_static built='libpng16*.a' library=libpng16.a \
+        headers="src/png.h src/pngconf.h build/pnglibconf.h" includes="include/libpng16 include" \
+        version='src/png.h:s/^#define PNG_LIBPNG_VER_STRING[[:space:]]*"\(.*\)"/\1/p' libs="-lpng16 -lz" requires=zlib -- \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
         -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include" \
         -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON -DSKIP_INSTALL_FILES=OFF
-    cmake --build "$DEPS/build-png" -j"$JOBS" --target png_static
-    cp "$DEPS/build-png/"libpng16*.a "$PREFIX/lib/libpng16.a"
-    mkdir -p "$PREFIX/include/libpng16"
-    cp "$src/png.h" "$src/pngconf.h" "$DEPS/build-png/pnglibconf.h" "$PREFIX/include/libpng16/"
-    cp "$src/png.h" "$src/pngconf.h" "$DEPS/build-png/pnglibconf.h" "$PREFIX/include/"
-    local version; version="$(sed -n 's/^#define PNG_LIBPNG_VER_STRING[[:space:]]*"\(.*\)"/\1/p' "$src/png.h")"
-    cat > "$PREFIX/lib/pkgconfig/libpng.pc" <<PC
-prefix=$PREFIX
-libdir=\${prefix}/lib
-includedir=\${prefix}/include/libpng16
-Name: libpng
-Description: PNG image codec (static MinGW build)
-Version: ${version:-0}
-Requires.private: zlib
-Libs: -L\${libdir} -lpng16 -lz
-Cflags: -I\${includedir}
-PC
 }
 
 build_usb() {

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,15 +17,7 @@ namespace tnv::test::e2e
 namespace
 {
 constexpr auto kServerTimeout = std::chrono::seconds (20);
-constexpr auto kAnswerPoll = std::chrono::milliseconds (20);
 constexpr int kToolTimeoutMs = 30000;
-
-juce::Rectangle<int> rectangleOf (const juce::var& value)
-{
-    if (const auto* array = value.getArray(); array != nullptr && array->size() == 4)
-        return { (int) (*array)[0], (int) (*array)[1], (int) (*array)[2], (int) (*array)[3] };
-    return {};
-}
 
 bool timeLeft (std::chrono::steady_clock::time_point end)
 {
@@ -110,119 +102,6 @@ XServer::~XServer()
 }
 
 //==============================================================================
-juce::String Widget::Label() const
-{
-    return name.isNotEmpty() ? name : (title.isNotEmpty() ? title : text);
-}
-
-bool WindowLayout::IsInside (int index, const juce::String& ancestorClass) const
-{
-    for (int i = widgets[(size_t) index].parent; i >= 0; i = widgets[(size_t) i].parent)
-        if (widgets[(size_t) i].className == ancestorClass)
-            return true;
-    return false;
-}
-
-Layout Layout::FromJson (const juce::var& answer)
-{
-    Layout layout;
-    if (const auto* windows = answer["windows"].getArray())
-        for (const auto& w : *windows)
-        {
-            WindowLayout window;
-            window.title = w["title"].toString();
-            window.className = w["class"].toString();
-            window.bounds = rectangleOf (w["bounds"]);
-            if (const auto* components = w["components"].getArray())
-                for (const auto& c : *components)
-                {
-                    Widget widget;
-                    widget.className = c["class"].toString();
-                    widget.name = c["name"].toString();
-                    widget.id = c["id"].toString();
-                    widget.text = c["text"].toString();
-                    widget.title = c["title"].toString();
-                    widget.control = c["control"].toString();
-                    widget.key = c["key"].toString();
-                    widget.field = c["field"].toString();
-                    widget.bounds = rectangleOf (c["bounds"]);
-                    widget.visible = rectangleOf (c["visible"]);
-                    widget.on = (bool) c["on"];
-                    widget.front = (bool) c["front"];
-                    widget.selected = (bool) c["selected"];
-                    widget.focused = (bool) c["focused"];
-                    widget.value = (double) c["value"];
-                    widget.parent = (int) c["parent"];
-                    if (const auto* items = c["items"].getArray())
-                        for (const auto& item : *items)
-                            widget.items.push_back ((int) item);
-                    if (const auto* lines = c["lines"].getArray())
-                        for (const auto& line : *lines)
-                            widget.lines.add (line.toString());
-                    window.widgets.push_back (std::move (widget));
-                }
-            layout.windows.push_back (std::move (window));
-        }
-    if (const auto* modal = answer["modal"].getArray())
-        for (const auto& m : *modal)
-            layout.modal.add (m.toString());
-    return layout;
-}
-
-const WindowLayout* Layout::FindWindowTitled (const juce::String& title) const
-{
-    for (const auto& window : windows)
-        if (window.title == title)
-            return &window;
-    return nullptr;
-}
-
-const WindowLayout* Layout::FindWindow (const juce::String& classPart) const
-{
-    for (const auto& window : windows)
-        if (window.className.contains (classPart))
-            return &window;
-    return nullptr;
-}
-
-const Widget* Layout::Find (const std::function<bool (const WindowLayout&, int)>& accepts) const
-{
-    for (const auto& window : windows)
-        for (size_t i = 0; i < window.widgets.size(); ++i)
-            if (accepts (window, (int) i))
-                return &window.widgets[i];
-    return nullptr;
-}
-
-const Widget* Layout::FindOfClass (const juce::String& className, const juce::String& insideClass) const
-{
-    return Find ([&] (const WindowLayout& window, int i)
-                 {
-                     return window.widgets[(size_t) i].className == className
-                            && (insideClass.isEmpty() || window.IsInside (i, insideClass));
-                 });
-}
-
-std::vector<const Widget*> Layout::AllOfClass (const juce::String& className) const
-{
-    std::vector<const Widget*> result;
-    for (const auto& window : windows)
-        for (const auto& widget : window.widgets)
-            if (widget.className == className)
-                result.push_back (&widget);
-    return result;
-}
-
-const Widget* Layout::FindLabelled (const juce::String& label) const
-{
-    return Find ([&] (const WindowLayout& window, int i)
-                 {
-                     const auto& w = window.widgets[(size_t) i];
-                     return w.name == label || w.title == label || w.text == label;
-                 });
-}
-
-//==============================================================================
 Session::Session (const std::string& name, const std::string& simulatedDevices)
     : sessionName (name), devices (simulatedDevices)
 {
@@ -230,8 +109,8 @@ Session::Session (const std::string& name, const std::string& simulatedDevices)
 
 Session::~Session()
 {
-    if (commandFd >= 0)
-        ::close (commandFd);
+    if (control != nullptr)
+        control->Disconnect();
     // The program goes (killed when it did not close) before its X server.
     run.reset();
     makeContactSheet();
@@ -247,7 +126,7 @@ Session::~Session()
     // A command written while the program is exiting fails with an error rather than ending
     // the test process with SIGPIPE.
     ::signal (SIGPIPE, SIG_IGN);
-    // The tools this session runs (xdotool, import, montage) work on the session's own server.
+    // The tools this session runs (xdotool, montage) work on the session's own server.
     ::setenv ("DISPLAY", server.GetName().c_str(), 1);
     display = openDisplay (server.GetName().c_str());
     if (display == nullptr)
@@ -266,64 +145,38 @@ Session::~Session()
     const auto data = temp.folder.getChildFile ("data");
     if (! juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").copyDirectoryTo (data))
         return ::testing::AssertionFailure() << "cannot copy the sample data";
-    control = temp.folder.getChildFile ("control");
-    if (! control.createDirectory() || ::mkfifo (control.getChildFile ("commands").getFullPathName().toRawUTF8(), 0600) != 0)
-        return ::testing::AssertionFailure() << "cannot create the command pipe";
+    control = std::make_unique<ControlChannel> (temp.folder.getChildFile ("control"),
+                                                [this] { return run != nullptr && run->program.isRunning(); }, kStepTimeout);
+    if (auto created = control->Create(); ! created)
+        return created;
 
     run = std::make_unique<ProgramRun> (temp.folder.getChildFile ("log"), data);
     if (auto started = run->start (devices, "midi notice\n",
                                    { { "DISPLAY", server.GetName() },
-                                     { "TANDREL_SESSION_CONTROL", control.getFullPathName().toStdString() } });
+                                     control->Environment() });
         ! started)
         return started;
     if (auto shown = run->waitForWindow (display.get()); ! shown)
         return shown;
 
-    // The program opens its end of the pipe before its window shows; until then there is no
-    // reader and opening for writing fails.
-    const auto pipe = control.getChildFile ("commands").getFullPathName();
-    const auto end = std::chrono::steady_clock::now() + kStepTimeout;
-    while (commandFd < 0 && timeLeft (end))
-    {
-        commandFd = ::open (pipe.toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (commandFd < 0)
-            std::this_thread::sleep_for (kPollInterval);
-    }
-    if (commandFd < 0)
-        return ::testing::AssertionFailure() << "the program does not read its command pipe; log:\n" << Log();
-    ::fcntl (commandFd, F_SETFL, ::fcntl (commandFd, F_GETFL) & ~O_NONBLOCK);
+    if (auto connected = control->Connect (kStepTimeout); ! connected)
+        return connected << "; log:\n" << Log();
     return ::testing::AssertionSuccess();
 }
 
 std::optional<juce::var> Session::Ask (const juce::String& command)
 {
-    const auto line = (command + "\n").toStdString();
-    if (commandFd < 0 || ::write (commandFd, line.data(), line.size()) != (ssize_t) line.size())
-        return std::nullopt;
-    const auto answer = control.getChildFile ("answer-" + juce::String (++commands) + ".json");
-    const auto end = std::chrono::steady_clock::now() + kStepTimeout;
-    while (! answer.existsAsFile())
-    {
-        if (! timeLeft (end) || ! run->program.isRunning())
-            return std::nullopt;
-        std::this_thread::sleep_for (kAnswerPoll);
-    }
-    juce::var result;
-    if (juce::JSON::parse (answer.loadFileAsString(), result).failed())
-        return std::nullopt;
-    return result;
+    return control->Ask (command);
 }
 
 std::optional<Layout> Session::GetLayout()
 {
-    if (auto answer = Ask ("layout"))
-        return Layout::FromJson (*answer);
-    return std::nullopt;
+    return control->GetLayout();
 }
 
 std::optional<juce::var> Session::GetState()
 {
-    return Ask ("state");
+    return control->Ask ("state");
 }
 
 std::optional<juce::String> Session::Simulate (const juce::String& words)
@@ -333,33 +186,16 @@ std::optional<juce::String> Session::Simulate (const juce::String& words)
     return std::nullopt;
 }
 
-template <typename Answer>
-std::optional<Answer> Session::waitFor (const std::function<std::optional<Answer>()>& ask,
-                                        const std::function<bool (const Answer&)>& condition,
-                                        std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;)
-    {
-        auto answer = ask();
-        if (answer && condition (*answer))
-            return answer;
-        if (! timeLeft (end) || ! run->program.isRunning())
-            return std::nullopt;
-        std::this_thread::sleep_for (kPollInterval);
-    }
-}
-
 std::optional<Layout> Session::WaitForLayout (const std::function<bool (const Layout&)>& condition,
                                               std::chrono::milliseconds timeout)
 {
-    return waitFor<Layout> ([this] { return GetLayout(); }, condition, timeout);
+    return control->WaitForLayout (condition, timeout);
 }
 
 std::optional<juce::var> Session::WaitForState (const std::function<bool (const juce::var&)>& condition,
                                                 std::chrono::milliseconds timeout)
 {
-    return waitFor<juce::var> ([this] { return GetState(); }, condition, timeout);
+    return control->WaitForAnswer ("state", condition, timeout);
 }
 
 int Session::WaitForLog (const juce::String& text, int from, std::chrono::milliseconds timeout)
@@ -431,9 +267,32 @@ bool Session::Type (const juce::String& text)
 void Session::Shot (const juce::String& step)
 {
     const auto file = shots.getChildFile (juce::String (++shotCount).paddedLeft ('0', 2) + "-" + step + ".png");
-    juce::String output;
-    if (Run ({ "import", "-display", juce::String (server.GetName()), "-window", "root", file.getFullPathName() }, &output) != 0)
-        ADD_FAILURE() << "no screenshot " << file.getFullPathName() << ": " << output;
+    // A window that has just shown may be caught half painted: the screen is captured until two
+    // captures in a row are the same. The program answers a command between them, so its
+    // message thread, which paints, has had its turn even on a loaded machine.
+    const auto root = DefaultRootWindow (display.get());
+    const auto end = std::chrono::steady_clock::now() + kStillTimeout;
+    auto image = grabWindow (display.get(), root);
+    bool still = false;
+    while (! still && timeLeft (end))
+    {
+        std::this_thread::sleep_for (kPollInterval);
+        Ask ("layout");
+        auto next = grabWindow (display.get(), root);
+        still = samePixels (image, next);
+        image = std::move (next);
+    }
+
+    juce::String line = "shot " + file.getFileName();
+    if (! still)
+        line << " (the screen did not hold still within " << (int) kStillTimeout.count() << " s: the last capture is kept)";
+    std::cout << "[   E2E    ] " << line << std::endl;
+    shots.getChildFile ("shots.log").appendText (line + "\n");
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! image.isValid() || ! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        ADD_FAILURE() << "no screenshot " << file.getFullPathName();
 }
 
 void Session::makeContactSheet()
@@ -502,11 +361,7 @@ int Session::Close (bool discardChanges)
     // An exit seen by the last running check still gives its status.
     if (exitCode < 0)
         run->program.waitForExit (std::chrono::seconds (0), exitCode);
-    if (commandFd >= 0)
-    {
-        ::close (commandFd);
-        commandFd = -1;
-    }
+    control->Disconnect();
     return exitCode;
 }
 
@@ -536,11 +391,7 @@ int Session::WaitForExit()
     if (run->program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (kStopTimeout), exitCode))
     {
         closed = true;
-        if (commandFd >= 0)
-        {
-            ::close (commandFd);
-            commandFd = -1;
-        }
+        control->Disconnect();
     }
     return exitCode;
 }

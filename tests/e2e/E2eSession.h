@@ -9,7 +9,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "support/ProgramControl.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramWindows.h"
 
 #include <chrono>
 #include <functional>
@@ -22,6 +24,8 @@ namespace tnv::test::e2e
 {
 /** Generous limits for a loaded CI machine; nothing here measures speed. */
 inline constexpr auto kStepTimeout = std::chrono::seconds (15);
+/** How long a screenshot waits for the screen to hold still. */
+inline constexpr auto kStillTimeout = std::chrono::seconds (5);
 
 /** A virtual X server on a display number it chooses itself, stopped with the object. */
 class XServer
@@ -40,59 +44,6 @@ public:
 private:
     pid_t pid = 0;
     std::string name;
-};
-
-/** One showing component as the program's `layout` answer describes it. */
-struct Widget
-{
-    juce::String className, name, id, text, title, control, key, field;
-    juce::Rectangle<int> bounds, visible;
-    bool on = false, front = false, selected = false, focused = false;
-    double value = 0;
-    int parent = -1;
-    juce::StringArray lines;
-    std::vector<int> items; ///< the item ids of a picture control
-
-    juce::Point<int> Centre() const { return visible.getCentre(); }
-    /** The name, title or text, whichever it has. */
-    juce::String Label() const;
-};
-
-/** A top-level window of the program with its showing components, parents before children. */
-struct WindowLayout
-{
-    juce::String title, className;
-    juce::Rectangle<int> bounds;
-    std::vector<Widget> widgets;
-
-    /** Whether the widget at `index` lies inside a component of that class. */
-    bool IsInside (int index, const juce::String& ancestorClass) const;
-};
-
-/** Every showing top-level window, in the desktop's order. */
-struct Layout
-{
-    std::vector<WindowLayout> windows;
-    /** The classes of the modal components, innermost last. */
-    juce::StringArray modal;
-
-    static Layout FromJson (const juce::var& answer);
-
-    /** The first window whose class contains `classPart`, or null. */
-    const WindowLayout* FindWindow (const juce::String& classPart) const;
-    /** The window with that title, or null. */
-    const WindowLayout* FindWindowTitled (const juce::String& title) const;
-    /** The main window, or null. */
-    const WindowLayout* MainWindow() const { return FindWindow ("tnv::MainWindow"); }
-
-    /** The first widget anywhere that the predicate accepts, or null. */
-    const Widget* Find (const std::function<bool (const WindowLayout&, int)>& accepts) const;
-    /** The first widget of that class (exact), optionally inside a component of another class. */
-    const Widget* FindOfClass (const juce::String& className, const juce::String& insideClass = {}) const;
-    /** Every widget of that class (exact). */
-    std::vector<const Widget*> AllOfClass (const juce::String& className) const;
-    /** The first widget whose name, title or text is `label`. */
-    const Widget* FindLabelled (const juce::String& label) const;
 };
 
 /** The program started for one session, its control channel, its screenshots and its X server. */
@@ -134,7 +85,9 @@ public:
     /** Types text as keystrokes into the focused component. */
     bool Type (const juce::String& text);
 
-    /** Saves a screenshot of the whole screen as NN-<step>.png in the session's folder. */
+    /** Saves a screenshot of the whole screen as NN-<step>.png in the session's folder, once
+        two captures in a row are the same (or, past kStillTimeout, the last one), and writes a
+        line about it to the test's output and to the folder's shots.log. */
     void Shot (const juce::String& step);
 
     /** Closes the program with a close request; its exit code, -1 on time-out. With
@@ -157,19 +110,15 @@ public:
     int Run (const juce::StringArray& command, juce::String* output = nullptr);
 
 private:
-    template <typename Answer>
-    std::optional<Answer> waitFor (const std::function<std::optional<Answer>()>& ask,
-                                   const std::function<bool (const Answer&)>& condition, std::chrono::milliseconds timeout);
     void makeContactSheet();
 
     std::string sessionName, devices;
     TempFolder temp;
     XServer server;
     DisplayPtr display;
-    juce::File control, shots;
+    juce::File shots;
+    std::unique_ptr<ControlChannel> control;
     std::unique_ptr<ProgramRun> run;
-    int commandFd = -1;
-    int commands = 0;
     int shotCount = 0;
     bool closed = false;
 };

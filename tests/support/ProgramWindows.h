@@ -58,9 +58,13 @@ inline juce::Image grabWindow (Display* d, Window w)
     if (x == nullptr)
         return {};
     juce::Image image (juce::Image::RGB, x->width, x->height, false);
-    for (int y = 0; y < x->height; ++y)
-        for (int px = 0; px < x->width; ++px)
-            image.setPixelAt (px, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (x, px, y)) | 0xff000000u));
+    {
+        // One pixel access for the whole picture: a whole screen is a million pixels.
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < x->height; ++y)
+            for (int px = 0; px < x->width; ++px)
+                pixels.setPixelColour (px, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (x, px, y)) | 0xff000000u));
+    }
     XDestroyImage (x);
     return image;
 }
@@ -196,11 +200,12 @@ inline ::testing::AssertionResult xdotool (const juce::StringArray& arguments)
     return ::testing::AssertionSuccess();
 }
 
-/** A left click at a point of the window, given in the window's own coordinates. */
-inline ::testing::AssertionResult clickAt (Window w, int x, int y)
+/** A left click at a point of the screen, as the program's control channel reports its
+    components (on an X server of the test's own, without a window manager, the screen's
+    coordinates are the root window's). */
+inline ::testing::AssertionResult clickAt (juce::Point<int> at)
 {
-    return xdotool ({ "mousemove", "--sync", "--window", juce::String ((juce::int64) w), juce::String (x), juce::String (y),
-                      "click", "1" });
+    return xdotool ({ "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "1" });
 }
 
 /** Gives the window the keyboard focus, then types the text or presses the key (xdotool's names). */

@@ -4,11 +4,11 @@
 // processes: not part of the Windows test build.
 #if ! defined (_WIN32)
 
+#include "support/ProgramControl.h"
 #include "support/ProgramRun.h"
 #include "support/ProgramWindows.h"
 
 #include "sim/bootloaders/SimBootLoader.h"
-#include "view/Look.h"
 
 #include <chrono>
 #include <csignal>
@@ -88,25 +88,28 @@ TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
     xdotoolDisplay() = server.name;
     ASSERT_TRUE (prepare());
 
+    // The program's control channel tells where its components are on the screen.
     ProgramRun run (temp.folder.getChildFile ("log"), data());
+    ControlChannel control (temp.folder.getChildFile ("control"), [&run] { return run.program.isRunning(); }, kStartTimeout);
+    ASSERT_TRUE (control.Create());
     run.displayName = server.name;
-    ASSERT_TRUE (run.start (device.simulated, "description info\nmidi notice\n"));
+    ASSERT_TRUE (run.start (device.simulated, "description info\nmidi notice\n", { control.Environment() }));
     ASSERT_TRUE (run.waitForWindow (display.get()));
+    ASSERT_TRUE (control.Connect (kStartTimeout)) << run.output().loadFileAsString();
     ASSERT_TRUE (waitForLog (run, juce::String ("loaded: ") + device.definition));
 
-    // The firmware revision button of the device panel runs the firmware command. The main
-    // component sits under the menu bar; the device panel at (4, 6) in it; the button is the
-    // rest of the row at y 63, 22 high, that ends 8 pixels before the panel's right edge (220).
-    // The button only takes a click once the device's revision has been read after the load,
-    // which may come after the load's log line: a click that opened nothing is given again.
-    // While the window a click opens is modal, a repeated click on the window below does nothing.
-    const auto clickUntilShown = [&] (Window target, int x, int y, const char* title)
+    // The firmware revision button of the device panel, beside its "Firmware Revision: " label,
+    // runs the firmware command. The button only takes a click once the device's revision has
+    // been read after the load, which may come after the load's log line: a click that opened
+    // nothing is given again. While the window a click opens is modal, a repeated click on the
+    // window below does nothing.
+    const auto clickUntilShown = [&] (juce::Point<int> at, const char* title)
     {
         Window shown = None;
         const auto clickEnd = std::chrono::steady_clock::now() + kStartTimeout;
         while (shown == None && std::chrono::steady_clock::now() < clickEnd)
         {
-            if (! clickAt (target, x, y))
+            if (! clickAt (at))
                 return shown;
             const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds (3);
             while (shown == None && std::chrono::steady_clock::now() < shownBy)
@@ -118,21 +121,34 @@ TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
         }
         return shown;
     };
-    const int menuBarHeight = Look().getDefaultMenuBarHeight();
-    const Window upgradeWindow = clickUntilShown (run.window, 4 + 220 - 8 - 12, menuBarHeight + 6 + 63 + 11, "Firmware Upgrade");
+    const auto firmwareButton = control.WaitForWidget ([] (const WindowLayout& w, int i)
+    {
+        return w.widgets[(size_t) i].className == "juce::TextButton" && w.IsInside (i, "tnv::DevicePanel");
+    }, kStartTimeout);
+    ASSERT_TRUE (firmwareButton) << "the device panel shows no firmware revision button";
+    const Window upgradeWindow = clickUntilShown (firmwareButton->Centre(), "Firmware Upgrade");
     ASSERT_NE (upgradeWindow, (Window) None) << "the window \"Firmware Upgrade\" never showed\n" << run.logFile().loadFileAsString();
 
-    // The firmware upgrade window: Upgrade at (8, 86, 138, 26); a window that has only just
-    // appeared may not take the first click.
+    // The firmware upgrade window's Upgrade button; a window that has only just appeared may not
+    // take the first click.
     // The framework's own file chooser (no native one on this system): the path typed into its
-    // file name box, which the framework's layout puts at the bottom of the browser, from x 50
-    // to the right edge, 22 high, over 26 + 20 pixels of buttons and a 4-pixel gap. Return
-    // takes the path (showing the file in its folder), a second Return opens it.
-    const Window chooser = clickUntilShown (upgradeWindow, 8 + 69, 86 + 13, "Please select the firmware file to burn...");
+    // file name box, the text editor of its file browser. Return takes the path (showing the
+    // file in its folder), a second Return opens it.
+    const auto upgradeButton = control.WaitForWidget ([] (const WindowLayout& w, int i)
+    {
+        return w.title == "Firmware Upgrade" && w.widgets[(size_t) i].className == "juce::TextButton"
+               && w.widgets[(size_t) i].text == "Upgrade";
+    }, kStartTimeout);
+    ASSERT_TRUE (upgradeButton) << "the firmware upgrade window shows no Upgrade button";
+    const Window chooser = clickUntilShown (upgradeButton->Centre(), "Please select the firmware file to burn...");
     ASSERT_NE (chooser, (Window) None) << "the window \"Please select the firmware file to burn...\" never showed\n" << run.logFile().loadFileAsString();
-    XWindowAttributes chooserSize {};
-    ASSERT_NE (XGetWindowAttributes (display.get(), chooser, &chooserSize), 0);
-    ASSERT_TRUE (clickAt (chooser, chooserSize.width / 2 + 25, chooserSize.height - 26 - 20 - 4 - 11));
+    const auto fileNameBox = control.WaitForWidget ([] (const WindowLayout& w, int i)
+    {
+        return w.title == "Please select the firmware file to burn..." && w.widgets[(size_t) i].className == "juce::TextEditor"
+               && w.IsInside (i, "juce::FileBrowserComponent");
+    }, kStartTimeout);
+    ASSERT_TRUE (fileNameBox) << "the file chooser shows no file name box";
+    ASSERT_TRUE (clickAt (fileNameBox->Centre()));
     const auto firmware = data().getChildFile ("Firmware").getChildFile (device.file);
     ASSERT_TRUE (typeInto (chooser, firmware.getFullPathName()));
     ASSERT_TRUE (typeKey (chooser, "Return"));

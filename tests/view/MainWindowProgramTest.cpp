@@ -1,5 +1,6 @@
 // The real program on the simulated MIDI service: its main window loads the first device,
 // switches sync on from the command's key, and is captured for a look at the whole window.
+#include "support/ProgramControl.h"
 #include "support/ProgramRun.h"
 #include "support/ProgramWindows.h"
 
@@ -44,13 +45,10 @@ struct OwnDisplay
     DisplayPtr& display;
 };
 
-/** Turns the mouse wheel one notch up over a point of the window, as a mouse does. */
-void turnWheelAt (Display* d, Window w, int x, int y)
+/** Turns the mouse wheel one notch up over a point of the screen, as a mouse does. */
+void turnWheelAt (Display* d, juce::Point<int> at)
 {
-    int rootX = 0, rootY = 0;
-    Window child = None;
-    XTranslateCoordinates (d, w, DefaultRootWindow (d), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent (d, DefaultScreen (d), rootX, rootY, CurrentTime);
+    XTestFakeMotionEvent (d, DefaultScreen (d), at.x, at.y, CurrentTime);
     XTestFakeButtonEvent (d, 4, True, CurrentTime);
     XTestFakeButtonEvent (d, 4, False, CurrentTime);
     XFlush (d);
@@ -123,34 +121,59 @@ TEST_F (MainWindowProgramTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheProgr
     const auto factoryText = factoryTemplate.loadFileAsString();
     ASSERT_TRUE (factoryText.isNotEmpty());
 
+    // The program's control channel tells where its components are on the screen.
     ProgramRun run (temp.folder.getChildFile ("log"), data());
+    ControlChannel control (temp.folder.getChildFile ("control"), [&run] { return run.program.isRunning(); }, kStartTimeout);
+    ASSERT_TRUE (control.Create());
     run.displayName = own.server.name;
-    ASSERT_TRUE (run.start ("Quarry 8", "description info\n"));
+    ASSERT_TRUE (run.start ("Quarry 8", "description info\n", { control.Environment() }));
     ASSERT_TRUE (run.waitForWindow (display.get()));
+    ASSERT_TRUE (control.Connect (kStartTimeout)) << run.output().loadFileAsString();
     ASSERT_TRUE (waitForLog (run, "loaded: Quarry 8"));
     ASSERT_TRUE (waitForTitle (display.get(), run, [] (const std::string& t) { return t == "Tandrel - Default"; }));
 
-    // One notch of the wheel over the "Pad Threshold" dial of the global panel, which sits at a
-    // fixed distance from the window's right edge. Repeated until the edit lands (another test
-    // program on the same display may hold the pointer for a moment).
-    XWindowAttributes attributes {};
-    ASSERT_NE (XGetWindowAttributes (display.get(), run.window, &attributes), 0);
+    // One notch of the wheel over the "Pad Threshold" dial of the global panel. Repeated until
+    // the edit lands (the pointer may come before the dial takes the wheel).
+    const auto dial = control.WaitForWidget ([] (const WindowLayout& w, int i)
+    {
+        const auto& widget = w.widgets[(size_t) i];
+        return widget.className == "tnv::FieldSlider" && widget.field == "Pad Threshold" && w.IsInside (i, "tnv::GlobalPanel");
+    }, kStartTimeout);
+    ASSERT_TRUE (dial) << "the global panel shows no \"Pad Threshold\" dial";
     bool modified = false;
     for (int attempt = 0; attempt < 5 && ! modified; ++attempt)
     {
-        turnWheelAt (display.get(), run.window, attributes.width - 185, 489);
+        turnWheelAt (display.get(), dial->Centre());
         modified = waitForTitle (display.get(), run, [] (const std::string& t) { return t == "Tandrel - Default*"; },
                                  std::chrono::milliseconds (3000));
     }
     ASSERT_TRUE (modified);
 
-    // The question comes up; the close request is repeated until it does (see closeAndWait).
-    Window question = None;
-    for (int attempt = 0; attempt < 30 && question == None; ++attempt)
+    // The question's button that has the keyboard focus, or empty while there is none.
+    const auto focusedAnswer = [] (const Layout& layout)
     {
-        requestClose (display.get(), run.window);
-        waitForWindowTitled (display.get(), run, "Unsaved Modifications", true, &question).operator bool();
-    }
+        if (const auto* window = layout.FindWindowTitled ("Unsaved Modifications"))
+            for (const auto& widget : window->widgets)
+                if (widget.focused && widget.className.endsWith ("Button"))
+                    return widget.text;
+        return juce::String();
+    };
+    // The question comes up; the close request is repeated until it does (see closeAndWait).
+    // Keys are only pressed once one of its buttons has the focus: a key that comes before
+    // goes nowhere.
+    const auto askToClose = [&]
+    {
+        Window shown = None;
+        const auto end = std::chrono::steady_clock::now() + kStopTimeout;
+        while (shown == None && std::chrono::steady_clock::now() < end && run.program.isRunning())
+        {
+            requestClose (display.get(), run.window);
+            if (control.WaitForLayout ([&] (const Layout& l) { return focusedAnswer (l).isNotEmpty(); }, kCloseRepeat))
+                waitForWindowTitled (display.get(), run, "Unsaved Modifications", true, &shown).operator bool();
+        }
+        return shown;
+    };
+    Window question = askToClose();
     ASSERT_NE (question, None);
     EXPECT_TRUE (saveScreenshot (display.get(), question, "unsaved_modifications_on_close"));
 
@@ -162,19 +185,35 @@ TEST_F (MainWindowProgramTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheProgr
     EXPECT_TRUE (run.program.isRunning());
     EXPECT_TRUE (waitForTitle (display.get(), run, [] (const std::string& t) { return t == "Tandrel - Default*"; }));
 
-    // Asked again: Close without saving (the button before Cancel, which holds the focus).
-    question = None;
-    for (int attempt = 0; attempt < 30 && question == None && run.program.isRunning(); ++attempt)
-    {
-        requestClose (display.get(), run.window);
-        waitForWindowTitled (display.get(), run, "Unsaved Modifications", true, &question).operator bool();
-    }
+    // Asked again: Close without saving, the button before Cancel, which holds the focus. Each
+    // Shift+Tab is waited for (the focus moves on) before the next; Return once it is there.
+    question = askToClose();
     ASSERT_NE (question, None);
-    pressKey (display.get(), question, XK_Tab, XK_Shift_L);
-    pressKey (display.get(), question, XK_Return);
-
+    juce::String focused;
+    const auto focusEnd = std::chrono::steady_clock::now() + kStopTimeout;
+    while (std::chrono::steady_clock::now() < focusEnd)
+    {
+        const auto layout = control.GetLayout();
+        ASSERT_TRUE (layout) << "no layout from the program";
+        if ((focused = focusedAnswer (*layout)) == "Close without saving")
+            break;
+        pressKey (display.get(), question, XK_Tab, XK_Shift_L);
+        control.WaitForLayout ([&] (const Layout& l) { return focusedAnswer (l) != focused; }, kCloseRepeat);
+    }
+    ASSERT_EQ (focused, "Close without saving");
+    // Return is pressed again while the program runs on with the question still up and that
+    // button focused: a key can go missing on a loaded machine.
     int exitCode = -1;
-    ASSERT_TRUE (run.program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (kStopTimeout), exitCode));
+    bool exited = false;
+    const auto exitEnd = std::chrono::steady_clock::now() + kStopTimeout;
+    while (! exited && std::chrono::steady_clock::now() < exitEnd)
+    {
+        const auto layout = control.GetLayout();
+        if (layout && focusedAnswer (*layout) == "Close without saving")
+            pressKey (display.get(), question, XK_Return);
+        exited = run.program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (kCloseRepeat), exitCode);
+    }
+    ASSERT_TRUE (exited) << run.logFile().loadFileAsString();
     EXPECT_EQ (exitCode, 0) << run.output().loadFileAsString();
     // "Tandrel closed." is the last entry; only the logger's own closing lines follow it.
     const auto log = run.logFile().loadFileAsString();
