@@ -426,6 +426,28 @@ struct DefinitionPair
     std::size_t layoutSize = 0;
 };
 
+/** Drops the names an input added to the framework's identifier pool. JSON member names
+    become pooled identifiers, which outlive the input that named them: an input that did no
+    more than rename a member left more allocated than it found, which the fuzzer takes for a
+    possible leak and answers with a scan of the whole heap (a tenth of the definition
+    targets' time). The member names of the sample definitions and templates stay pooled,
+    held by parsed copies, so that they are not pooled again for every input. */
+inline void ForgetInputNames()
+{
+    static const auto samples = []
+    {
+        juce::Array<juce::var> held;
+        const auto data = Environment::SourceData();
+        for (const auto& file : data.getChildFile ("Resources").findChildFiles (juce::File::findFiles, false, "*.json;*.ui"))
+            held.add (juce::JSON::parse (file));
+        for (const auto& file : data.getChildFile ("Templates").findChildFiles (juce::File::findFiles, true))
+            held.add (juce::JSON::parse (file));
+        return held;
+    }();
+    juce::ignoreUnused (samples);
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 /** Device definition pair: the .json text, a NUL byte, the .ui text. Loaded into the device
     model, then everything built from it is walked; the main file alone is also scanned into a
     device catalogue. */
@@ -457,6 +479,7 @@ inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_
 
     RemoveInputFile (mainFile);
     RemoveInputFile (layoutFile);
+    ForgetInputNames();
     Environment::DrainMessagesNowAndThen();
     return 0;
 }
@@ -478,6 +501,7 @@ inline int RunDefinitionFromMemory (Environment&, const std::uint8_t* data, std:
 
     DevicesInfo::Info entry;
     DevicesInfo::ReadEntry (mainText, 1, "Fuzzed.json", entry);
+    ForgetInputNames();
     Environment::DrainMessagesNowAndThen();
     return 0;
 }
@@ -551,6 +575,7 @@ inline int RunTemplate (Environment& env, const std::uint8_t* data, std::size_t 
     if (sample.editor.SetEditorContent (templ, true).wasOk())
         CheckLoadedTemplate (env, sample);
     RemoveInputFile (file);
+    ForgetInputNames();
     return 0;
 }
 
@@ -579,6 +604,7 @@ inline int RunTemplateFromMemory (Environment&, const std::uint8_t* data, std::s
         if (Template::LoadText (savedText, sample.name, reloaded).failed() || reloaded != values)
             Violation ("saved values read back differently");
     }
+    ForgetInputNames();
     return 0;
 }
 
