@@ -387,6 +387,8 @@ inline void PutInputFile (const juce::File& file, const std::uint8_t* data, std:
     }
     if (auto* out = std::fopen (path.toRawUTF8(), "wb"))
     {
+        // One write of the whole input: no stream buffer to allocate.
+        std::setvbuf (out, nullptr, _IONBF, 0);
         if (std::fwrite (data, 1, size, out) != size)
             Violation ("writing an input file failed");
         std::fclose (out);
