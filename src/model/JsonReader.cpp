@@ -112,10 +112,23 @@ private:
     {
         Failure failure;
         failure.message = message;
-        for (juce::CharPointer_UTF8 i (start); i.getAddress() < location && ! i.isEmpty(); ++i)
+        // Characters counted as the framework counts them, ASCII a byte at a time.
+        for (const char* i = start; i < location && *i != 0;)
         {
+            auto c = static_cast<Char> (static_cast<unsigned char> (*i));
+            if (c < 0x80)
+            {
+                ++i;
+            }
+            else
+            {
+                juce::CharPointer_UTF8 character (i);
+                c = *character;
+                i = (++character).getAddress();
+            }
+
             ++failure.column;
-            if (*i == '\n')
+            if (c == '\n')
             {
                 failure.column = 1;
                 failure.line++;
