@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -408,20 +409,94 @@ inline void CheckLoadedDefinition (Device& device)
     }
 }
 
+/** Puts an input's bytes where the program will read them as a file; no bytes, no file. Plain
+    writes: how the framework replaces a file (a temporary file flushed to the disk, then
+    renamed) is no part of what the targets read, and took a good share of their time. */
+inline void PutInputFile (const juce::File& file, const std::uint8_t* data, std::size_t size)
+{
+    const auto path = file.getFullPathName();
+    if (size == 0)
+    {
+        std::remove (path.toRawUTF8());
+        return;
+    }
+    if (auto* out = std::fopen (path.toRawUTF8(), "wb"))
+    {
+        // One write of the whole input: no stream buffer to allocate.
+        std::setvbuf (out, nullptr, _IONBF, 0);
+        if (std::fwrite (data, 1, size, out) != size)
+            Violation ("writing an input file failed");
+        std::fclose (out);
+    }
+    else
+    {
+        Violation ("an input file cannot be written");
+    }
+}
+
+/** Removes a file an input left (the framework's deletion looks for a link first, at the cost
+    of a large buffer each time). */
+inline void RemoveInputFile (const juce::File& file)
+{
+    std::remove (file.getFullPathName().toRawUTF8());
+}
+
+/** A definition input cut at its first NUL byte: the main file's bytes before it, the layout
+    file's after it (none without a NUL). */
+struct DefinitionPair
+{
+    DefinitionPair (const std::uint8_t* data, std::size_t size)
+        : main (data != nullptr ? data : none), mainSize (data != nullptr ? size : 0)
+    {
+        if (const auto* nul = static_cast<const std::uint8_t*> (std::memchr (main, 0, mainSize)))
+        {
+            layout = nul + 1;
+            layoutSize = mainSize - (std::size_t) (layout - main);
+            mainSize = (std::size_t) (nul - main);
+        }
+    }
+
+    static constexpr std::uint8_t none[1] = {};
+    const std::uint8_t* layout = none;
+    const std::uint8_t* main;
+    std::size_t mainSize;
+    std::size_t layoutSize = 0;
+};
+
+/** Drops the names an input added to the framework's identifier pool. JSON member names
+    become pooled identifiers, which outlive the input that named them: an input that did no
+    more than rename a member left more allocated than it found, which the fuzzer takes for a
+    possible leak and answers with a scan of the whole heap (a tenth of the definition
+    targets' time). The member names of the sample definitions and templates stay pooled,
+    held by parsed copies, so that they are not pooled again for every input. */
+inline void ForgetInputNames()
+{
+    static const auto samples = []
+    {
+        juce::Array<juce::var> held;
+        const auto data = Environment::SourceData();
+        for (const auto& file : data.getChildFile ("Resources").findChildFiles (juce::File::findFiles, false, "*.json;*.ui"))
+            held.add (juce::JSON::parse (file));
+        for (const auto& file : data.getChildFile ("Templates").findChildFiles (juce::File::findFiles, true))
+            held.add (juce::JSON::parse (file));
+        return held;
+    }();
+    juce::ignoreUnused (samples);
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 /** Device definition pair: the .json text, a NUL byte, the .ui text. Loaded into the device
     model, then everything built from it is walked; the main file alone is also scanned into a
     device catalogue. */
 inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_t size)
 {
-    Input in (data, size);
-    const Bytes mainText = in.Until (0);
-    const Bytes layoutText = in.Rest();
+    const DefinitionPair pair (data, size);
 
     const auto resources = kResourceDir();
     const auto mainFile = resources.getChildFile ("Fuzzed.json");
     const auto layoutFile = resources.getChildFile ("Fuzzed.ui");
-    WriteFile (mainFile, mainText);
-    WriteFile (layoutFile, layoutText);
+    PutInputFile (mainFile, pair.main, pair.mainSize);
+    PutInputFile (layoutFile, pair.layout, pair.layoutSize);
 
     Device::DeleteInstance();
     auto* device = Device::GetInstance();
@@ -432,15 +507,16 @@ inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_
     // The catalogue reads the same main file on its own.
     const auto scanFolder = env.folder.getChildFile ("scan");
     scanFolder.createDirectory();
-    WriteFile (scanFolder.getChildFile ("Fuzzed.json"), mainText);
+    PutInputFile (scanFolder.getChildFile ("Fuzzed.json"), pair.main, pair.mainSize);
     {
         DevicesInfo catalogue (scanFolder);
         for (const auto& info : catalogue.GetSupportedDevices())
             catalogue.GetInfo (info.name);
     }
 
-    mainFile.deleteFile();
-    layoutFile.deleteFile();
+    RemoveInputFile (mainFile);
+    RemoveInputFile (layoutFile);
+    ForgetInputNames();
     Environment::DrainMessagesNowAndThen();
     return 0;
 }
@@ -449,9 +525,9 @@ inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_
     readers without the files, so many more inputs per second. */
 inline int RunDefinitionFromMemory (Environment&, const std::uint8_t* data, std::size_t size)
 {
-    Input in (data, size);
-    const auto mainText = ToText (in.Until (0));
-    const auto layoutText = ToText (in.Rest());
+    const DefinitionPair pair (data, size);
+    const auto mainText = juce::String::createStringFromData (pair.main, (int) pair.mainSize);
+    const auto layoutText = juce::String::createStringFromData (pair.layout, (int) pair.layoutSize);
 
     // Whatever the input builds goes with it, so that the fuzzer's leak check (which runs an
     // input again when it allocated more than it freed) has nothing to look for.
@@ -462,87 +538,110 @@ inline int RunDefinitionFromMemory (Environment&, const std::uint8_t* data, std:
 
     DevicesInfo::Info entry;
     DevicesInfo::ReadEntry (mainText, 1, "Fuzzed.json", entry);
+    ForgetInputNames();
     Environment::DrainMessagesNowAndThen();
     return 0;
 }
 
 //==============================================================================
-/** A successful template load must leave every value in its range, and the values must
-    survive a save and a reload unchanged. */
-inline void CheckLoadedTemplate (Environment& env, Device& device)
+/** One sample device as the template targets need it: its name, its template extension and
+    an editor holding its values, built once from the sample definition (as a load of the
+    definition builds the program's editor). A template load reads and writes nothing but
+    the editor's values, so each input chooses its device without that device's definition
+    being loaded again. */
+struct TemplateSample
 {
-    auto* editor = Editor::GetInstance();
-    if (editor->ClampToFieldRanges() != 0)
-        Violation ("a loaded value is outside its field's range");
+    juce::String name, extension;
+    Editor editor;
+};
 
-    const auto saved = env.folder.getChildFile ("saved" + device.GetTemplateExtension());
-    const Template copy (saved, device.GetName(), false);
-    if (! copy.Save (editor->GetValueMap()))
-        Violation ("saving the loaded values failed");
-    auto reloaded = editor->GetValueMap();
-    for (auto& entry : reloaded)
-        entry.second = entry.second == 0 ? 1 : 0;
-    if (copy.Load (reloaded).failed() || reloaded != editor->GetValueMap())
-        Violation ("saved values read back differently");
-    saved.deleteFile();
+/** The sample device the input's first byte chooses. */
+inline TemplateSample& ChooseTemplateSample (Input& in)
+{
+    static const char* const files[] = { "Quarry8.json", "Tessel16.json", "VexorGrid.json" };
+    static TemplateSample* samples[3] = {};
+    const auto index = (std::size_t) (in.Byte() % 3);
+    if (samples[index] == nullptr)
+    {
+        auto* device = Environment::LoadSample (files[index]);
+        if (device == nullptr)
+            Violation ("sample definition does not load");
+        auto* sample = new TemplateSample();
+        sample->name = device->GetName();
+        sample->extension = device->GetTemplateExtension();
+        sample->editor.CreateValueMap (device->GetItemTable(), device->GetGlobalFields());
+        samples[index] = sample;
+    }
+    return *samples[index];
 }
 
-/** Loads the sample definition the input's first byte chooses. */
-inline Device& TemplateDevice (Input& in)
+/** A successful template load must leave every value in its range, and the values must
+    survive a save and a reload unchanged. */
+inline void CheckLoadedTemplate (Environment& env, TemplateSample& sample)
 {
-    static const char* const samples[] = { "Quarry8.json", "Tessel16.json", "VexorGrid.json" };
-    auto* device = Environment::LoadSample (samples[in.Byte() % 3]);
-    if (device == nullptr)
-        Violation ("sample definition does not load");
-    return *device;
+    auto& editor = sample.editor;
+    if (editor.ClampToFieldRanges() != 0)
+        Violation ("a loaded value is outside its field's range");
+
+    const auto saved = env.folder.getChildFile ("saved" + sample.extension);
+    const Template copy (saved, sample.name, false);
+    if (! copy.Save (editor.GetValueMap()))
+        Violation ("saving the loaded values failed");
+    auto reloaded = editor.GetValueMap();
+    for (auto& entry : reloaded)
+        entry.second = entry.second == 0 ? 1 : 0;
+    if (copy.Load (reloaded).failed() || reloaded != editor.GetValueMap())
+        Violation ("saved values read back differently");
+    RemoveInputFile (saved);
 }
 
 /** Template file of a sample device: the first byte chooses the device, the rest is the file.
-    Loaded into the editor; a successful load must leave every value in its range, and the
-    values must survive a save and a reload unchanged. */
+    Loaded into the device's editor; a successful load must leave every value in its range, and
+    the values must survive a save and a reload unchanged. A load sets every value or none, so
+    the values an earlier input left need no reset. */
 inline int RunTemplate (Environment& env, const std::uint8_t* data, std::size_t size)
 {
     Input in (data, size);
-    auto& device = TemplateDevice (in);
-    ResetEditor (device);
+    auto& sample = ChooseTemplateSample (in);
 
-    const auto file = env.folder.getChildFile ("fuzzed" + device.GetTemplateExtension());
-    WriteFile (file, in.Rest());
+    const auto file = env.folder.getChildFile ("fuzzed" + sample.extension);
+    const auto rest = in.Rest();
+    PutInputFile (file, rest.data(), rest.size());
 
-    auto* editor = Editor::GetInstance();
-    const Template templ (file, device.GetName(), false);
-    if (editor->SetEditorContent (templ, true).wasOk())
-        CheckLoadedTemplate (env, device);
-    file.deleteFile();
+    const Template templ (file, sample.name, false);
+    if (sample.editor.SetEditorContent (templ, true).wasOk())
+        CheckLoadedTemplate (env, sample);
+    RemoveInputFile (file);
+    ForgetInputNames();
     return 0;
 }
 
 /** RunTemplate's input with the template's text read from memory into the editor's values
     (as the editor's load does, clamping them to their fields); a successful load must leave
-    them in range, and the text a save writes must read back to the same values. A load sets
-    every value or none, so the values an earlier input left need no reset. */
+    them in range, and the text a save writes must read back to the same values. */
 inline int RunTemplateFromMemory (Environment&, const std::uint8_t* data, std::size_t size)
 {
     Input in (data, size);
-    auto& device = TemplateDevice (in);
+    auto& sample = ChooseTemplateSample (in);
     const auto text = ToText (in.Rest());
 
-    auto* editor = Editor::GetInstance();
-    auto& values = editor->GetValueMap();
-    if (Template::LoadText (text, device.GetName(), values).wasOk())
+    auto& editor = sample.editor;
+    auto& values = editor.GetValueMap();
+    if (Template::LoadText (text, sample.name, values).wasOk())
     {
-        editor->ClampToFieldRanges();
-        if (editor->ClampToFieldRanges() != 0)
+        editor.ClampToFieldRanges();
+        if (editor.ClampToFieldRanges() != 0)
             Violation ("a clamped value is outside its field's range");
 
         auto reloaded = values;
         for (auto& entry : reloaded)
             entry.second = entry.second == 0 ? 1 : 0;
-        const auto saved = Template::BuildFileText (device.GetName(), values);
+        const auto saved = Template::BuildFileText (sample.name, values);
         const auto savedText = juce::String::fromUTF8 (saved.data(), (int) saved.size());
-        if (Template::LoadText (savedText, device.GetName(), reloaded).failed() || reloaded != values)
+        if (Template::LoadText (savedText, sample.name, reloaded).failed() || reloaded != values)
             Violation ("saved values read back differently");
     }
+    ForgetInputNames();
     return 0;
 }
 

@@ -30,12 +30,60 @@ def read(path):
         return f.read()
 
 
-# Definition pairs: main file, NUL, layout file.
+def dump(value):
+    return json.dumps(value, ensure_ascii=False).encode()
+
+
+def trimmed_definition(sample):
+    """The sample definition pair keeping one control of each kind (its items' types, its
+    members, its layout's members and shape) and the layouts of those controls only: every
+    part of the format (variants, actions, fields, item types, controls and items, global
+    fields, bulk operation, shapes, control and field layouts) at a fraction of the size, so
+    that each mutation of the seed runs fast. The layouts naming no control are kept."""
+    main = json.loads(read(os.path.join(RESOURCES, sample + ".json")))
+    layout = json.loads(read(os.path.join(RESOURCES, sample + ".ui")))
+    layouts = {str(ui.get("id")): ui for ui in layout.get("uicontrols", [])}
+    kept, kinds = [], set()
+    for control in main.get("controls", []):
+        ui = layouts.get(str(control.get("id")), {})
+        kind = (tuple(sorted(str(item.get("type")) for item in control.get("items", []))),
+                tuple(sorted(control)), tuple(sorted(ui)), ui.get("shape"))
+        if kind not in kinds:
+            kinds.add(kind)
+            kept.append(control)
+    main["controls"] = kept
+    ids = {str(control.get("id")) for control in main["controls"]}
+    named = {str(control.get("id")) for control in json.loads(read(os.path.join(RESOURCES, sample + ".json")))["controls"]}
+    layout["uicontrols"] = [ui for ui in layout.get("uicontrols", [])
+                            if str(ui.get("id")) in ids or str(ui.get("id")) not in named]
+    return dump(main), dump(layout)
+
+
+# Definition pairs: main file, NUL, layout file. The sample definitions trimmed (see above);
+# the whole samples are read by the program's own tests.
 for sample in SAMPLES:
-    main = read(os.path.join(RESOURCES, sample + ".json"))
-    layout = read(os.path.join(RESOURCES, sample + ".ui"))
+    main, layout = trimmed_definition(sample)
     write("fuzz_definition", sample, main + b"\0" + layout)
 write("fuzz_definition", "minimal", b'{"name":"X","protocol":"orvalen_v2","alternatives":[{}]}\0{}')
+
+def trimmed_template(text, most=64):
+    """A factory template of more than `most` values cut to the values of distinct kinds (global
+    or not, parameter, value), at most `most`, written as the program writes templates (CR LF,
+    tab indent, "device" first). The values left out read as missing, which the load gives
+    0 just the same: every part of the format stays."""
+    values = json.loads(text)
+    if len(values) <= most + 1:
+        return text
+    kept, kinds = [], set()
+    for key, value in values.items():
+        kind = (key.startswith("global"), key.rsplit("_", 1)[-1], value)
+        if key != "device" and kind not in kinds and len(kept) < most:
+            kinds.add(kind)
+            kept.append(key)
+    lines = ['\t"device": ' + json.dumps(values["device"], ensure_ascii=False)]
+    lines += ['\t"%s": %d' % (key, values[key]) for key in kept]
+    return ("{\r\n" + ",\r\n".join(lines) + "\r\n}").encode()
+
 
 # Templates: device index, then the file.
 for index, sample in enumerate(SAMPLES):
@@ -43,7 +91,7 @@ for index, sample in enumerate(SAMPLES):
     factory = os.path.join(TEMPLATES, device, "Factory")
     for name in sorted(os.listdir(factory)):
         write("fuzz_template", sample + "-" + name.rsplit(".", 1)[0].replace(" ", "_"),
-              bytes([index]) + read(os.path.join(factory, name)))
+              bytes([index]) + trimmed_template(read(os.path.join(factory, name))))
 write("fuzz_template", "partial", b"\0{\"device\": \"Quarry 8\", \"1_1\": 300, \"global_64_64\": -5, \"1_2\": \"12\"}")
 
 # Identity: manufacturer id, family id, revision format, member patterns (NUL-separated), flags,

@@ -120,3 +120,108 @@ TEST (JsonReader, ReadersToleratePlainValuesWhereContainersAreExpected)
     EXPECT_EQ (tnv::JsonReader::VarToString (juce::var()), "");
     EXPECT_EQ (tnv::JsonReader::VarToString (juce::JSON::parse ("[1]")), "");
 }
+
+namespace
+{
+/** A parsed value spelled out with the kind of every part, object members in their order. */
+juce::String Describe (const juce::var& value)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        juce::String out ("{");
+        for (const auto& member : object->getProperties())
+            out << member.name.toString().quoted() << ":" << Describe (member.value) << ",";
+        return out + "}";
+    }
+    if (auto* array = value.getArray())
+    {
+        juce::String out ("[");
+        for (const auto& element : *array)
+            out << Describe (element) << ",";
+        return out + "]";
+    }
+    if (value.isVoid())   return "void";
+    if (value.isBool())   return static_cast<bool> (value) ? "true" : "false";
+    if (value.isInt())    return "int " + juce::String (static_cast<int> (value));
+    if (value.isInt64())  return "int64 " + juce::String (static_cast<juce::int64> (value));
+    if (value.isDouble()) return "double " + juce::String (static_cast<double> (value), 17);
+    if (value.isString()) return "text " + value.toString().quoted();
+    return "other";
+}
+
+juce::String Utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+/** JsonReader::Parse against the framework's parser: the same value or the same failure text.
+    Texts the reader refuses before parsing (too deep, too long numbers) are left out: the
+    framework's parser cannot read them safely. So are texts ending in a minus sign, which
+    it reads past the end of. */
+void ExpectSameAsFramework (const juce::String& text)
+{
+    juce::var ours;
+    const auto result = tnv::JsonReader::Parse (text, ours);
+    if (result.getErrorMessage().startsWith ("JSON ") || text.trimEnd().endsWithChar ('-'))
+        return;
+
+    juce::var theirs;
+    const auto expected = juce::JSON::parse (text, theirs);
+    ASSERT_EQ (result.wasOk(), expected.wasOk()) << text;
+    ASSERT_EQ (result.getErrorMessage(), expected.getErrorMessage()) << text;
+    ASSERT_EQ (Describe (ours), Describe (theirs)) << text;
+}
+} // namespace
+
+TEST (JsonReader, ReadsEveryTextAsTheFrameworkDoes)
+{
+    const juce::String cases[] = {
+        "", "   ", "{}", "[]", "x", "{} trailing", "[1] [2]", "\t\r\n{ } ",
+        R"({"a": 1, "b": -2, "c": 3000000000, "d": -3000000000, "e": 1.5, "f": -2e3, "g": 0.5E-1})",
+        R"({"a": true, "b": false, "c": null, "d": "text", "e": 'single', "f": [1, "2", [3]], "g": {}})",
+        R"({"a": 1, "a": 2, "b": 3})",
+        R"(["\" \\ \/ \' \a \b \f \n \r \t \u00e9 \u20AC \q"])",
+        R"(["\u12"])", R"(["\u12G4"])", R"(["\u0000"])", R"(["unterminated)", R"(["\)",
+        R"({"": 1})", R"({a: 1})", R"({"a" 1})", R"({"a": 1 "b": 2})", R"({"a": 1,})", R"({"a": )",
+        R"([1 2])", R"([1,])", R"([)", R"([1,)", R"({)", R"({"a")", "[tru]", "[nul]", "[fals]",
+        "[- 5]", "[-a]", "[- -1.5]", "[-.5]", "[01]", "[1x]", "[1.]", "[.5]", "[1e]", "[1e+]",
+        "[2147483647, 2147483648, -2147483648, -2147483649]", "[123456789012345678]",
+        "[1,\n2,\n  x]",
+        Utf8 ("[\"caf\xc3\xa9\", \"\xe2\x82\xac\"]"), Utf8 ("{\"\xc3\xa9t\xc3\xa9\": 1}"),
+        Utf8 ("[1,\xe3\x80\x80" "2]"), Utf8 ("[\xc2\xa0" "1]"),
+    };
+    for (const auto& text : cases)
+        ExpectSameAsFramework (text);
+
+    for (const auto* name : { "Quarry8.json", "Quarry8.ui", "VexorGrid.json", "VexorGrid.ui" })
+        ExpectSameAsFramework (juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources").getChildFile (name).loadFileAsString());
+}
+
+TEST (JsonReader, ReadsBrokenTextsAsTheFrameworkDoes)
+{
+    // A text with every construct, broken a few characters at a time.
+    const juce::String sample = R"({"name": "Tessel 16", "n": [1, -2, 3.5e2, -0.25, 9999999999], "t": true,
+        "f": false, "z": null, 's': 'it\'s', "e": "\u00e9\n\t\"", "o": {"a": [], "b": {}, "c": [[1], {"d": 2}]}})";
+    const char* pieces[] = { "{", "}", "[", "]", ":", ",", "\"", "'", "\\", "-", "0", "7", ".", "e", "E", "+",
+                             " ", "\n", "t", "f", "n", "u", "\xc3\xa9", "\xe3\x80\x80" };
+
+    juce::Random random (20261215);
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto text = sample;
+        for (int edits = 1 + random.nextInt (3); --edits >= 0;)
+        {
+            const int at = random.nextInt (text.length() + 1);
+            const juce::String piece (juce::CharPointer_UTF8 (pieces[random.nextInt ((int) std::size (pieces))]));
+            switch (random.nextInt (3))
+            {
+                case 0:  text = text.substring (0, at) + text.substring (at + 1); break;
+                case 1:  text = text.substring (0, at) + piece + text.substring (at); break;
+                default: text = text.substring (0, at) + piece + text.substring (at + 1); break;
+            }
+        }
+        ExpectSameAsFramework (text);
+        if (HasFatalFailure())
+            return;
+    }
+}
