@@ -729,28 +729,38 @@ struct IdentityCase
     juce::String mainText;
 };
 
-/** A definition built around the identity fields (see IdentityCase), loaded from its text into
-    a fresh device model; the replies then go through its protocol. The text is this program's
-    own JSON of the identity fields: written to files and read back, it would only cost time
-    (the definition reader's file path is fuzz_definition's). */
-inline int RunIdentityFromMemory (Environment& env, const std::uint8_t* data, std::size_t size)
+/** A definition built around the identity fields (see IdentityCase), written as a definition
+    pair and loaded; the replies then go through its protocol. */
+inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t size)
 {
     Input in (data, size);
     const IdentityCase identity (in);
 
+    const auto mainFile = kResourceDir().getChildFile ("Identity.json");
+    mainFile.replaceWithText (identity.mainText);
+    mainFile.withFileExtension ("ui").replaceWithText ("{}");
+
     Device::DeleteInstance();
     auto* device = Device::GetInstance();
-    if (device->SetDeviceFromText ("Identity.json", identity.mainText, juce::String ("{}")).wasOk())
+    if (device->SetDevice (mainFile.getFileName()).wasOk())
         identity.Check (env, *device);
     Device::DeleteInstance();
     Environment::DrainMessagesNowAndThen();
     return 0;
 }
 
-/** The identity target's body: RunIdentityFromMemory (its _mem program runs the same). */
-inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t size)
+/** RunIdentity with the definition handed to the model as text. */
+inline int RunIdentityFromMemory (Environment& env, const std::uint8_t* data, std::size_t size)
 {
-    return RunIdentityFromMemory (env, data, size);
+    Input in (data, size);
+    const IdentityCase identity (in);
+
+    auto* device = Device::GetInstance();
+    if (device->SetDeviceFromText ("Identity.json", identity.mainText, juce::String ("{}")).wasOk())
+        identity.Check (env, *device);
+    Device::DeleteInstance();
+    Environment::DrainMessagesNowAndThen();
+    return 0;
 }
 
 //==============================================================================
