@@ -56,6 +56,8 @@ class MenuTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A fresh model: the cases start before any load, whatever ran before in this process.
+        Device::DeleteInstance();
         juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").copyDirectoryTo (temp.folder);
         SetTNVDataDir (temp.folder);
 
