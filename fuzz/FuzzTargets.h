@@ -737,8 +737,10 @@ inline int RunIdentity (Environment& env, const std::uint8_t* data, std::size_t 
     const IdentityCase identity (in);
 
     const auto mainFile = kResourceDir().getChildFile ("Identity.json");
-    mainFile.replaceWithText (identity.mainText);
-    mainFile.withFileExtension ("ui").replaceWithText ("{}");
+    const auto* mainText = identity.mainText.toRawUTF8();
+    PutInputFile (mainFile, reinterpret_cast<const std::uint8_t*> (mainText), std::strlen (mainText));
+    static constexpr std::uint8_t kEmptyLayout[] = { '{', '}' };
+    PutInputFile (mainFile.withFileExtension ("ui"), kEmptyLayout, sizeof (kEmptyLayout));
 
     Device::DeleteInstance();
     auto* device = Device::GetInstance();
