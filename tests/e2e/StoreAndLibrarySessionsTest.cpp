@@ -317,9 +317,16 @@ TEST_P (E2eLibrarySessions, S6_SaveAsRenameExportAndDelete)
                 added = juce::File::createFileWithoutCheckingPath ("/" + path).getFileNameWithoutExtension();
         const auto isAddedRow = [&] (const WindowLayout& w, int i)
         { return w.widgets[(size_t) i].text == added && w.IsInside (i, "tnv::TemplateListBox"); };
-        const auto row = session->WaitForLayout ([&] (const Layout& l) { return l.Find (isAddedRow) != nullptr; });
-        ASSERT_TRUE (row) << "the saved template \"" << added << "\" is not in the list";
-        ASSERT_TRUE (session->Click (row->Find (isAddedRow)->Centre()));
+        // A click within moments of the selection changing only selects (the list's guard
+        // against a double click starting a rename), so it is repeated until the rename opens.
+        bool reopened = false;
+        for (int attempt = 0; attempt < 4 && ! reopened; ++attempt)
+        {
+            const auto row = session->WaitForLayout ([&] (const Layout& l) { return l.Find (isAddedRow) != nullptr; });
+            ASSERT_TRUE (row) << "the saved template \"" << added << "\" is not in the list";
+            ASSERT_TRUE (session->Click (row->Find (isAddedRow)->Centre()));
+            reopened = session->WaitForLayout (renaming, std::chrono::seconds (3)).has_value();
+        }
     }
     FinishRename ("Session Six");
     if (HasFatalFailure())
