@@ -6,7 +6,9 @@
 # configures and builds the two programs. The build is made to run under Wine in CI: light
 # optimisation and no debug information keep it short.
 # TANDREL_WINDOWS_PROGRAM_ONLY=1 builds the program alone.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, even when the command itself printed nothing.
+trap 'failed_with=$?; echo "${0##*/}: line $LINENO failed: $BASH_COMMAND (exit $failed_with)" >&2' ERR
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="$(realpath -m "${1:-$ROOT/build-win}")"
 JOBS="${TANDREL_JOBS:-2}"

@@ -7,7 +7,9 @@
 # scripts/windows-build.sh. There is no window manager: with one, Wine's new windows wait for
 # their placement.
 # Usage: scripts/windows-program.sh [build folder]   (default build-win)
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, even when the command itself printed nothing.
+trap 'failed_with=$?; echo "${0##*/}: line $LINENO failed: $BASH_COMMAND (exit $failed_with)" >&2' ERR
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = "--inside-x" ]; then BUILD="$2"; else BUILD="$(realpath -m "${1:-$ROOT/build-win}")"; fi
 source "$ROOT/scripts/windows-wine.sh"

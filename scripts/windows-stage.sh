@@ -4,7 +4,9 @@
 # tandrel_tests.exe, runs the test binary under Wine, then starts the program under Wine on the
 # simulated MIDI service, takes a screenshot (<build folder>/tandrel-windows.png) and closes it.
 # Usage: scripts/windows-stage.sh [build folder]   (default build-win; jobs: TANDREL_JOBS, nproc)
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, even when the command itself printed nothing.
+trap 'failed_with=$?; echo "${0##*/}: line $LINENO failed: $BASH_COMMAND (exit $failed_with)" >&2' ERR
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="$(realpath -m "${1:-$ROOT/build-win}")"
 export TANDREL_JOBS="${TANDREL_JOBS:-$(nproc)}"

@@ -4,7 +4,9 @@
 # default), under a virtual X server, since Wine delivers window messages only with a display.
 # Build first with scripts/windows-build.sh.
 # Usage: scripts/windows-test.sh [build folder] [test arguments...]   (default build-win)
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, even when the command itself printed nothing.
+trap 'failed_with=$?; echo "${0##*/}: line $LINENO failed: $BASH_COMMAND (exit $failed_with)" >&2' ERR
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="$(realpath -m "${1:-$ROOT/build-win}")"
 shift || true

@@ -29,7 +29,17 @@ wine_prefix() {
     export WINEARCH=win64
     if [ ! -f "$WINEPREFIX/.tandrel-ready" ]; then
         mkdir -p "$WINEPREFIX"
-        wine_run 300 wineboot --init
+        # A first start of Wine on a busy machine has been seen to end at once without a word:
+        # one more try on a fresh prefix before the stage fails.
+        local status=0
+        wine_run 300 wineboot --init || status=$?
+        if [ "$status" -ne 0 ]; then
+            echo "wine: wineboot --init ended with exit $status; trying once more" >&2
+            timeout 60 wineserver -k || true
+            rm -rf "$WINEPREFIX"
+            mkdir -p "$WINEPREFIX"
+            wine_run 300 wineboot --init
+        fi
         wine_run 60 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f
         wine_run 60 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d 'false' /f
         wine_run 60 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
