@@ -353,8 +353,10 @@ TEST_P (E2eLibrarySessions, S6_SaveAsRenameExportAndDelete)
     ASSERT_TRUE (session->Key ("ctrl+a"));
     ASSERT_TRUE (session->Type (target.getFullPathName()));
     session->Shot ("export-target-typed");
-    ASSERT_TRUE (ClickInWindow ("Export a template", "Save"));
-    ASSERT_TRUE (session->WaitForLayout ([] (const Layout& l) { return ! HasWindow (l, "Export a template"); }));
+    // Repeated while the chooser stays open: a click as the chooser settles on the typed path
+    // can go unanswered.
+    ASSERT_TRUE (ClickUntil ("Export a template", "Save", [] (const Layout& l) { return ! HasWindow (l, "Export a template"); }))
+        << "the chooser's Save does not close it";
     session->Shot ("exported");
     EXPECT_TRUE (target.existsAsFile()) << "nothing exported to " << target.getFullPathName();
     EXPECT_EQ (target.loadFileAsString(), saved[0].loadFileAsString());
