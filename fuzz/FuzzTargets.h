@@ -103,6 +103,16 @@ inline juce::String ToText (const Bytes& bytes)
     return juce::String::createStringFromData (bytes.data(), (int) bytes.size());
 }
 
+/** ToText of a part of an input. The framework reads a UTF-16 text two bytes at a time, which
+    the program only ever hands it in memory of its own (a whole file read into a fresh block):
+    a part that starts at an odd address is converted from a copy. */
+inline juce::String ToText (const std::uint8_t* data, std::size_t size)
+{
+    if ((reinterpret_cast<std::uintptr_t> (data) & 1u) == 0)
+        return juce::String::createStringFromData (data, (int) size);
+    return ToText (Bytes (data, data + size));
+}
+
 inline bool WriteFile (const juce::File& file, const Bytes& bytes)
 {
     return file.replaceWithData (bytes.data(), bytes.size());
@@ -526,8 +536,8 @@ inline int RunDefinition (Environment& env, const std::uint8_t* data, std::size_
 inline int RunDefinitionFromMemory (Environment&, const std::uint8_t* data, std::size_t size)
 {
     const DefinitionPair pair (data, size);
-    const auto mainText = juce::String::createStringFromData (pair.main, (int) pair.mainSize);
-    const auto layoutText = juce::String::createStringFromData (pair.layout, (int) pair.layoutSize);
+    const auto mainText = ToText (pair.main, pair.mainSize);
+    const auto layoutText = ToText (pair.layout, pair.layoutSize);
 
     // Whatever the input builds goes with it, so that the fuzzer's leak check (which runs an
     // input again when it allocated more than it freed) has nothing to look for.
