@@ -131,9 +131,6 @@ TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
 
     // The firmware upgrade window's Upgrade button; a window that has only just appeared may not
     // take the first click.
-    // The framework's own file chooser (no native one on this system): the path typed into its
-    // file name box, the text editor of its file browser. Return takes the path (showing the
-    // file in its folder), a second Return opens it.
     const auto upgradeButton = control.WaitForWidget ([] (const WindowLayout& w, int i)
     {
         return w.title == "Firmware Upgrade" && w.widgets[(size_t) i].className == "juce::TextButton"
@@ -142,6 +139,9 @@ TEST_P (FirmwareUpgradeProgram, BurnsTheSampleFileUpToTheSuccessDialog)
     ASSERT_TRUE (upgradeButton) << "the firmware upgrade window shows no Upgrade button";
     const Window chooser = clickUntilShown (upgradeButton->Centre(), "Please select the firmware file to burn...");
     ASSERT_NE (chooser, (Window) None) << "the window \"Please select the firmware file to burn...\" never showed\n" << run.logFile().loadFileAsString();
+    // The framework's own file chooser (no native one on this system): the path typed into its
+    // file name box, the text editor of its file browser. Return takes the path (showing the
+    // file in its folder), a second Return opens it.
     const auto fileNameBox = control.WaitForWidget ([] (const WindowLayout& w, int i)
     {
         return w.title == "Please select the firmware file to burn..." && w.widgets[(size_t) i].className == "juce::TextEditor"
