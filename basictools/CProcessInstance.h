@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CThreadCheck.h"
+
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -12,7 +14,8 @@
 
     The instance is created on first use without a lock: first use and deletion happen on one
     thread (the message thread in the program), and the application deletes each instance at
-    shutdown in a fixed order. The pointer is published with release and read
+    shutdown in a fixed order. Creation and deletion check it: the thread of the first
+    creation is the one thread they may run on (CThreadCheck reports any other). The pointer is published with release and read
     with acquire, so other threads that are handed the instance later (MIDI input, USB, update
     worker) see it fully built, and Exists() may be asked from any thread. Deletion clears the
     pointer before the object goes, so nothing reaches a half-deleted instance through Get().
@@ -39,6 +42,7 @@ public:
         if (auto* p = pointer().load (std::memory_order_acquire))
             return p;
 
+        CheckOwnerThread();
         std::unique_ptr<T> created (create());
         auto* p = created.release();
         pointer().store (p, std::memory_order_release);
@@ -54,11 +58,25 @@ public:
     /** Deletes the instance, if any, then makes `replacement` the instance (none when null). */
     static void Replace (std::unique_ptr<T> replacement)
     {
+        CheckOwnerThread();
         delete pointer().exchange (nullptr, std::memory_order_acq_rel);
         pointer().store (replacement.release(), std::memory_order_release);
     }
 
 private:
+    // Reported under this function's full name, which names T.
+    static void CheckOwnerThread()
+    {
+       #if TANDREL_THREAD_CHECKS
+        static std::atomic<std::thread::id> owner {};
+       #ifdef __GNUC__
+        CThreadCheck::CheckOneThread (owner, "first use and deletion on one thread", __PRETTY_FUNCTION__, __FILE__, __LINE__);
+       #else
+        CThreadCheck::CheckOneThread (owner, "first use and deletion on one thread", __func__, __FILE__, __LINE__);
+       #endif
+       #endif
+    }
+
     // A plain owning pointer: an instance still alive at exit is left alone rather than
     // destroyed among the static objects, after the framework has shut down.
     static std::atomic<T*>& pointer()

@@ -1,5 +1,7 @@
 #include "CProcessInstance.h"
 
+#include "support/ThreadRuleRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +23,11 @@ int Tracked::created = 0;
 std::vector<bool> Tracked::reachableWhileDestroyed;
 
 struct DerivedTracked : Tracked
+{
+};
+
+/** First created on a worker thread (by the test below only). */
+struct MadeOnWorker
 {
 };
 
@@ -86,4 +93,25 @@ TEST_F (CProcessInstanceTest, ReplaceDeletesTheOldInstanceAndKeepsTheNewOne)
     CProcessInstance<Tracked>::Replace (std::move (replacement));
     EXPECT_EQ (CProcessInstance<Tracked>::Get(), expected);
     EXPECT_EQ (Tracked::reachableWhileDestroyed.size(), 1u);
+}
+
+TEST_F (CProcessInstanceTest, CreationAndDeletionOnAnotherThreadThanTheFirstCreationAreReported)
+{
+    tnv::test::ThreadRuleRecorder recorder;
+    CProcessInstance<Tracked>::Get(); // the main thread, as every test of this suite
+
+    tnv::test::RunOnOtherThread ([] {
+        CProcessInstance<Tracked>::Get();     // exists: any thread may ask
+        CProcessInstance<Tracked>::Delete();  // deletion on another thread
+        CProcessInstance<Tracked>::Get();     // and creation
+        CProcessInstance<MadeOnWorker>::Get(); // the first creation of its type: the worker owns it
+    });
+    EXPECT_EQ (recorder.Messages().size(), 2u);
+
+    CProcessInstance<MadeOnWorker>::Delete(); // the main thread is not its thread
+    const auto messages = recorder.Messages();
+    ASSERT_EQ (messages.size(), 3u);
+    EXPECT_NE (messages[0].find ("first use and deletion on one thread"), std::string::npos) << messages[0];
+    EXPECT_NE (messages[0].find ("Tracked"), std::string::npos) << messages[0];
+    EXPECT_NE (messages[2].find ("MadeOnWorker"), std::string::npos) << messages[2];
 }
