@@ -1,4 +1,5 @@
 #include "controller/CommunicationController.h"
+#include "CThreadCheck.h"
 
 #include "CLog.h"
 #include "definition/Config.h"
@@ -57,16 +58,19 @@ namespace
 
 CommunicationController::CommunicationController()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     Commands::GetInstance()->registerAllCommandsForTarget (this);
 }
 
 CommunicationController::~CommunicationController()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
 }
 
 void CommunicationController::SetView (juce::Component* content, StatusBar* bar, DevicePanel* panel, MidiConsole* midiConsole)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     mainComponent = content;
     statusBar = bar;
     devicePanel = panel;
@@ -75,11 +79,13 @@ void CommunicationController::SetView (juce::Component* content, StatusBar* bar,
 
 void CommunicationController::SetMainWindow (juce::DocumentWindow* window)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     mainWindow = window;
 }
 
 void CommunicationController::SetComponentsEnabled (bool enabled)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (mainComponent != nullptr)
         for (auto* child : mainComponent->getChildren())
             child->setEnabled (enabled);
@@ -162,6 +168,7 @@ void CommunicationController::timerCallback()
 
 juce::Result CommunicationController::Recall (int n)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
     TNV_LOG ("midi", LogNotice, "Recall Memory #", n, " in ", device->GetName().toStdString());
 
@@ -175,6 +182,7 @@ juce::Result CommunicationController::Recall (int n)
 
 juce::Result CommunicationController::Store (int n)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
     TNV_LOG ("midi", LogNotice, "Store Memory #", n, " in ", device->GetName().toStdString());
 
@@ -205,12 +213,14 @@ void CommunicationController::handleMessage (const juce::Message& message)
 
 void CommunicationController::ClearConsole()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (console != nullptr)
         console->Clear();
 }
 
 void CommunicationController::ToggleConsole()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (console == nullptr)
         return;
 

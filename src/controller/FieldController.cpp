@@ -1,4 +1,5 @@
 #include "controller/FieldController.h"
+#include "CThreadCheck.h"
 
 #include "model/Commands.h"
 #include "model/Device.h"
@@ -26,11 +27,13 @@ FieldController::FieldController() = default;
 
 FieldController::~FieldController()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
 }
 
 void FieldController::SetView (GlobalFieldGroup* group, ItemFieldPanel* panel, DeviceImagePanel* picturePanel)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     globalFieldGroup = group;
     itemFieldPanel = panel;
     deviceImagePanel = picturePanel;
@@ -38,11 +41,13 @@ void FieldController::SetView (GlobalFieldGroup* group, ItemFieldPanel* panel, D
 
 void FieldController::SetPresetController (PresetController* controller)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     presetController = controller;
 }
 
 void FieldController::SetGlobalFieldContent()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     ResetItemFieldContent();
     if (globalFieldGroup != nullptr)
         globalFieldGroup->SetContent();
@@ -50,18 +55,21 @@ void FieldController::SetGlobalFieldContent()
 
 void FieldController::SetItemFieldContent (Control* control, Item* item)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (itemFieldPanel != nullptr)
         itemFieldPanel->SetContent (control, item);
 }
 
 void FieldController::ResetItemFieldContent()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (itemFieldPanel != nullptr)
         itemFieldPanel->Reset();
 }
 
 void FieldController::UpdateViewContent()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (globalFieldGroup != nullptr)
         globalFieldGroup->UpdateContent();
     if (itemFieldPanel != nullptr)
@@ -102,6 +110,7 @@ void FieldController::buttonClicked (juce::Button* button)
 
 void FieldController::valueChanged (BitEditorComponent* bits)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto* item = bits->GetItem();
     auto* field = bits->GetField();
     concludeSetValue (item, field, bits->GetBitValue());
@@ -109,6 +118,7 @@ void FieldController::valueChanged (BitEditorComponent* bits)
 
 void FieldController::concludeSetValue (Item*& item, Field*& field, int value)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto* editor = Editor::GetInstance();
     const bool wasModified = editor->IsModified();
     editor->SetValue (item, field, value);
@@ -134,6 +144,7 @@ IProtocol* FieldController::GetProtocol() const
 
 void FieldController::SyncItemField (Item*& item, Field*& field)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (! Device::GetInstance()->IsSync())
         return;
 
@@ -156,6 +167,7 @@ void FieldController::SyncItemField (Item*& item, Field*& field)
 
 void FieldController::SyncAllRemainingItems()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
     // A send pumps the message loop, which can deliver the timer again: the flush already
     // running sends whatever was queued meanwhile.

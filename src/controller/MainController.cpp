@@ -1,4 +1,5 @@
 #include "controller/MainController.h"
+#include "CThreadCheck.h"
 
 #include "CLog.h"
 #include "definition/Config.h"
@@ -87,6 +88,7 @@ MainController::MainController()
       fieldAdapter (std::make_unique<FieldAdapter> (fields)),
       navigationAdapter (std::make_unique<NavigationAdapter> (navigation))
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     presets.SetCommunicationController (&communication);
     presets.SetFieldController ([this] { fields.UpdateViewContent(); });
     fields.SetPresetController (&presets);
@@ -100,17 +102,20 @@ MainController::MainController()
 // Runs after the process-wide objects are gone: nothing here may reach them.
 MainController::~MainController()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
 }
 
 void MainController::SetView (DeviceListView* panel, juce::Component* about)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     devicePanel = panel;
     aboutPanel = about;
 }
 
 void MainController::SetMainWindow (juce::DocumentWindow* window)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     mainWindow = window;
     if (communicationController != nullptr)
         communicationController->SetMainWindow (window);
@@ -119,6 +124,7 @@ void MainController::SetMainWindow (juce::DocumentWindow* window)
 void MainController::SetLinks (PresetLink* preset, FieldLink* field, NavigationLink* navigation,
                                CommunicationLink* communication)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     presetController = preset;
     fieldController = field;
     navigationController = navigation;
@@ -127,11 +133,13 @@ void MainController::SetLinks (PresetLink* preset, FieldLink* field, NavigationL
 
 void MainController::SetFirmwareLink (FirmwareLink* link)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     firmware = link;
 }
 
 void MainController::Detach()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
     if (editor != nullptr)
         editor->removeChangeListener (this);
@@ -143,6 +151,7 @@ void MainController::Detach()
 
 void MainController::SendPendingEdits()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (fieldController != nullptr && Device::GetInstance()->IsSync())
         fieldController->SyncAllRemainingItems();
 }
@@ -167,6 +176,7 @@ void MainController::comboBoxChanged (juce::ComboBox* box)
 
 void MainController::ChooseDevice (const juce::String& name)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
 
     if (lastSelectedDeviceId != 0)
@@ -236,6 +246,7 @@ void MainController::ChooseDevice (const juce::String& name)
 //==============================================================================
 void MainController::ChangeSync()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
     auto* midi = MidiCommunication::GetInstance();
     bool inSync = false;
@@ -369,6 +380,7 @@ void MainController::updateTitle()
 //==============================================================================
 void MainController::UpgradeFirmware()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
     auto* midi = MidiCommunication::GetInstance();
 
@@ -409,6 +421,7 @@ void MainController::UpgradeFirmware()
 
 bool MainController::RunForceMode (Device::FirmwareUpdaterInfos& infos)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto& variants = Device::GetInstance()->GetAllAlternatives();
     if (variants.size() < 2)
         return true;
@@ -429,6 +442,7 @@ bool MainController::RunForceMode (Device::FirmwareUpdaterInfos& infos)
 std::vector<Device::Alternative> MainController::DetermineCurrentDeviceAlternative (bool byProductId,
                                                                                     bool byFamilyMember) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
     const auto& variants = device->GetAllAlternatives();
     if (variants.size() == 1)

@@ -1,4 +1,5 @@
 #include "controller/PresetController.h"
+#include "CThreadCheck.h"
 
 #include "controller/Transfers.h"
 #include "definition/Config.h"
@@ -42,6 +43,7 @@ namespace
 PresetController::PresetController()
     : lastBrowseDirectory (kDocumentsDir())
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     RegisterCommands();
 }
 
@@ -49,28 +51,33 @@ PresetController::~PresetController() = default;
 
 void PresetController::SetTemplateGroup (TemplateGroup* group)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     templateGroup = group;
     templateListBox = group != nullptr ? group->GetTemplateListBox() : nullptr;
 }
 
 void PresetController::SetMemoryGroup (MemoryGroup* group)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     memoryGroup = group;
     memoryListBox = group != nullptr ? group->GetMemoryListBox() : nullptr;
 }
 
 void PresetController::SetFieldController (std::function<void()> updateFieldViews)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     fieldViewUpdate = std::move (updateFieldViews);
 }
 
 void PresetController::SetCommunicationController (Transfers* newTransfers)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     transfers = newTransfers;
 }
 
 void PresetController::SetClock (std::function<juce::Time()> newClock)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     clock = std::move (newClock);
 }
 
@@ -123,6 +130,7 @@ void PresetController::RegisterCommands()
 //==============================================================================
 void PresetController::SetViewContent()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     SelectId (-1, false);
     Templates().Update();
 
@@ -142,17 +150,20 @@ void PresetController::SetViewContent()
 
 void PresetController::UpdateViewContent()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     UpdateTemplateRows();
 }
 
 void PresetController::UpdateMemoryState()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (memoryGroup != nullptr)
         memoryGroup->UpdateContent();
 }
 
 bool PresetController::CheckModifiedAndShowAlert (bool silent, bool closing)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (! TheEditor().IsModified())
         return true;
 
@@ -171,6 +182,7 @@ bool PresetController::CheckModifiedAndShowAlert (bool silent, bool closing)
 
 bool PresetController::Load (int templateId, bool noStore)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto result = TheEditor().SetEditorContent (Templates().GetTemplate (templateId), false);
 
     if (result.failed())
@@ -194,6 +206,7 @@ bool PresetController::Load (int templateId, bool noStore)
 
 bool PresetController::Save()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto templ = Templates().GetTemplate (GetSelectedId());
 
     if (! templ.Exists() || templ.IsFactory())
@@ -212,6 +225,7 @@ bool PresetController::Save()
 
 bool PresetController::SaveAs (juce::String name)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (Template::CheckName (name).failed())
         name = TheEditor().GetTitle();
     if (Template::CheckName (name).failed())
@@ -288,6 +302,7 @@ void PresetController::Import()
 
 void PresetController::Export (const juce::File& source)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto extension = Templates().GetExtension();
     auto target = lastBrowseDirectory.getChildFile (source.getFileName());
 
@@ -367,6 +382,7 @@ void PresetController::RecallMemory (int memory)
 
 juce::Result PresetController::CreateNewTemplateAndRecall (int memory)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto now = clock ? clock() : juce::Time::getCurrentTime();
     // Two recalls within one second would give the same name: the second one gets a number.
     const auto name = Templates().GetFreeName ("Memory " + juce::String (memory) + " " + now.formatted ("%Y_%m_%d %H.%M.%S"));

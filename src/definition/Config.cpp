@@ -1,4 +1,5 @@
 #include "definition/Config.h"
+#include "CThreadCheck.h"
 
 namespace tnv
 {
@@ -46,6 +47,7 @@ const juce::File& kTemplateDir()  { return folders().templates; }
 
 void SetTNVDataDir (const juce::File& folder)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto& f = folders();
     f.data = folder;
     f.resources = folder.getChildFile ("Resources");

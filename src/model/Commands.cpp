@@ -1,4 +1,5 @@
 #include "model/Commands.h"
+#include "CThreadCheck.h"
 
 #include "model/Menu.h"
 
@@ -48,12 +49,14 @@ Commands::Commands() = default;
 
 Commands::~Commands()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     // The menu model stops watching the manager in its destructor, so it goes first.
     menuBarModel.reset();
 }
 
 void Commands::SetTransferRunning (bool running)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (running == IsTransferRunning())
         return;
 
@@ -73,6 +76,7 @@ void Commands::SetTransferRunning (bool running)
 
 Commands* Commands::GetInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     return CProcessInstance<Commands>::Get();
 }
 
@@ -83,11 +87,13 @@ bool Commands::HasInstance()
 
 void Commands::DeleteInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     CProcessInstance<Commands>::Delete();
 }
 
 juce::MenuBarModel* Commands::GetMenuBarModel()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (menuBarModel == nullptr)
         menuBarModel = std::make_unique<Menu>();
     return menuBarModel.get();

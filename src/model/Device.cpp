@@ -1,4 +1,5 @@
 #include "model/Device.h"
+#include "CThreadCheck.h"
 #include "model/JsonReader.h"
 
 #include "model/Editor.h"
@@ -124,6 +125,7 @@ Device* Device::GetInstance()
 
 void Device::DeleteInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     CProcessInstance<Device>::Delete();
 }
 
@@ -183,6 +185,7 @@ Device::Alternative::Alternative (const juce::var& record)
 //==============================================================================
 juce::Result Device::SetDevice (const juce::String& mainFileName)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (mainFileName.isEmpty() || ! IsPlainName (mainFileName))
     {
         TNV_LOG ("description", LogError, "Refused device definition file name ", mainFileName);
@@ -206,6 +209,7 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
 juce::Result Device::SetDeviceFromText (const juce::String& mainFileName, const juce::String& mainText,
                                         const std::optional<juce::String>& layoutText)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (mainFileName.isEmpty() || ! IsPlainName (mainFileName))
     {
         TNV_LOG ("description", LogError, "Refused device definition file name ", mainFileName);
@@ -444,12 +448,14 @@ bool Device::Support (Actions action) const
 
 void Device::SetConnected (bool isConnected, int productId)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     connected = isConnected;
     usbProductId = productId;
 }
 
 void Device::SetSync (bool isSync)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     TNV_LOG ("midi", LogNotice, name, isSync ? " synchronised." : " desynchronised.");
     sync = isSync;
 }

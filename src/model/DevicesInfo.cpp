@@ -1,4 +1,5 @@
 #include "model/DevicesInfo.h"
+#include "CThreadCheck.h"
 
 #include "CProcessInstance.h"
 
@@ -83,11 +84,13 @@ DevicesInfo::~DevicesInfo()
 
 DevicesInfo* DevicesInfo::GetInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     return CProcessInstance<DevicesInfo>::Get();
 }
 
 void DevicesInfo::DeleteInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     CProcessInstance<DevicesInfo>::Delete();
 }
 

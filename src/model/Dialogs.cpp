@@ -1,4 +1,5 @@
 #include "model/Dialogs.h"
+#include "CThreadCheck.h"
 
 #include <thread>
 
@@ -45,6 +46,7 @@ Dialogs& Dialogs::Get()
 
 void Dialogs::Install (std::unique_ptr<Dialogs> dialogs)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     CSeam<Dialogs>::Install (std::move (dialogs));
 }
 

@@ -1,4 +1,5 @@
 #include "model/Editor.h"
+#include "CThreadCheck.h"
 
 #include "CProcessInstance.h"
 
@@ -17,11 +18,13 @@ namespace tnv
 {
 Editor* Editor::GetInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     return CProcessInstance<Editor>::Get();
 }
 
 void Editor::DeleteInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     CProcessInstance<Editor>::Delete();
 }
 
@@ -58,6 +61,7 @@ bool FieldLimits (const Field& field, std::pair<int, int>& limits)
 
 void Editor::CreateValueMap (const ItemTable& items, const GlobalFieldGroups& globalGroups)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     values.clear();
     ranges.clear();
 
@@ -99,6 +103,7 @@ void Editor::CreateValueMap (const ItemTable& items, const GlobalFieldGroups& gl
 
 int Editor::ClampToFieldRanges()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     int changed = 0;
 
     // Both maps are in key order: one walk through each instead of a search per value.
@@ -131,6 +136,7 @@ int Editor::ClampToFieldRanges()
 
 juce::Result Editor::SetEditorContent (Template templ, bool silent)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (! templ.Exists())
         templ = TemplateList::GetInstance()->GetTemplate (0);
 
@@ -157,6 +163,7 @@ juce::Result Editor::SetEditorContent (Template templ, bool silent)
 
 int Editor::GetValue (const Item* item, const Field* field) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (field == nullptr)
         return -1;
 
@@ -168,12 +175,14 @@ int Editor::GetValue (const Item* item, const Field* field) const
 
 int Editor::GetValue (int id, int paramId, bool global) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto found = values.find (BuildKey (id, paramId, global));
     return found != values.end() ? found->second : -1;
 }
 
 void Editor::SetValue (const Item* item, const Field* field, int value)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (field == nullptr)
         return;
 
@@ -185,6 +194,7 @@ void Editor::SetValue (const Item* item, const Field* field, int value)
 
 void Editor::SetValue (int id, int paramId, bool global, int value)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto found = values.find (BuildKey (id, paramId, global));
 
     if (found == values.end())
@@ -201,6 +211,7 @@ void Editor::SetValue (int id, int paramId, bool global, int value)
 
 void Editor::GetItemValues (int id, int* valuesOut, int count) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     std::fill (valuesOut, valuesOut + count, -1);
 
     // The item's keys are the ones that begin with "<id>_", next to each other in the map.
@@ -235,6 +246,7 @@ void Editor::GetItemValues (int id, int* valuesOut, int count) const
 
 std::vector<Editor::ValueId> Editor::GetValueIds() const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     std::vector<ValueId> ids;
     ids.reserve (values.size());
 
@@ -246,6 +258,7 @@ std::vector<Editor::ValueId> Editor::GetValueIds() const
 
 std::vector<Editor::ValueId> Editor::GetItemValuesIds (const Item* item) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     std::vector<ValueId> ids;
 
     if (item == nullptr)
@@ -261,12 +274,14 @@ std::vector<Editor::ValueId> Editor::GetItemValuesIds (const Item* item) const
 
 void Editor::ChangeTitle (const juce::String& newTitle)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     title = newTitle;
     sendChangeMessage();
 }
 
 void Editor::SetModified (bool value, bool silent)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (modified == value)
         return;
 

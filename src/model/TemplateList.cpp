@@ -1,4 +1,5 @@
 #include "model/TemplateList.h"
+#include "CThreadCheck.h"
 
 #include "CProcessInstance.h"
 
@@ -50,16 +51,19 @@ bool FactoryOrder (const Template& a, const Template& b)
 
 TemplateList* TemplateList::GetInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     return CProcessInstance<TemplateList>::Get();
 }
 
 void TemplateList::DeleteInstance()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     CProcessInstance<TemplateList>::Delete();
 }
 
 void TemplateList::Update()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto* device = Device::GetInstance();
     extension = device->GetTemplateExtension();
     deviceName = device->GetName();
@@ -87,6 +91,7 @@ void TemplateList::Update()
 
 juce::Result TemplateList::Import (juce::Array<juce::File> files)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     auto result = juce::Result::ok();
     const auto noteFailure = [&result] (const std::string& text)
     {
@@ -154,6 +159,7 @@ juce::Result TemplateList::Import (juce::Array<juce::File> files)
 
 bool TemplateList::UserTemplateAlreadyExists (juce::String name) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     for (const auto& templ : userTemplates)
         if (templ.GetName() == name)
             return true;
@@ -167,6 +173,7 @@ bool TemplateList::UserTemplateAlreadyExists (juce::String name) const
 
 juce::String TemplateList::GetFreeName (juce::String name) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     while (UserTemplateAlreadyExists (name))
         DataUtilitaries::IncrementFilename (name);
 
@@ -175,11 +182,13 @@ juce::String TemplateList::GetFreeName (juce::String name) const
 
 Template TemplateList::GetDefaultTemplate() const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     return factoryTemplates.isEmpty() ? Template() : factoryTemplates.getReference (0);
 }
 
 Template TemplateList::GetTemplate (int id) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (id >= 0 && id < GetNumFactory())
         return factoryTemplates.getReference (id);
 
@@ -191,6 +200,7 @@ Template TemplateList::GetTemplate (int id) const
 
 Template TemplateList::GetUserTemplate (const juce::String& name) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (userFolder == juce::File() || Template::CheckName (name).failed())
         return {};
 
@@ -199,6 +209,7 @@ Template TemplateList::GetUserTemplate (const juce::String& name) const
 
 int TemplateList::GetIndex (const Template& templ) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     for (int i = 0; i < factoryTemplates.size(); ++i)
         if (factoryTemplates.getReference (i) == templ)
             return i;
@@ -212,6 +223,7 @@ int TemplateList::GetIndex (const Template& templ) const
 
 bool TemplateList::HasRightExtension (const juce::File& file) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     return file.getFileExtension() == extension;
 }
 } // namespace tnv

@@ -1,4 +1,5 @@
 #include "view/DevicePanel.h"
+#include "CThreadCheck.h"
 
 #include "model/Commands.h"
 #include "model/Device.h"
@@ -30,6 +31,7 @@ DevicePanel::DevicePanel (juce::ComboBox::Listener* deviceListener, juce::Action
       syncButton ("Sync", "Synchronise your device with the Tandrel"),
       firmwareLabel ("Firmware Label", kFirmwareRevision)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     firmwareButton.setButtonText (kUnknownFirmware);
 
     syncButton.setClickingTogglesState (false);
@@ -57,6 +59,7 @@ DevicePanel::DevicePanel (juce::ComboBox::Listener* deviceListener, juce::Action
 
 DevicePanel::~DevicePanel()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer (midiInTimer);
     stopTimer (midiOutTimer);
     // The command manager outlives the panels: the buttons stop listening to it here.
@@ -66,6 +69,7 @@ DevicePanel::~DevicePanel()
 
 void DevicePanel::Initialize()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     UpdateDeviceList();
     if (deviceSelector.getNumItems() > 0)
         deviceSelector.setSelectedItemIndex (0, juce::sendNotificationAsync);
@@ -73,6 +77,7 @@ void DevicePanel::Initialize()
 
 void DevicePanel::UpdateDeviceList()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const int selected = deviceSelector.getSelectedId();
     deviceSelector.clear (juce::dontSendNotification);
 
@@ -94,6 +99,7 @@ void DevicePanel::UpdateDeviceList()
 
 void DevicePanel::UpdateFirmwareRevLabel()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     juce::String revision;
     auto* device = Device::GetInstance();
     if (device->IsConnected())
@@ -105,6 +111,7 @@ void DevicePanel::UpdateFirmwareRevLabel()
 
 void DevicePanel::SelectDevice (const juce::String& name, bool silent)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     // Section headings are not items of the selector, so only devices can match.
     for (int i = 0; i < deviceSelector.getNumItems(); ++i)
         if (deviceSelector.getItemText (i) == name)
@@ -116,11 +123,13 @@ void DevicePanel::SelectDevice (const juce::String& name, bool silent)
 
 void DevicePanel::SetSelectedId (int id, bool silent)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     deviceSelector.setSelectedId (id, silent ? juce::dontSendNotification : juce::sendNotificationAsync);
 }
 
 int DevicePanel::GetSelectedId() const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     return deviceSelector.getSelectedId();
 }
 
@@ -129,6 +138,7 @@ void DevicePanel::FlashMidiOut() { Flash (midiOutTimer); }
 
 void DevicePanel::Flash (LightTimer light)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (! isTimerRunning (light))
     {
         if (light == midiInTimer)

@@ -1,4 +1,5 @@
 #include "view/Look.h"
+#include "CThreadCheck.h"
 
 #include "view/ViewUtilitaries.h"
 
@@ -52,6 +53,7 @@ juce::Array<int> Look::GetAllColourIds()
 
 Look::Look()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     using namespace Palette;
     using juce::Colour;
     namespace Colours = juce::Colours;
@@ -158,6 +160,7 @@ Look::~Look() = default;
 
 void Look::SetAlertWindowCloseButton (bool hasCloseButton)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     alertWindowCloseButton = hasCloseButton;
 }
 

@@ -1,4 +1,5 @@
 #include "view/StatusBar.h"
+#include "CThreadCheck.h"
 
 #include "view/Look.h"
 #include "view/ViewUtilitaries.h"
@@ -19,29 +20,34 @@ StatusBar::StatusBar()
     : messageLabel (std::make_unique<juce::Label> ("Status Bar Label")),
       copyrightLabel (std::make_unique<juce::Label> (juce::String(), juce::String (COPYRIGHT)))
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     addAndMakeVisible (*messageLabel);
     addAndMakeVisible (*copyrightLabel);
 }
 
 StatusBar::~StatusBar()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
     removeAllChildren();
 }
 
 void StatusBar::SetText (const juce::String& text)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     messageLabel->setText (text, juce::sendNotification);
     resized();
 }
 
 void StatusBar::ShowProgressBar (double& progress, bool showPercentage)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     ShowProgressBar (progress, showPercentage, {});
 }
 
 void StatusBar::ShowProgressBar (double& progress, bool showPercentage, const juce::String& text)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (progressBar != nullptr)
     {
         stopTimer();
@@ -59,6 +65,7 @@ void StatusBar::ShowProgressBar (double& progress, bool showPercentage, const ju
 
 void StatusBar::HideProgressBarIn (int milliseconds)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     repaint();
     startTimer (milliseconds);
 }

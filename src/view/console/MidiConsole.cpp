@@ -1,4 +1,5 @@
 #include "view/console/MidiConsole.h"
+#include "CThreadCheck.h"
 
 #include "model/Commands.h"
 #include "model/DataUtilitaries.h"
@@ -143,6 +144,7 @@ int MidiConsole::Line::GetLenght() const
 MidiConsole::MidiTextLayout::MidiTextLayout (juce::Viewport* owner)
     : viewport (owner), ring (kRingSize)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const auto font = GetFont();
     lineHeight = static_cast<int> (font.getHeight()) + 4;
     charWidth = font.getStringWidthFloat ("a");
@@ -158,6 +160,7 @@ juce::Font MidiConsole::MidiTextLayout::GetFont()
 
 void MidiConsole::MidiTextLayout::AddLine (Line line, int width)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     // A view without width, or a font without character width, still gets one character per
     // line, so that wrapping always ends.
     int charsPerLine = charWidth > 0.0f ? static_cast<int> (static_cast<float> (width) / charWidth) : 1;
@@ -183,6 +186,7 @@ void MidiConsole::MidiTextLayout::AddLine (Line line, int width)
 
 void MidiConsole::MidiTextLayout::PushLine (const Line& line)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     bool dropped = false;
     if (count == kRingSize)
     {
@@ -205,23 +209,27 @@ void MidiConsole::MidiTextLayout::PushLine (const Line& line)
 
 const MidiConsole::Line& MidiConsole::MidiTextLayout::GetLine (int i) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     jassert (i >= 0 && i < count);
     return ring[static_cast<size_t> ((oldest + juce::jlimit (0, kRingSize - 1, i)) % kRingSize)];
 }
 
 void MidiConsole::MidiTextLayout::SetHexDisplay (bool hexadecimal)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     hexDisplay = hexadecimal;
     repaint();
 }
 
 bool MidiConsole::MidiTextLayout::SelectionIsEmpty() const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     return startLine == endLine && startChar == endChar;
 }
 
 void MidiConsole::MidiTextLayout::SelectAll()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     startLine = startChar = 0;
     endLine = count - 1;
     endChar = count > 0 ? GetLine (count - 1).GetLenght() : 0;
@@ -230,6 +238,7 @@ void MidiConsole::MidiTextLayout::SelectAll()
 
 void MidiConsole::MidiTextLayout::Clear()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     setSize (0, 0);
     minWidth = minHeight = 0;
     oldest = count = 0;
@@ -241,6 +250,7 @@ void MidiConsole::MidiTextLayout::Clear()
 
 juce::String MidiConsole::MidiTextLayout::GetSelectedText() const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     juce::StringArray parts;
     for (int i = std::max (0, startLine); i <= endLine && i < count; ++i)
     {
@@ -254,6 +264,7 @@ juce::String MidiConsole::MidiTextLayout::GetSelectedText() const
 
 juce::String MidiConsole::MidiTextLayout::GetSelectedLinesText() const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     juce::String text;
     for (int i = std::max (0, startLine); i <= endLine && i < count; ++i)
         text << GetLine (i).GetText (hexDisplay) << "\n";
@@ -262,6 +273,7 @@ juce::String MidiConsole::MidiTextLayout::GetSelectedLinesText() const
 
 juce::String MidiConsole::MidiTextLayout::GetSelectedMessagesText() const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     juce::String text;
     juce::String message;
     bool any = false;
@@ -320,6 +332,7 @@ void MidiConsole::MidiTextLayout::AddPopupMenuItems (juce::PopupMenu& menu)
 
 void MidiConsole::MidiTextLayout::GetCharAtPosition (juce::Point<int> position, int& line, int& character) const
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (count == 0)
     {
         line = character = 0;
@@ -340,6 +353,7 @@ bool MidiConsole::MidiTextLayout::IsInsideSelection (int line, int character) co
 
 void MidiConsole::MidiTextLayout::MoveSelectionTo (int line, int character)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (dragMode == shiftExtend)
     {
         int distanceToStart = std::abs (line - startLine);
@@ -486,6 +500,7 @@ MidiConsole::MidiConsole()
     : juce::Component ("Midi Console"),
       viewport ("Midi Console Viewport")
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     textView = std::make_unique<MidiTextLayout> (&viewport);
     viewport.setViewedComponent (textView.get(), false);
     addAndMakeVisible (viewport);
@@ -493,6 +508,7 @@ MidiConsole::MidiConsole()
 
 MidiConsole::~MidiConsole()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     viewport.setViewedComponent (nullptr, false);
     textView.reset();
 }
@@ -551,6 +567,7 @@ juce::String MidiConsole::Describe (const juce::MidiMessage& message, int& colou
 
 void MidiConsole::Print (const juce::MidiMessage& message, bool incoming)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     if (! isVisible() || (incoming && ! showIncoming) || (! incoming && ! showOutgoing))
         return;
 
@@ -569,6 +586,7 @@ void MidiConsole::Print (const juce::MidiMessage& message, bool incoming)
 
 void MidiConsole::SetHexDisplay (bool hexadecimal)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     textView->SetHexDisplay (hexadecimal);
 }
 

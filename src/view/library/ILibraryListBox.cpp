@@ -1,4 +1,5 @@
 #include "view/library/ILibraryListBox.h"
+#include "CThreadCheck.h"
 
 #include "view/Look.h"
 #include "view/ViewUtilitaries.h"
@@ -48,10 +49,12 @@ void ILibraryListBox::RenameLabel::textEditorReturnKeyPressed (juce::TextEditor&
 ILibraryListBox::ILibraryListBox (const juce::String& componentName)
     : juce::ListBox (componentName, nullptr)
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
 }
 
 ILibraryListBox::~ILibraryListBox()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer (kSelectionGuardTimer);
     stopTimer (kRenameTimer);
     setModel (nullptr);
@@ -59,6 +62,7 @@ ILibraryListBox::~ILibraryListBox()
 
 void ILibraryListBox::EditSelectedRow()
 {
+    TANDREL_ASSERT_MESSAGE_THREAD();
     const int row = getSelectedRow();
     if (row == -1 || ! CanBeRenamed (row))
         return;
