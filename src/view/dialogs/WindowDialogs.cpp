@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -75,6 +76,7 @@ namespace
             // the task once the user cancelled.
             while (window->isCurrentlyModal (false))
             {
+                setProgress (sharedProgress.load());
                 if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (5))
                 {
                     // The application is quitting and the loop dispatches nothing more: stop the
@@ -104,11 +106,14 @@ namespace
 
     private:
         bool ShouldExit() const override { return threadShouldExit(); }
-        void SetProgress (double proportion) override { setProgress (proportion); }
+        // The framework's progress is a plain double that its progress bar reads on the message
+        // thread: the task's value crosses through an atomic and Run() hands it on there.
+        void SetProgress (double proportion) override { sharedProgress.store (proportion); }
         void SetStatus (const juce::String& text) override { setStatusMessage (text); }
 
         std::function<void (Dialogs::Progress&)> task;
         std::atomic<bool> exitRequested { false };
+        std::atomic<double> sharedProgress { 0.0 };
         bool cancelled = false;
     };
 } // namespace
