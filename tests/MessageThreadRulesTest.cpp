@@ -13,6 +13,7 @@
 #include "model/TemplateList.h"
 #include "support/ScopedLook.h"
 #include "support/ThreadRuleRecorder.h"
+#include "support/ThreadedSuites.h"
 #include "view/DevicePanel.h"
 #include "view/StatusBar.h"
 #include "view/console/MidiConsole.h"
@@ -22,6 +23,8 @@
 
 #include <functional>
 #include <vector>
+
+TANDREL_THREADED_SUITE (MessageThreadRules);
 
 namespace
 {
@@ -40,9 +43,37 @@ struct EntryPoint
     std::function<void()> call;
 };
 
+/** Deletes, when it goes, the process-wide objects that did not exist when it was made. */
+class DeleteNewInstances
+{
+public:
+    ~DeleteNewInstances()
+    {
+        if (! devicesInfo)
+            DevicesInfo::DeleteInstance();
+        if (! device)
+            Device::DeleteInstance();
+        if (! templateList)
+            TemplateList::DeleteInstance();
+        if (! editor)
+            Editor::DeleteInstance();
+        if (! commands)
+            Commands::DeleteInstance();
+    }
+
+private:
+    const bool devicesInfo = DevicesInfo::HasInstance();
+    const bool device = CProcessInstance<Device>::Exists();
+    const bool templateList = CProcessInstance<TemplateList>::Exists();
+    const bool editor = CProcessInstance<Editor>::Exists();
+    const bool commands = Commands::HasInstance();
+};
+
 TEST (MessageThreadRules, EveryMessageThreadClassReportsACallFromAnotherThread)
 {
-    // Everything is made on the test's main thread, the message thread.
+    // Everything is made on the test's main thread, the message thread; the process-wide objects
+    // made here go after the views and controllers, as at the program's end.
+    DeleteNewInstances cleanup;
     test::ScopedLook look;
     auto* editor = Editor::GetInstance();
     auto* templates = TemplateList::GetInstance();
