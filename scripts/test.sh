@@ -96,13 +96,12 @@ begin_stage "asan+ubsan tests"
     "${XVFB[@]}" ctest --output-on-failure $RETRY -j"$JOBS")
 end_stage
 
-# --- ThreadSanitizer: the threaded tests (logger, catalogue, USB watcher, MIDI communication,
-# simulated devices and protocol transfers), every report fatal. Only the test files defining
-# these suites are built (the suite names without their patterns, as a regular expression).
-TSAN_FILTER='CLog*:CSeam*:CProcessInstance*:MainComponent.SyncOn*:LinuxDeviceManager*:UsbMidiDeviceManager*:AlsaMidiPortDirectory*:DevicesInfo*:MidiCommunication*:IProtocolIdentity*:Sim*:*/Sim*:VexorProtocol*:DialogsSeam*:CommunicationController*:MacDeviceManager*:WinDeviceManager*:MainController*:*/MainController*'
-TSAN_SUITES="$(tr ':' '\n' <<< "$TSAN_FILTER" | sed -e 's|^\*/||' -e 's|\..*$||' -e 's|\*$||' | sort -u | paste -sd '|')"
+# --- ThreadSanitizer: the suites that start real threads, every report fatal. A test file marks
+# each such suite with TANDREL_THREADED_SUITE (tests/support/ThreadedSuites.h): the build takes
+# the files with the mark (TANDREL_THREADED_TESTS_ONLY) and --threaded-only runs the marked
+# suites. The normal run fails a test that starts threads in an unmarked suite, so none is left out.
 begin_stage "tsan build"
-configure build-tsan -DTANDREL_SANITIZE=thread -DTANDREL_TEST_SUITES="$TSAN_SUITES"
+configure build-tsan -DTANDREL_SANITIZE=thread -DTANDREL_THREADED_TESTS_ONLY=ON -DTANDREL_TEST_SUITES=
 cmake --build build-tsan -j"$JOBS" --target tandrel_tests
 end_stage
 # The tests run in one shard per job, side by side.
@@ -111,7 +110,7 @@ rm -f build-tsan/shard-*.log
 pids=()
 for ((shard = 0; shard < JOBS; shard++)); do
     TSAN_OPTIONS=halt_on_error=1 GTEST_TOTAL_SHARDS="$JOBS" GTEST_SHARD_INDEX="$shard" \
-        "${XVFB[@]}" build-tsan/tests/tandrel_tests --gtest_filter="$TSAN_FILTER" > "build-tsan/shard-$shard.log" 2>&1 &
+        "${XVFB[@]}" build-tsan/tests/tandrel_tests --threaded-only > "build-tsan/shard-$shard.log" 2>&1 &
     pids+=($!)
 done
 tsan_failed=0

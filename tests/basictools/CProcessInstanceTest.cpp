@@ -1,11 +1,14 @@
 #include "CProcessInstance.h"
 
 #include "support/ThreadRuleRecorder.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+TANDREL_THREADED_SUITE (CProcessInstanceTest);
 
 namespace
 {

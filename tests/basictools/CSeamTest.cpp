@@ -1,4 +1,5 @@
 #include "CSeam.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+TANDREL_THREADED_SUITE (CSeamTest);
 
 namespace
 {

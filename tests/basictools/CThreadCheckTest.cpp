@@ -1,10 +1,13 @@
 #include "CThreadCheck.h"
 
 #include "support/ThreadRuleRecorder.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+TANDREL_THREADED_SUITE (CThreadCheck);
 
 namespace
 {

@@ -5,11 +5,16 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScopedLook.h"
 #include "support/SimProtocolRig.h"
+#include "support/ThreadedSuites.h"
 #include "view/DevicePanel.h"
 #include "view/StatusBar.h"
 #include "view/console/MidiConsole.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (CommunicationControllerTest);
+TANDREL_THREADED_SUITE (CommunicationControllerVexorTest);
+TANDREL_THREADED_SUITE (CommunicationControllerWindow);
 
 using namespace tnv;
 using tnv::test::ScriptedDialogs;

@@ -6,8 +6,15 @@
 #include "model/Editor.h"
 #include "model/MidiCommunication.h"
 #include "model/protocol/IProtocol.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (MainController);
+TANDREL_THREADED_SUITE (MainControllerForceMode);
+TANDREL_THREADED_SUITE (MainControllerProbing);
+TANDREL_THREADED_SUITE (MainControllerSyncFailure);
+TANDREL_THREADED_SUITE (MainControllerUpgrade);
 
 namespace tnv::test
 {

@@ -3,11 +3,14 @@
 // committed seed corpora (fuzz/corpus/fuzz_fw_*/), each with the file on disk and as an image in
 // memory (the *_mem programs). An input passes when it runs to its end.
 #include "fuzz/FirmwareFuzzTargets.h"
+#include "support/ThreadedSuites.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
+
+TANDREL_THREADED_SUITE (FirmwareFuzzRegressionTest);
 
 namespace
 {

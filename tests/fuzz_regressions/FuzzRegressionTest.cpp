@@ -5,12 +5,15 @@
 // passes when it runs to its end: a fault shows as a crash or as a sanitizer report in the
 // sanitizer builds, a broken invariant as an abort.
 #include "fuzz/FuzzTargets.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+
+TANDREL_THREADED_SUITE (FuzzRegressionTest);
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "support/FakeUsbBackend.h"
 #include "support/PumpUntil.h"
 #include "support/TempFolder.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+TANDREL_THREADED_SUITE (DevicesInfo);
 
 using tnv::DevicesInfo;
 using Ids = std::vector<std::uint16_t>;

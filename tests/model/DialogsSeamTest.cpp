@@ -1,10 +1,13 @@
 #include "model/Dialogs.h"
 
 #include "support/ScriptedDialogs.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+TANDREL_THREADED_SUITE (DialogsSeam);
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "definition/Errors.h"
 #include "sim/SimulatedUsbMidiDeviceManager.h"
 #include "UsbMidiDeviceManager.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@
 #include <functional>
 #include <thread>
 #include <utility>
+
+TANDREL_THREADED_SUITE (MidiCommunication);
+TANDREL_THREADED_SUITE (MidiCommunicationDeviceLoad);
+TANDREL_THREADED_SUITE (MidiCommunicationHotPlug);
+TANDREL_THREADED_SUITE (MidiCommunicationOpen);
 
 using tnv::IProtocol;
 using tnv::MidiCommunication;

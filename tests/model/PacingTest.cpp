@@ -1,10 +1,13 @@
 #include "model/Pacing.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <thread>
+
+TANDREL_THREADED_SUITE (PacingTest);
 
 namespace
 {

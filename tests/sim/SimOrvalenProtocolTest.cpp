@@ -6,11 +6,17 @@
 #include "model/protocol/OrvalenProtocolv1.h"
 #include "model/protocol/OrvalenProtocolv2.h"
 #include "definition/Errors.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+
+TANDREL_THREADED_SUITE (SimOrvalenEmptyTemplate);
+TANDREL_THREADED_SUITE (SimOrvalenTransfer);
+TANDREL_THREADED_SUITE (SimOrvalenV2Memories);
+TANDREL_THREADED_SUITE (SimOrvalenV2Values);
 
 namespace
 {

@@ -4,10 +4,13 @@
 #include "sim/SimOrvalenV1Behaviour.h"
 #include "sim/SimOrvalenV2Behaviour.h"
 #include "sim/SimVexorBehaviour.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+
+TANDREL_THREADED_SUITE (SimProtocolBehaviour);
 
 namespace
 {

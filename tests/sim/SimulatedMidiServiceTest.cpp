@@ -13,6 +13,7 @@
 #include "definition/Config.h"
 
 #include "UsbMidiDeviceManager.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+TANDREL_THREADED_SUITE (SimulatedDevice);
+TANDREL_THREADED_SUITE (SimulatedMidiService);
 
 using tnv::IProtocol;
 using tnv::sim::SimulatedDevice;

@@ -10,12 +10,16 @@
 #include "model/protocol/IProtocol.h"
 
 #include "UsbMidiDeviceManager.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <mutex>
+
+TANDREL_THREADED_SUITE (SimulatedServiceCommands);
+TANDREL_THREADED_SUITE (SimulatedServiceState);
 
 namespace
 {

@@ -1,10 +1,13 @@
 #include "linux/AlsaMidiPortDirectory.h"
 
 #include "support/TempFolder.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+TANDREL_THREADED_SUITE (AlsaMidiPortDirectory);
 
 TEST (AlsaMidiPortDirectory, ParsesUsbIdTexts)
 {

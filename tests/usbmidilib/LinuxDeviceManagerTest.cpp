@@ -3,6 +3,7 @@
 #include "support/FakePortDirectory.h"
 #include "support/FakeUsbBackend.h"
 #include "support/RecordingUsbListener.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+TANDREL_THREADED_SUITE (LinuxDeviceManager);
 
 using tnv::test::FakePortDirectory;
 using tnv::test::FakeUsbBackend;

@@ -1,6 +1,9 @@
 #include "UsbMidiDeviceManager.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (UsbMidiDeviceManager);
 
 namespace
 {

@@ -2,10 +2,13 @@
 #include "model/DevicesInfo.h"
 #include "support/ScopedLook.h"
 #include "support/SimProtocolRig.h"
+#include "support/ThreadedSuites.h"
 #include "view/DevicePanel.h"
 #include "view/StatusBar.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (DevicePanelTest);
 
 using namespace tnv;
 

@@ -8,10 +8,13 @@
 #include "support/ModalProbe.h"
 #include "support/TempFolder.h"
 #include "support/ScopedLook.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+TANDREL_THREADED_SUITE (DialogsTest);
 
 namespace
 {

@@ -5,8 +5,11 @@
 #include "support/PaintProbe.h"
 #include "support/ScopedLook.h"
 #include "support/SimProtocolRig.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (FirmwareUpgradeWindow);
 
 namespace
 {

@@ -1,9 +1,12 @@
 #include "controller/MainControllerRig.h"
 
+#include "support/ThreadedSuites.h"
 #include "view/Look.h"
 #include "view/MainWindow.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (MainWindowLook);
 
 namespace
 {

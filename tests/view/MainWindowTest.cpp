@@ -4,10 +4,15 @@
 #include "model/Device.h"
 #include "model/Editor.h"
 #include "model/TemplateList.h"
+#include "support/ThreadedSuites.h"
 #include "view/MainComponent.h"
 #include "view/MainWindow.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (MainComponent);
+TANDREL_THREADED_SUITE (MainComponentGeometry);
+TANDREL_THREADED_SUITE (MainWindow);
 
 namespace tnv::test
 {

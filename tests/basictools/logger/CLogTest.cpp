@@ -1,6 +1,7 @@
 #include "CLog.h"
 
 #include "support/TempFolder.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+TANDREL_THREADED_SUITE (CLog);
+TANDREL_THREADED_SUITE (CLogBuffers);
 
 #if defined (_WIN32)
  #include <processthreadsapi.h>

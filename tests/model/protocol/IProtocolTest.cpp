@@ -3,10 +3,13 @@
 
 #include "model/Device.h"
 #include "model/protocol/IProtocol.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+TANDREL_THREADED_SUITE (IProtocolIdentity);
 
 using tnv::IProtocol;
 using tnv::test::FakeMidiProtocol;

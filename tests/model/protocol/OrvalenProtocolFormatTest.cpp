@@ -3,11 +3,18 @@
 #include "model/Item.h"
 #include "model/protocol/OrvalenProtocolv1.h"
 #include "model/protocol/OrvalenProtocolv2.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+TANDREL_THREADED_SUITE (OrvalenProtocolReplies);
+TANDREL_THREADED_SUITE (OrvalenProtocolv1Format);
+TANDREL_THREADED_SUITE (OrvalenProtocolv1Signatures);
+TANDREL_THREADED_SUITE (OrvalenProtocolv2Format);
+TANDREL_THREADED_SUITE (OrvalenProtocolv2Signatures);
 
 namespace
 {

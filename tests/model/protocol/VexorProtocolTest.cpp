@@ -5,8 +5,11 @@
 #include "model/protocol/SysexData.h"
 #include "model/protocol/VexorProtocol.h"
 #include "definition/Errors.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (VexorProtocol);
 
 namespace
 {

@@ -11,8 +11,15 @@
 #include "sim/bootloaders/SimVexorBootLoader.h"
 #include "sim/bootloaders/SimWorldeBootLoader.h"
 #include "support/SimBurnRig.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (SimHuaxinBurn);
+TANDREL_THREADED_SUITE (SimMidiPlusBurn);
+TANDREL_THREADED_SUITE (SimVexorBurn);
+TANDREL_THREADED_SUITE (SimWorldeBurn);
+TANDREL_THREADED_SUITE (WorldeLongBurn);
 
 namespace
 {

@@ -8,12 +8,15 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SimBurnRig.h"
 #include "definition/Errors.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+
+TANDREL_THREADED_SUITE (SimUpdaterRun);
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "support/FakeMacMidiSystem.h"
 #include "support/FakeUsbBackend.h"
 #include "support/RecordingUsbListener.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+TANDREL_THREADED_SUITE (MacDeviceManager);
 
 using tnv::test::FakeMacMidiSystem;
 using tnv::test::FakeUsbBackend;

@@ -4,6 +4,7 @@
 #include "support/FakeUsbBackend.h"
 #include "support/FakeWinSystem.h"
 #include "support/RecordingUsbListener.h"
+#include "support/ThreadedSuites.h"
 #include "support/UsbInterfacePath.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+TANDREL_THREADED_SUITE (WinDeviceManager);
 
 using tnv::test::FakeUsbBackend;
 using tnv::test::FakeWinSystem;
