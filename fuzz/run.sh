@@ -20,8 +20,8 @@
 # A target may have libFuzzer flags of its own, on one line in fuzz/<target>.flags.
 # A target named <kind>_mem reads the input of <kind> (its seeds are fuzz/corpus/<kind>/) and
 # hands it to the model from memory instead of through files.
-# The last run's findings are kept in <build>/fuzz-findings/<target>/; each becomes a fixture in
-# tests/fuzz_regressions/inputs/<kind>/ (listed in the test's AwaitingMend table until mended).
+# The last run's findings are kept in <build>/fuzz-findings/<target>/; once mended, each becomes a
+# fixture in tests/fuzz_regressions/inputs/<kind>/, which the regression test replays.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
