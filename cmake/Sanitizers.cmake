@@ -34,6 +34,25 @@ endif()
 add_compile_options(${TANDREL_SANITIZE_FLAGS})
 add_link_options(${TANDREL_SANITIZE_FLAGS})
 
+# The suppressions of cmake/asan-suppressions.txt go into every program of the build through the
+# runtime's __asan_default_suppressions hook, so the program, the tests and the programs the tests
+# start honour them wherever they run.
+if(TANDREL_SANITIZE STREQUAL "address")
+    set(suppressions_file ${CMAKE_CURRENT_LIST_DIR}/asan-suppressions.txt)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${suppressions_file})
+    file(READ ${suppressions_file} suppressions)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/asan_suppressions.cpp CONTENT
+"// Generated from cmake/asan-suppressions.txt by cmake/Sanitizers.cmake.
+extern \"C\" const char* __asan_default_suppressions();
+extern \"C\" const char* __asan_default_suppressions()
+{
+    return R\"suppressions(@suppressions@)suppressions\";
+}
+" @ONLY)
+    add_library(tandrel_asan_suppressions OBJECT ${CMAKE_BINARY_DIR}/asan_suppressions.cpp)
+    link_libraries(tandrel_asan_suppressions)
+endif()
+
 # GCC's flow analysis under AddressSanitizer reports uninitialised values inside the standard
 # library's std::regex and std::function code that the normal build does not see.
 if(TANDREL_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
