@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace tnv
 {
@@ -168,16 +169,19 @@ juce::Result Template::LoadText (const juce::String& text, const juce::String& d
     if (DeviceMember (root) != deviceName)
         return juce::Result::fail (kWrongDeviceTemplate);
 
-    auto* object = root.getDynamicObject();
+    // Members by name, looked up once per value (a member name is never empty).
+    std::unordered_map<juce::String, const juce::var*> members;
+    if (auto* object = root.getDynamicObject())
+    {
+        members.reserve ((std::size_t) object->getProperties().size());
+        for (const auto& member : object->getProperties())
+            members.emplace (member.name.toString(), &member.value);
+    }
 
     for (auto& [key, value] : values)
     {
-        const juce::var* member = nullptr;
-
-        if (object != nullptr && key.isNotEmpty())
-            member = object->getProperties().getVarPointer (juce::Identifier (key));
-
-        value = (member != nullptr) ? ToInt (*member) : 0;
+        const auto member = members.find (key);
+        value = member != members.end() ? ToInt (*member->second) : 0;
     }
 
     return juce::Result::ok();
