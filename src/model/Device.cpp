@@ -1,5 +1,6 @@
 #include "model/Device.h"
 #include "model/JsonReader.h"
+#include "model/TextFile.h"
 
 #include "model/Editor.h"
 #include "model/MidiCommunication.h"
@@ -46,6 +47,14 @@ juce::Result ParseText (const std::optional<juce::String>& text, const juce::Fil
         TNV_LOG ("description", LogDebug, parsed.getErrorMessage());
     }
     return parsed;
+}
+
+/** The failure of a definition file that was not read, logged as a parse failure is. */
+juce::Result RefuseFile (TextFile::Outcome outcome, const juce::File& file, juce::int64 limit)
+{
+    const auto reason = TextFile::Describe (outcome, file, limit);
+    TNV_LOG ("description", LogError, reason);
+    return juce::Result::fail (reason);
 }
 
 /** JSON value equality: objects by their members whatever their order, arrays element by
@@ -196,11 +205,22 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
         return juce::Result::fail (kDefinitionNotFound);
     }
 
+    // A file that is no regular file or is larger than its limit fails the load before the
+    // model changes.
+    juce::String mainText;
+    auto read = TextFile::Read (mainFile, TextFile::kDefinitionLimit, mainText);
+    if (read != TextFile::Outcome::read)
+        return RefuseFile (read, mainFile, TextFile::kDefinitionLimit);
+
     const juce::File layoutFile = mainFile.withFileExtension ("ui");
     std::optional<juce::String> layoutText;
     if (layoutFile.existsAsFile())
-        layoutText = layoutFile.loadFileAsString();
-    return SetDeviceFromText (mainFileName, mainFile.loadFileAsString(), layoutText);
+    {
+        read = TextFile::Read (layoutFile, TextFile::kLayoutLimit, layoutText.emplace());
+        if (read != TextFile::Outcome::read)
+            return RefuseFile (read, layoutFile, TextFile::kLayoutLimit);
+    }
+    return SetDeviceFromText (mainFileName, mainText, layoutText);
 }
 
 juce::Result Device::SetDeviceFromText (const juce::String& mainFileName, const juce::String& mainText,

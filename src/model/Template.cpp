@@ -2,6 +2,7 @@
 #include "model/JsonReader.h"
 
 #include "model/SafeFile.h"
+#include "model/TextFile.h"
 #include "definition/Errors.h"
 #include "CLog.h"
 
@@ -146,13 +147,22 @@ juce::Result Template::Load (ValueMap& values) const
 {
     const auto name = GetName();
 
-    if (! Exists())
+    // Only a regular file is read (a named pipe would wait for a writer), and only up to the
+    // size limit.
+    juce::String text;
+    const auto read = Exists() ? TextFile::Read (file, TextFile::kTemplateLimit, text) : TextFile::Outcome::notRegular;
+    if (read != TextFile::Outcome::read)
     {
-        TNV_LOG ("preset", LogError, "Template ", name, ": ", kTemplateNotFound);
-        return juce::Result::fail (kTemplateNotFound);
+        juce::String failure (kTemplateNotFound);
+        if (read == TextFile::Outcome::tooLarge)
+            failure = "Template file larger than " + TextFile::LimitText (TextFile::kTemplateLimit) + ".";
+        else if (read == TextFile::Outcome::unreadable)
+            failure = kTemplateParseFail;
+        TNV_LOG ("preset", LogError, "Template ", name, ": ", failure);
+        return juce::Result::fail (failure);
     }
 
-    const auto result = LoadText (file.loadFileAsString(), deviceName, values);
+    const auto result = LoadText (text, deviceName, values);
     if (result.failed())
         TNV_LOG ("preset", LogError, "Template ", name, ": ", result.getErrorMessage());
     return result;
