@@ -4,6 +4,7 @@
 
 #include "model/JsonReader.h"
 #include "model/TextFile.h"
+#include "CLog.h"
 
 #include <cmath>
 
@@ -119,7 +120,10 @@ void DevicesInfo::scan (const juce::File& folder)
                                 : juce::Result::fail (TextFile::Describe (read, file, TextFile::kDefinitionLimit));
         if (parsed.failed())
         {
+            // The device leaves the list: its reason goes to the log file as well as to the
+            // framework's log (standard output).
             juce::Logger::writeToLog (file.getFileName() + ": " + parsed.getErrorMessage());
+            TNV_LOG ("description", LogError, file.getFileName(), ": ", parsed.getErrorMessage());
             continue;
         }
         devices.push_back (std::move (info));
