@@ -12,6 +12,7 @@
 #include "CLog.h"
 
 #include <limits>
+#include <unordered_map>
 
 namespace tnv
 {
@@ -71,10 +72,25 @@ bool SameJson (const juce::var& a, const juce::var& b)
         const auto& propsB = objectB->getProperties();
         if (propsA.size() != propsB.size())
             return false;
+        // Members in the same order are compared in place; the other object's members are
+        // looked up by name, through a table, only where the orders differ.
+        std::unordered_map<juce::String, const juce::var*> membersOfB;
         for (int i = 0; i < propsA.size(); ++i)
         {
-            const auto name = propsA.getName (i);
-            if (! propsB.contains (name) || ! SameJson (propsA.getValueAt (i), propsB[name]))
+            const juce::var* other = nullptr;
+            if (propsB.getName (i) == propsA.getName (i))
+            {
+                other = propsB.getVarPointerAt (i);
+            }
+            else
+            {
+                if (membersOfB.empty())
+                    for (const auto& member : propsB)
+                        membersOfB.emplace (member.name.toString(), &member.value);
+                const auto found = membersOfB.find (propsA.getName (i).toString());
+                other = found != membersOfB.end() ? found->second : nullptr;
+            }
+            if (other == nullptr || ! SameJson (propsA.getValueAt (i), *other))
                 return false;
         }
         return true;

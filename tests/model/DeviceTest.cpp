@@ -227,6 +227,9 @@ TEST_F (DeviceTest, Variants)
         { R"({"a": null})",           R"({"a": 0})",              false },
         { R"([{"a": 1}])",            R"([{"a": 1}])",            true },
         { R"({"a": {}})",             R"({"a": []})",             false },
+        { R"({"a": 1, "b": 2, "c": 3})", R"({"a": 1, "c": 3, "b": 2})", true },
+        { R"({"a": 1, "b": 2, "c": 3})", R"({"a": 1, "c": 3, "d": 2})", false },
+        { R"({"a": 1, "b": 2})",      R"({"a": 1, "c": 2})",      false },
     };
     for (const auto& [left, right, equal] : extras)
     {
