@@ -26,7 +26,6 @@ TextFile::Outcome TextFile::Read (const juce::File& file, juce::int64 limit, juc
     text = {};
     juce::MemoryBlock data;
     std::size_t size = 0;
-    const auto beyondLimit = static_cast<std::size_t> (limit) + 1;
 
    #if JUCE_WINDOWS
     if (! file.existsAsFile())
@@ -36,7 +35,7 @@ TextFile::Outcome TextFile::Read (const juce::File& file, juce::int64 limit, juc
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return Outcome::unreadable;
-    size = in.readIntoMemoryBlock (data, static_cast<juce::ssize_t> (beyondLimit));
+    size = in.readIntoMemoryBlock (data, limit + 1);
     if (size > static_cast<std::size_t> (limit))
         return Outcome::tooLarge;
    #else
@@ -47,6 +46,7 @@ TextFile::Outcome TextFile::Read (const juce::File& file, juce::int64 limit, juc
         return errno == ENOENT || errno == ENOTDIR ? Outcome::notRegular : Outcome::unreadable;
 
     struct stat info {};
+    const auto beyondLimit = static_cast<std::size_t> (limit) + 1;
     auto outcome = Outcome::read;
     if (::fstat (fd, &info) != 0)
         outcome = Outcome::unreadable;

@@ -147,15 +147,17 @@ TEST (DevicesInfo, ScanReadsRegularFilesWithinTheLimitOnly)
                     { "c.json", tnv::test::JsonOfSize (tnv::TextFile::kDefinitionLimit + 1, "Large") },
                     { "d.json", tnv::test::JsonOfSize (tnv::TextFile::kDefinitionLimit, "At the limit") },
                     { "target", definition ("Linked", 1) } };
-    ASSERT_TRUE (tnv::test::MakeLink (res.temp.folder.getChildFile ("e.json"), res.temp.folder.getChildFile ("target")));
+    Entries listed { { "First", 1 }, { "At the limit", 3 } };
     if (tnv::test::kHasSpecialFiles)
     {
+        ASSERT_TRUE (tnv::test::MakeLink (res.temp.folder.getChildFile ("e.json"), res.temp.folder.getChildFile ("target")));
+        listed.push_back ({ "Linked", 4 });
         ASSERT_TRUE (tnv::test::MakeNamedPipe (res.temp.folder.getChildFile ("b.json")));
         ASSERT_TRUE (tnv::test::MakeLinkToZeros (res.temp.folder.getChildFile ("b2.json")));
     }
 
     DevicesInfo catalogue (res.temp.folder);
-    EXPECT_EQ (catalogue.GetDisconnected(), (Entries { { "First", 1 }, { "At the limit", 3 }, { "Linked", 4 } }));
+    EXPECT_EQ (catalogue.GetDisconnected(), listed);
 }
 
 TEST (DevicesInfo, EmptyOrMissingFolderGivesAnEmptyCatalogue)

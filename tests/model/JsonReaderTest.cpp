@@ -14,7 +14,7 @@ struct JsonCase
 };
 } // namespace
 
-TEST (JsonReader, RefusesWhatTheParserCannotReadSafely)
+TEST (JsonReader, RefusesNestingAndNumbersBeyondItsLimits)
 {
     const JsonCase cases[] = {
         { "plain object",                 R"({"a": [1, 2, {"b": 3}]})", true },

@@ -174,24 +174,26 @@ TEST_F (TemplateListTest, ListsRegularFilesOnly)
 {
     const auto factory = Factory ("Default.tst");
     User ("Plain.tst");
-    ASSERT_TRUE (MakeLink (UserFolder().getChildFile ("Link.tst"), factory));
+    juce::StringArray listed ("Plain");
     int specials = 0;
     if (kHasSpecialFiles)
     {
+        ASSERT_TRUE (MakeLink (UserFolder().getChildFile ("Link.tst"), factory));
+        listed.insert (0, "Link");
         ASSERT_TRUE (MakeNamedPipe (UserFolder().getChildFile ("Pipe.tst")));
         ASSERT_TRUE (MakeNamedPipe (FactoryFolder().getChildFile ("Pipe.tst")));
         ASSERT_TRUE (MakeLinkToZeros (UserFolder().getChildFile ("Zeros.tst")));
-        specials = 3;
+        specials = 4;
     }
     ASSERT_EQ (UserFolder().findChildFiles (juce::File::findFiles, false, "*").size()
                    + FactoryFolder().findChildFiles (juce::File::findFiles, false, "*").size(),
-               3 + specials);
+               2 + specials);
 
     list.Update();
     EXPECT_EQ (Names (0, list.GetNumFactory()), juce::StringArray ("Default"));
     auto user = Names (list.GetNumFactory(), list.GetNumTemplates());
     user.sort (false);
-    EXPECT_EQ (user, juce::StringArray ("Link", "Plain"));
+    EXPECT_EQ (user, listed);
 }
 
 TEST_F (TemplateListTest, ExtensionMatchesExactly)

@@ -213,8 +213,6 @@ TEST (TemplateFile, LoadReadsRegularFilesWithinTheLimitOnly)
 {
     TempFolder temp;
     const auto good = WriteBytes (temp.folder.getChildFile ("Good.tst"), "{\"device\": \"Dev\", \"1_1\": 9}");
-    const auto link = temp.folder.getChildFile ("Link.tst");
-    ASSERT_TRUE (MakeLink (link, good));
     const auto large = temp.folder.getChildFile ("Large.tst");
     ASSERT_TRUE (large.replaceWithText ("{\"device\": \"Dev\", \"1_1\": 9, \"x\": \""
                                         + juce::String::repeatedString ("a", (int) TextFile::kTemplateLimit) + "\"}"));
@@ -235,9 +233,14 @@ TEST (TemplateFile, LoadReadsRegularFilesWithinTheLimitOnly)
         EXPECT_EQ (values.at ("1_1"), 4);
     }
 
-    Template::ValueMap values = { { "1_1", 4 } };
-    EXPECT_TRUE (Template (link, "Dev", false).Load (values).wasOk());
-    EXPECT_EQ (values.at ("1_1"), 9);
+    if (kHasSpecialFiles)
+    {
+        const auto link = temp.folder.getChildFile ("Link.tst");
+        ASSERT_TRUE (MakeLink (link, good));
+        Template::ValueMap values = { { "1_1", 4 } };
+        EXPECT_TRUE (Template (link, "Dev", false).Load (values).wasOk());
+        EXPECT_EQ (values.at ("1_1"), 9);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -66,16 +66,7 @@ TEST (TextFile, RefusesFilesLargerThanTheLimitBeforeReadingThem)
 TEST (TextFile, ReadsRegularFilesOnly)
 {
     tnv::test::TempFolder temp;
-    const auto regular = temp.folder.getChildFile ("regular.json");
-    ASSERT_TRUE (regular.replaceWithText ("[1]"));
-    const auto link = temp.folder.getChildFile ("link.json");
-    ASSERT_TRUE (tnv::test::MakeLink (link, regular));
-
     juce::String text;
-    EXPECT_EQ (TextFile::Read (link, 100, text), TextFile::Outcome::read);
-    EXPECT_EQ (text, "[1]");
-    EXPECT_TRUE (TextFile::IsRegular (link));
-
     const auto folder = temp.folder.getChildFile ("folder.json");
     ASSERT_TRUE (folder.createDirectory());
     const auto missing = temp.folder.getChildFile ("missing.json");
@@ -87,6 +78,14 @@ TEST (TextFile, ReadsRegularFilesOnly)
 
     if (! tnv::test::kHasSpecialFiles)
         return;
+    const auto regular = temp.folder.getChildFile ("regular.json");
+    ASSERT_TRUE (regular.replaceWithText ("[1]"));
+    const auto link = temp.folder.getChildFile ("link.json");
+    ASSERT_TRUE (tnv::test::MakeLink (link, regular));
+    EXPECT_EQ (TextFile::Read (link, 100, text), TextFile::Outcome::read);
+    EXPECT_EQ (text, "[1]");
+    EXPECT_TRUE (TextFile::IsRegular (link));
+
     const auto pipe = temp.folder.getChildFile ("pipe.json");
     const auto zeros = temp.folder.getChildFile ("zeros.json");
     ASSERT_TRUE (tnv::test::MakeNamedPipe (pipe));

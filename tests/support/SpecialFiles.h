@@ -9,7 +9,7 @@
 
 namespace tnv::test
 {
-/** True where the file system has named pipes and /dev/zero. */
+/** True where the file system has named pipes, symbolic links and /dev/zero. */
 #if JUCE_WINDOWS
 constexpr bool kHasSpecialFiles = false;
 #else
