@@ -1,5 +1,6 @@
 #include "sim/SimulatedDevice.h"
 #include "model/JsonReader.h"
+#include "model/TextFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,7 +140,9 @@ std::unique_ptr<SimulatedDevice> SimulatedDevice::FromDefinition (const juce::va
 std::unique_ptr<SimulatedDevice> SimulatedDevice::FromDefinitionFile (const juce::File& file, int variantIndex)
 {
     juce::var parsed;
-    if (! JsonReader::Parse (file.loadFileAsString(), parsed).wasOk())
+    juce::String text;
+    if (TextFile::Read (file, TextFile::kDefinitionLimit, text) != TextFile::Outcome::read
+        || ! JsonReader::Parse (text, parsed).wasOk())
         return nullptr;
     return FromDefinition (parsed, variantIndex);
 }

@@ -1,5 +1,6 @@
 #include "sim/SimulatedMidiService.h"
 #include "model/JsonReader.h"
+#include "model/TextFile.h"
 
 #include "sim/SimOrvalenBehaviour.h"
 #include "sim/bootloaders/SimBootLoader.h"
@@ -386,7 +387,9 @@ juce::String SimulatedMidiService::loadTemplate (SimulatedDevice& device, const 
         return "no template \"" + templateName + "\" of " + device.GetName();
 
     juce::var parsed;
-    if (! JsonReader::Parse (file.loadFileAsString(), parsed).wasOk() || parsed.getDynamicObject() == nullptr)
+    juce::String text;
+    if (TextFile::Read (file, TextFile::kTemplateLimit, text) != TextFile::Outcome::read
+        || ! JsonReader::Parse (text, parsed).wasOk() || parsed.getDynamicObject() == nullptr)
         return "template \"" + templateName + "\" does not parse";
 
     // Value keys: "id_param" or "global_id_param".
@@ -501,7 +504,9 @@ bool InstallSimulatedDevices (const juce::String& commaSeparatedNames, const juc
     for (const auto& entry : juce::RangedDirectoryIterator (resourceFolder, false, "*.json", juce::File::findFiles))
     {
         juce::var definition;
-        if (! JsonReader::Parse (entry.getFile().loadFileAsString(), definition).wasOk())
+        juce::String text;
+        if (TextFile::Read (entry.getFile(), TextFile::kDefinitionLimit, text) != TextFile::Outcome::read
+            || ! JsonReader::Parse (text, definition).wasOk())
             continue;
 
         // The catalogue name plugs in the first variant; a variant's own name plugs in that one.

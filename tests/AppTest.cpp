@@ -2,6 +2,8 @@
 // finds its window, checks that it shows, asks it to close the way a window manager does and
 // checks that it stops in order.
 #include "support/ProgramRun.h"
+#include "support/SpecialFiles.h"
+#include "model/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,42 @@ TEST_P (ProgramTest, StartsOnTheSampleDataShowsItsWindowAndQuitsOnCloseRequest)
 
 INSTANTIATE_TEST_SUITE_P (Devices, ProgramTest, ::testing::Values ("", "*"),
                           [] (const auto& info) { return std::string (*info.param == 0 ? "NoDevice" : "EverySampleDevicePluggedIn"); });
+
+class ProgramDataTest : public ::testing::Test, protected ProgramTestBase
+{
+};
+
+/** Definitions that cannot be read leave the device list, each with its reason in the log file;
+    named pipes and links to /dev/zero among the definitions and templates hold nothing up (the
+    window shows). */
+TEST_F (ProgramDataTest, StartsPastUnreadableDefinitionsAndLogsWhy)
+{
+    display = openDisplay();
+    REQUIRE_DISPLAY (display.get());
+    ASSERT_TRUE (prepare());
+
+    const auto resources = data().getChildFile ("Resources");
+    ASSERT_TRUE (resources.getChildFile ("Broken.json").replaceWithText ("{\"name\": \"Broken\","));
+    ASSERT_TRUE (resources.getChildFile ("Large.json").replaceWithText (JsonOfSize (tnv::TextFile::kDefinitionLimit + 1)));
+    ASSERT_TRUE (MakeNamedPipe (resources.getChildFile ("Pipe.json")));
+    ASSERT_TRUE (MakeLinkToZeros (resources.getChildFile ("Zeros.json")));
+    for (const auto& folder : data().getChildFile ("Templates").findChildFiles (juce::File::findDirectories, false))
+    {
+        ASSERT_TRUE (MakeNamedPipe (folder.getChildFile ("Factory/Pipe.tsl")));
+        for (const auto* extension : { ".tsl", ".qry", ".vxg" })
+            ASSERT_TRUE (MakeNamedPipe (folder.getChildFile (juce::String ("Pipe") + extension)));
+    }
+
+    ProgramRun run (temp.folder.getChildFile ("log"), data());
+    ASSERT_TRUE (run.start ("", "description error\n"));
+    ASSERT_TRUE (run.waitForWindow (display.get()));
+    EXPECT_EQ (run.closeAndWait (display.get()), 0) << run.output().loadFileAsString();
+
+    const auto log = run.logFile().loadFileAsString();
+    for (const auto* record : { "| error  | Broken.json: 1:", "| error  | Large.json: Large.json is larger than 2 MB" })
+        EXPECT_TRUE (log.contains (record)) << record << "\n" << log;
+    expectStartAndStopLogged (run);
+}
 
 class ProgramTwiceTest : public ::testing::Test, protected ProgramTestBase
 {

@@ -1,6 +1,7 @@
 #include "model/Device.h"
 #include "CThreadCheck.h"
 #include "model/JsonReader.h"
+#include "model/TextFile.h"
 
 #include "model/Editor.h"
 #include "model/MidiCommunication.h"
@@ -12,6 +13,7 @@
 #include "CLog.h"
 
 #include <limits>
+#include <unordered_map>
 
 namespace tnv
 {
@@ -49,6 +51,14 @@ juce::Result ParseText (const std::optional<juce::String>& text, const juce::Fil
     return parsed;
 }
 
+/** The failure of a definition file that was not read, logged as a parse failure is. */
+juce::Result RefuseFile (TextFile::Outcome outcome, const juce::File& file, juce::int64 limit)
+{
+    const auto reason = TextFile::Describe (outcome, file, limit);
+    TNV_LOG ("description", LogError, reason);
+    return juce::Result::fail (reason);
+}
+
 /** JSON value equality: objects by their members whatever their order, arrays element by
     element, everything else by value. */
 bool SameJson (const juce::var& a, const juce::var& b)
@@ -63,10 +73,25 @@ bool SameJson (const juce::var& a, const juce::var& b)
         const auto& propsB = objectB->getProperties();
         if (propsA.size() != propsB.size())
             return false;
+        // Members in the same order are compared in place; the other object's members are
+        // looked up by name, through a table, only where the orders differ.
+        std::unordered_map<juce::String, const juce::var*> membersOfB;
         for (int i = 0; i < propsA.size(); ++i)
         {
-            const auto name = propsA.getName (i);
-            if (! propsB.contains (name) || ! SameJson (propsA.getValueAt (i), propsB[name]))
+            const juce::var* other = nullptr;
+            if (propsB.getName (i) == propsA.getName (i))
+            {
+                other = propsB.getVarPointerAt (i);
+            }
+            else
+            {
+                if (membersOfB.empty())
+                    for (const auto& member : propsB)
+                        membersOfB.emplace (member.name.toString(), &member.value);
+                const auto found = membersOfB.find (propsA.getName (i).toString());
+                other = found != membersOfB.end() ? found->second : nullptr;
+            }
+            if (other == nullptr || ! SameJson (propsA.getValueAt (i), *other))
                 return false;
         }
         return true;
@@ -199,11 +224,22 @@ juce::Result Device::SetDevice (const juce::String& mainFileName)
         return juce::Result::fail (kDefinitionNotFound);
     }
 
+    // A file that is no regular file or is larger than its limit fails the load before the
+    // model changes.
+    juce::String mainText;
+    auto read = TextFile::Read (mainFile, TextFile::kDefinitionLimit, mainText);
+    if (read != TextFile::Outcome::read)
+        return RefuseFile (read, mainFile, TextFile::kDefinitionLimit);
+
     const juce::File layoutFile = mainFile.withFileExtension ("ui");
     std::optional<juce::String> layoutText;
     if (layoutFile.existsAsFile())
-        layoutText = layoutFile.loadFileAsString();
-    return SetDeviceFromText (mainFileName, mainFile.loadFileAsString(), layoutText);
+    {
+        read = TextFile::Read (layoutFile, TextFile::kLayoutLimit, layoutText.emplace());
+        if (read != TextFile::Outcome::read)
+            return RefuseFile (read, layoutFile, TextFile::kLayoutLimit);
+    }
+    return SetDeviceFromText (mainFileName, mainText, layoutText);
 }
 
 juce::Result Device::SetDeviceFromText (const juce::String& mainFileName, const juce::String& mainText,

@@ -4,6 +4,8 @@
 #include "CProcessInstance.h"
 
 #include "model/JsonReader.h"
+#include "model/TextFile.h"
+#include "CLog.h"
 
 #include <cmath>
 
@@ -101,7 +103,9 @@ bool DevicesInfo::HasInstance()
 
 void DevicesInfo::scan (const juce::File& folder)
 {
+    // Regular files only: a named pipe or a device would block the scan or never end.
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.json");
+    files.removeIf ([] (const juce::File& file) { return ! TextFile::IsRegular (file); });
 
     // Folder listings come in no particular order on Linux; name order gives every machine the
     // same device ids.
@@ -112,10 +116,17 @@ void DevicesInfo::scan (const juce::File& folder)
     {
         const auto& file = files.getReference (i);
         Info info;
-        const auto parsed = ReadEntry (file.loadFileAsString(), i + 1, file.getFileName(), info);
+        juce::String text;
+        const auto read = TextFile::Read (file, TextFile::kDefinitionLimit, text);
+        const auto parsed = read == TextFile::Outcome::read
+                                ? ReadEntry (text, i + 1, file.getFileName(), info)
+                                : juce::Result::fail (TextFile::Describe (read, file, TextFile::kDefinitionLimit));
         if (parsed.failed())
         {
+            // The device leaves the list: its reason goes to the log file as well as to the
+            // framework's log (standard output).
             juce::Logger::writeToLog (file.getFileName() + ": " + parsed.getErrorMessage());
+            TNV_LOG ("description", LogError, file.getFileName(), ": ", parsed.getErrorMessage());
             continue;
         }
         devices.push_back (std::move (info));

@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 namespace tnv
 {
@@ -18,16 +22,10 @@ int ClampToInt (int64_t v)
     return static_cast<int> (v);
 }
 
-/** What a byte of UTF-8 JSON text is to JsonReader's scan and to the parser, looked up: a run
-    of bytes that need no attention is passed over without a comparison per byte. */
-enum class ByteClass : unsigned char
-{
-    other, digit, quote, singleQuote, backslash, open, close, dot, exponent, sign, whitespace, nonAscii, end
-};
-
+/** What the parser needs to know of a byte of UTF-8 JSON text, looked up: a run of bytes that
+    need no attention is passed over without a comparison per byte. */
 struct ByteTables
 {
-    std::array<ByteClass, 256> classes {};
     /** Plain text inside a double-quoted text (and inside a single-quoted one). */
     std::array<bool, 256> plainInQuotes {}, plainInSingleQuotes {};
     /** ASCII whitespace as the framework sees it. */
@@ -35,28 +33,13 @@ struct ByteTables
 
     ByteTables()
     {
-        for (int c = 0; c < 256; ++c)
+        for (int c = 1; c < 0x80; ++c)
         {
             const auto i = static_cast<std::size_t> (c);
-            auto& k = classes[i];
-            if (c == 0)                                        k = ByteClass::end;
-            else if (c >= 0x80)                                k = ByteClass::nonAscii;
-            else if (c >= '0' && c <= '9')                     k = ByteClass::digit;
-            else if (c == '"')                                 k = ByteClass::quote;
-            else if (c == '\'')                                k = ByteClass::singleQuote;
-            else if (c == '\\')                               k = ByteClass::backslash;
-            else if (c == '{' || c == '[')                     k = ByteClass::open;
-            else if (c == '}' || c == ']')                     k = ByteClass::close;
-            else if (c == '.')                                 k = ByteClass::dot;
-            else if (c == 'e' || c == 'E')                     k = ByteClass::exponent;
-            else if (c == '+' || c == '-')                     k = ByteClass::sign;
-            else if (juce::CharacterFunctions::isWhitespace (static_cast<juce::juce_wchar> (c)))
-                k = ByteClass::whitespace;
-
-            const bool plain = k != ByteClass::end && k != ByteClass::nonAscii && k != ByteClass::backslash;
-            plainInQuotes[i] = plain && k != ByteClass::quote;
-            plainInSingleQuotes[i] = plain && k != ByteClass::singleQuote;
-            whitespace[i] = k == ByteClass::whitespace;
+            const bool plain = c != '\\';
+            plainInQuotes[i] = plain && c != '"';
+            plainInSingleQuotes[i] = plain && c != '\'';
+            whitespace[i] = juce::CharacterFunctions::isWhitespace (static_cast<juce::juce_wchar> (c));
         }
     }
 
@@ -67,24 +50,42 @@ struct ByteTables
     }
 };
 
-/** Reads JSON text into values exactly as the framework's parser does (the same grammar and
-    leniencies, the same values, the same failure texts and positions), at a fraction of its
-    cost: a text member is built straight from its bytes instead of through a stream buffer of
-    its own, and a member name is looked up in the identifier pool without a text of its own.
+/** The members of an object, reached past NamedValueSet::set(), which looks every name up
+    among the members already there (an object of n members would take n * n / 2 comparisons).
+    The parser finds repeated names itself. NamedValueSet holds nothing but this array, and a
+    standard-layout object shares its address with its first member. */
+using MemberArray = juce::Array<juce::NamedValueSet::NamedValue>;
+static_assert (std::is_standard_layout_v<juce::NamedValueSet> && sizeof (juce::NamedValueSet) == sizeof (MemberArray),
+               "juce::NamedValueSet is expected to hold its members' array and nothing else");
+
+MemberArray& MembersOf (juce::DynamicObject& object)
+{
+    return *reinterpret_cast<MemberArray*> (&object.getProperties());
+}
+
+bool IsDigit (char c) { return c >= '0' && c <= '9'; }
+
+/** Reads JSON text into values as the framework's parser does (the same grammar and
+    leniencies, the same values, the same failure texts and positions), in time linear in the
+    length of the text, and refuses what JsonReader refuses (see there).
+
+    A text member is built straight from its bytes. Member names become the framework's
+    identifiers, which live in one sorted pool where each new name moves the names after it:
+    they are collected while reading and entered in ascending order once the text is read, so
+    that each one lands after the names entered before it, and then given to their members.
 
     The text is a juce::String's UTF-8; ASCII is read a byte at a time, anything else through
     the framework's UTF-8 reading, so that every character reads as it did. Reading never goes
-    past the terminating zero (where the framework's number reading read one byte beyond it and
-    went on with whatever was there). Nesting is bounded by JsonReader's scan beforehand. */
+    past the terminating zero. */
 class Parser
 {
 public:
-    explicit Parser (const juce::String& text)
-        : start (text.toRawUTF8()), pos (start), tables (ByteTables::Get())
+    Parser (const juce::String& text, int maxNestingToUse)
+        : start (text.toRawUTF8()), pos (start), tables (ByteTables::Get()), maxNesting (maxNestingToUse)
     {
     }
 
-    /** The value of the text; the framework's failure on bad text. */
+    /** The value of the text; the failure on bad text. */
     juce::Result Parse (juce::var& result)
     {
         try
@@ -93,9 +94,12 @@ public:
         }
         catch (const Failure& failure)
         {
+            if (! failure.located)
+                return juce::Result::fail (failure.message);
             return juce::Result::fail (juce::String (failure.line) + ":" + juce::String (failure.column)
                                        + ": error: " + failure.message);
         }
+        NameMembers();
         return juce::Result::ok();
     }
 
@@ -104,6 +108,8 @@ private:
     {
         juce::String message;
         int line = 1, column = 1;
+        /** False for a limit of JsonReader's, whose text names no position. */
+        bool located = true;
     };
 
     using Char = juce::juce_wchar;
@@ -134,6 +140,14 @@ private:
                 failure.line++;
             }
         }
+        throw failure;
+    }
+
+    [[noreturn]] static void Refuse (const juce::String& message)
+    {
+        Failure failure;
+        failure.message = message;
+        failure.located = false;
         throw failure;
     }
 
@@ -205,6 +219,13 @@ private:
     }
 
     bool AtEnd() const { return *pos == 0; }
+
+    /** Counts one more level of nesting; refuses the text past the limit. */
+    void Enter()
+    {
+        if (++depth > maxNesting)
+            Refuse ("JSON text nested more than " + juce::String (maxNesting) + " levels deep");
+    }
 
     juce::var ParseObjectOrArray()
     {
@@ -303,6 +324,9 @@ private:
 
             case '-':
                 SkipWhitespace();
+                // The framework's reader takes whatever follows for a digit: [-x] would read as -72.
+                if (! IsDigit (*pos))
+                    Fail ("Expected a digit after '-'", pos);
                 return ParseNumber (true);
 
             case '0': case '1': case '2': case '3': case '4':
@@ -332,12 +356,38 @@ private:
         Fail ("Syntax error", originalLocation);
     }
 
+    /** Refuses a fraction or an exponent, starting at `p` (the decimal point or the 'e'), with
+        more digits than the framework's double reading counts safely. */
+    static void CheckFractionAndExponent (const char* p)
+    {
+        if (*p == '.')
+        {
+            int digits = 0;
+            for (++p; IsDigit (*p); ++p)
+                if (++digits > JsonReader::kMaxFractionDigits)
+                    Refuse ("JSON number with more than " + juce::String (JsonReader::kMaxFractionDigits) + " fraction digits");
+        }
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+            if (*p == '+' || *p == '-')
+                ++p;
+            while (*p == '0')
+                ++p;
+            int digits = 0;
+            for (; IsDigit (*p); ++p)
+                if (++digits > JsonReader::kMaxExponentDigits)
+                    Refuse ("JSON number with an exponent of more than " + juce::String (JsonReader::kMaxExponentDigits) + " digits");
+        }
+    }
+
+    /** Reads a number whose first digit is at the reading position. */
     juce::var ParseNumber (bool isNegative)
     {
         const char* originalPos = pos;
-        // Unsigned arithmetic: the framework's wraps the same way on every machine we build for,
-        // and this way the wrapping is defined.
-        auto value = static_cast<std::uint64_t> (static_cast<juce::int64> (Read() - '0'));
+        juce::int64 value = Read() - '0';
+        int integerDigits = 1;
 
         for (;;)
         {
@@ -347,12 +397,15 @@ private:
 
             if (juce::isPositiveAndBelow (digit, 10))
             {
-                value = value * 10u + static_cast<std::uint64_t> (digit);
+                if (++integerDigits > JsonReader::kMaxIntegerDigits)
+                    Refuse ("JSON number with more than " + juce::String (JsonReader::kMaxIntegerDigits) + " digits");
+                value = value * 10 + digit;
                 continue;
             }
 
             if (c == 'e' || c == 'E' || c == '.')
             {
+                CheckFractionAndExponent (lastPos);
                 juce::CharPointer_UTF8 text (originalPos);
                 const auto asDouble = juce::CharacterFunctions::readDoubleValue (text);
                 pos = text.getAddress();
@@ -368,16 +421,57 @@ private:
             Fail ("Syntax error in number", lastPos);
         }
 
-        const auto intValue = static_cast<juce::int64> (value);
-        const auto corrected = isNegative ? static_cast<juce::int64> (0u - value) : intValue;
-        return (intValue >> 31) != 0 ? juce::var (corrected) : juce::var (static_cast<int> (corrected));
+        const auto corrected = isNegative ? -value : value;
+        return (value >> 31) != 0 ? juce::var (corrected) : juce::var (static_cast<int> (corrected));
+    }
+
+    /** Where each name of one object stands among its members: looked up in the names
+        themselves while the object is small, in a table once it is not. */
+    struct MemberNames
+    {
+        static constexpr std::size_t kLinearLimit = 16;
+
+        /** Index of the member named `name`, or -1. */
+        int Find (int name) const
+        {
+            if (names.size() <= kLinearLimit)
+            {
+                const auto found = std::find (names.begin(), names.end(), name);
+                return found != names.end() ? static_cast<int> (found - names.begin()) : -1;
+            }
+            const auto found = index.find (name);
+            return found != index.end() ? found->second : -1;
+        }
+
+        void Add (int name)
+        {
+            names.push_back (name);
+            if (names.size() == kLinearLimit + 1)
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    index.emplace (names[i], static_cast<int> (i));
+            else if (names.size() > kLinearLimit)
+                index.emplace (name, static_cast<int> (names.size() - 1));
+        }
+
+        std::vector<int> names;
+        std::unordered_map<int, int> index;
+    };
+
+    /** The number of a member name in this text (the name being in `buffer`). */
+    int NameNumber()
+    {
+        const auto [entry, added] = nameNumbers.try_emplace (buffer, static_cast<int> (nameTexts.size()));
+        if (added)
+            nameTexts.push_back (&entry->first);
+        return entry->second;
     }
 
     juce::var ParseObject()
     {
-        auto* object = new juce::DynamicObject();
-        juce::var result (object);
-        auto& properties = object->getProperties();
+        Enter();
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        auto& members = MembersOf (*object);
+        MemberNames names;
         const char* startOfObject = pos;
 
         for (;;)
@@ -397,23 +491,38 @@ private:
             ReadString ('"');
             if (buffer.empty())
                 Fail ("Invalid property name", errorLocation);
-            const juce::Identifier name (juce::CharPointer_UTF8 (buffer.data()),
-                                         juce::CharPointer_UTF8 (buffer.data() + buffer.size()));
+            const auto name = NameNumber();
 
             SkipWhitespace();
             errorLocation = pos;
             if (Read() != ':')
                 Fail ("Expected ':'", errorLocation);
 
-            properties.set (name, ParseAny());
+            // A repeated name gives its first place the last value, as NamedValueSet::set does.
+            auto value = ParseAny();
+            const auto index = names.Find (name);
+            if (index >= 0)
+            {
+                members.getReference (index).value = std::move (value);
+            }
+            else
+            {
+                members.add (juce::NamedValueSet::NamedValue (juce::Identifier(), std::move (value)));
+                names.Add (name);
+            }
+
             if (! FollowedByComma ('}'))
                 break;
         }
-        return result;
+
+        --depth;
+        objects.push_back ({ object, std::move (names.names) });
+        return juce::var (object.get());
     }
 
     juce::var ParseArray()
     {
+        Enter();
         juce::var result (juce::Array<juce::var>{});
         auto* elements = result.getArray();
         const char* startOfArray = pos;
@@ -430,6 +539,8 @@ private:
             if (! FollowedByComma (']'))
                 break;
         }
+
+        --depth;
         return result;
     }
 
@@ -445,169 +556,63 @@ private:
         Fail (closing == '}' ? "Expected ',' or '}'" : "Expected ',' or ']'", pos);
     }
 
+    /** Enters the text's member names into the identifier pool in ascending order (the pool's
+        own, a comparison of code points, which UTF-8 keeps as a comparison of bytes) and names
+        every member. */
+    void NameMembers()
+    {
+        // Names that earlier texts left in the pool, which nothing holds any more, would be
+        // moved by every insertion; the pool drops them itself only now and then.
+        if (nameTexts.size() > kManyNames)
+            juce::StringPool::getGlobalPool().garbageCollect();
+
+        std::vector<int> order (nameTexts.size());
+        std::iota (order.begin(), order.end(), 0);
+        std::sort (order.begin(), order.end(), [this] (int a, int b) { return *nameTexts[(std::size_t) a] < *nameTexts[(std::size_t) b]; });
+
+        std::vector<juce::Identifier> identifiers (nameTexts.size());
+        for (const auto n : order)
+        {
+            const auto& text = *nameTexts[(std::size_t) n];
+            identifiers[(std::size_t) n] = juce::Identifier (juce::CharPointer_UTF8 (text.data()),
+                                                             juce::CharPointer_UTF8 (text.data() + text.size()));
+        }
+
+        for (auto& [object, names] : objects)
+        {
+            auto& members = MembersOf (*object);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                members.getReference ((int) i).name = identifiers[(std::size_t) names[i]];
+        }
+    }
+
+    /** More distinct member names than any definition or template of a real device holds. */
+    static constexpr std::size_t kManyNames = 4096;
+
     const char* const start;
     const char* pos;
     const ByteTables& tables;
+    const int maxNesting;
+    int depth = 0;
     /** The text being read, reused for every text of the document. */
     std::string buffer;
+    /** Every member name of the text, numbered in the order first read. */
+    std::unordered_map<std::string, int> nameNumbers;
+    std::vector<const std::string*> nameTexts;
+    /** Every object read, with the numbers of its members' names in member order. */
+    std::vector<std::pair<juce::DynamicObject::Ptr, std::vector<int>>> objects;
 };
-
-
 } // namespace
-
-int JsonReader::NestingDepth (const juce::String& text, int limit)
-{
-    return Scan (text, limit).deepest;
-}
-
-JsonReader::ScanResult JsonReader::Scan (const juce::String& text, int limit)
-{
-    // Numbers are followed through their parts: integer part, fraction, exponent.
-    enum class Number { none, integer, fraction, exponentSign, exponent };
-
-    ScanResult result;
-    int depth = 0;
-    bool inString = false, escaped = false;
-    Number number = Number::none;
-    int integerDigits = 0, exponentDigits = 0;
-
-    // ASCII is looked up a byte at a time, anything else read as the framework reads UTF-8
-    // (every character that matters here is ASCII).
-    const auto& tables = ByteTables::Get();
-    for (const char* p = text.toRawUTF8();;)
-    {
-        if (inString && ! escaped)
-            while (tables.plainInQuotes[static_cast<unsigned char> (*p)])
-                ++p;
-
-        auto k = tables.classes[static_cast<unsigned char> (*p)];
-        juce::juce_wchar c = static_cast<unsigned char> (*p);
-        if (k == ByteClass::end)
-            break;
-        if (k == ByteClass::nonAscii)
-        {
-            juce::CharPointer_UTF8 character (p);
-            c = *character;
-            p = (++character).getAddress();
-            k = c > 0 && c < 0x80 ? tables.classes[static_cast<std::size_t> (c)] : ByteClass::other;
-        }
-        else
-        {
-            ++p;
-        }
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (k == ByteClass::backslash)
-                escaped = true;
-            else if (k == ByteClass::quote)
-                inString = false;
-            continue;
-        }
-
-        switch (k)
-        {
-            case ByteClass::digit:
-                switch (number)
-                {
-                    case Number::none:
-                        number = Number::integer;
-                        integerDigits = 1;
-                        break;
-                    case Number::integer:
-                        ++integerDigits;
-                        break;
-                    case Number::fraction:
-                        break;
-                    case Number::exponentSign:
-                    case Number::exponent:
-                        // Leading zeros of an exponent do not count: the parser skips them.
-                        number = Number::exponent;
-                        if (c != '0' || exponentDigits > 0)
-                            ++exponentDigits;
-                        break;
-                }
-                result.longestInteger = std::max (result.longestInteger, number == Number::integer ? integerDigits : 0);
-                result.longestExponent = std::max (result.longestExponent, number == Number::exponent ? exponentDigits : 0);
-                continue;
-
-            case ByteClass::dot:
-                number = number == Number::integer ? Number::fraction : Number::none;
-                break;
-
-            case ByteClass::exponent:
-                if (number == Number::integer || number == Number::fraction)
-                {
-                    number = Number::exponentSign;
-                    exponentDigits = 0;
-                }
-                else
-                {
-                    number = Number::none;
-                }
-                break;
-
-            case ByteClass::sign:
-                number = number == Number::exponentSign ? Number::exponent : Number::none;
-                break;
-
-            case ByteClass::quote:
-                number = Number::none;
-                inString = true;
-                break;
-
-            case ByteClass::open:
-                number = Number::none;
-                result.deepest = std::max (result.deepest, ++depth);
-                break;
-
-            case ByteClass::close:
-                number = Number::none;
-                --depth;
-                break;
-
-            case ByteClass::other:
-            case ByteClass::singleQuote:
-            case ByteClass::backslash:
-            case ByteClass::whitespace:
-            case ByteClass::nonAscii:
-            case ByteClass::end:
-                number = Number::none;
-                break;
-        }
-
-        if (result.deepest > limit)
-            break;
-    }
-
-    return result;
-}
 
 juce::Result JsonReader::Parse (const juce::String& text, juce::var& result, int maxNesting)
 {
     result = juce::var();
-
-    const auto scan = Scan (text, maxNesting);
-    if (scan.deepest > maxNesting)
-        return juce::Result::fail ("JSON text nested more than " + juce::String (maxNesting) + " levels deep");
-
-    // The framework's parser accumulates the integer part of a number in 64 bits without a
-    // check: 19 digits or more can overflow it.
-    if (scan.longestInteger > kMaxIntegerDigits)
-        return juce::Result::fail ("JSON number with more than " + juce::String (kMaxIntegerDigits) + " digits");
-
-    // It reads an exponent into a 32-bit int, again without a check. Nine digits always fit,
-    // and every exponent beyond three digits already gives infinity or zero.
-    if (scan.longestExponent > kMaxExponentDigits)
-        return juce::Result::fail ("JSON number with an exponent of more than " + juce::String (kMaxExponentDigits) + " digits");
-
-    const auto parsed = Parser (text).Parse (result);
+    const auto parsed = Parser (text, maxNesting).Parse (result);
     if (parsed.failed())
         result = juce::var();
     return parsed;
 }
+
 //==============================================================================
 int JsonReader::LeadingInt (const juce::String& text)
 {

@@ -7,28 +7,27 @@ namespace tnv
 /** Parses JSON text from files the program reads (definitions, templates) and reads the
     parsed values safely.
 
-    The framework's parser recurses once per nesting level, so a hostile or broken file nested a
-    million levels deep would overflow the stack. Text nested deeper than any real file could be
-    is refused before it reaches the parser, and so are numbers whose integer part or exponent
-    the parser would read into an overflowing integer.
+    The text is read once, with the framework's JSON grammar and leniencies, into the
+    framework's values. Reading refuses what no real file holds and what could not be read
+    into a value safely: arrays and objects nested deeper than a limit, numbers whose integer
+    part, fraction or exponent has more digits than the limits below, and a minus sign that no
+    digit follows. Its time grows linearly with the length of the text.
 */
 class JsonReader
 {
 public:
     static constexpr int kMaxNesting = 64;
-    /** Longest integer part of a number that the parser reads without overflowing. */
+    /** Longest integer part of a number, leading zeros counted (it is read into 64 bits). */
     static constexpr int kMaxIntegerDigits = 18;
-    /** Longest exponent of a number (leading zeros not counted) that the parser reads without
-        overflowing. */
+    /** Longest fraction of a number: room for the exact decimal expansion of any double (at
+        most 1,074 digits). */
+    static constexpr int kMaxFractionDigits = 1100;
+    /** Longest exponent of a number, leading zeros not counted (it is read into 32 bits). */
     static constexpr int kMaxExponentDigits = 9;
 
-    /** Deepest nesting of arrays and objects in the text, counted outside strings; stops
-        counting once the limit is passed. */
-    static int NestingDepth (const juce::String& text, int limit);
-
-    /** Parses the text into result (no value on failure); text nested deeper than maxNesting
-        fails without being parsed, and so does a number whose integer part is longer than
-        kMaxIntegerDigits or whose exponent is longer than kMaxExponentDigits. */
+    /** Parses the text into result (no value on failure). Arrays and objects nested deeper
+        than maxNesting, numbers beyond the digit limits and a minus sign without a digit after
+        it (blanks between them are allowed) fail. */
     static juce::Result Parse (const juce::String& text, juce::var& result, int maxNesting = kMaxNesting);
 
     //==============================================================================
@@ -50,17 +49,5 @@ public:
     static juce::Array<juce::var> GetArray (const juce::var& value);
     /** Leading integer of a text (optional sign, blanks skipped), saturated to 32 bits. */
     static int LeadingInt (const juce::String& text);
-
-private:
-    struct ScanResult
-    {
-        int deepest = 0;
-        int longestInteger = 0;
-        int longestExponent = 0;
-    };
-
-    /** One pass over the text outside strings: nesting depth, longest integer part and
-        longest exponent of its numbers. */
-    static ScanResult Scan (const juce::String& text, int limit);
 };
 } // namespace tnv

@@ -2,12 +2,14 @@
 #include "model/JsonReader.h"
 
 #include "model/SafeFile.h"
+#include "model/TextFile.h"
 #include "definition/Errors.h"
 #include "CLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace tnv
 {
@@ -145,13 +147,22 @@ juce::Result Template::Load (ValueMap& values) const
 {
     const auto name = GetName();
 
-    if (! Exists())
+    // Only a regular file is read (a named pipe would wait for a writer), and only up to the
+    // size limit.
+    juce::String text;
+    const auto read = Exists() ? TextFile::Read (file, TextFile::kTemplateLimit, text) : TextFile::Outcome::notRegular;
+    if (read != TextFile::Outcome::read)
     {
-        TNV_LOG ("preset", LogError, "Template ", name, ": ", kTemplateNotFound);
-        return juce::Result::fail (kTemplateNotFound);
+        juce::String failure (kTemplateNotFound);
+        if (read == TextFile::Outcome::tooLarge)
+            failure = "Template file larger than " + TextFile::LimitText (TextFile::kTemplateLimit) + ".";
+        else if (read == TextFile::Outcome::unreadable)
+            failure = kTemplateParseFail;
+        TNV_LOG ("preset", LogError, "Template ", name, ": ", failure);
+        return juce::Result::fail (failure);
     }
 
-    const auto result = LoadText (file.loadFileAsString(), deviceName, values);
+    const auto result = LoadText (text, deviceName, values);
     if (result.failed())
         TNV_LOG ("preset", LogError, "Template ", name, ": ", result.getErrorMessage());
     return result;
@@ -168,16 +179,19 @@ juce::Result Template::LoadText (const juce::String& text, const juce::String& d
     if (DeviceMember (root) != deviceName)
         return juce::Result::fail (kWrongDeviceTemplate);
 
-    auto* object = root.getDynamicObject();
+    // Members by name, looked up once per value (a member name is never empty).
+    std::unordered_map<juce::String, const juce::var*> members;
+    if (auto* object = root.getDynamicObject())
+    {
+        members.reserve ((std::size_t) object->getProperties().size());
+        for (const auto& member : object->getProperties())
+            members.emplace (member.name.toString(), &member.value);
+    }
 
     for (auto& [key, value] : values)
     {
-        const juce::var* member = nullptr;
-
-        if (object != nullptr && key.isNotEmpty())
-            member = object->getProperties().getVarPointer (juce::Identifier (key));
-
-        value = (member != nullptr) ? ToInt (*member) : 0;
+        const auto member = members.find (key);
+        value = member != members.end() ? ToInt (*member->second) : 0;
     }
 
     return juce::Result::ok();

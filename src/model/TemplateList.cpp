@@ -6,6 +6,7 @@
 #include "model/DataUtilitaries.h"
 #include "model/Device.h"
 #include "model/SafeFile.h"
+#include "model/TextFile.h"
 #include "definition/Config.h"
 #include "definition/Errors.h"
 #include "CLog.h"
@@ -28,7 +29,7 @@ juce::Array<Template> ListTemplates (const juce::File& folder, const juce::Strin
         return result;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.getFileName().endsWith (extension))
+        if (file.getFileName().endsWith (extension) && TextFile::IsRegular (file))
             result.add (Template (file, deviceName, factory));
 
     return result;

@@ -1,6 +1,8 @@
 #include "model/Device.h"
 #include "model/Editor.h"
+#include "model/TextFile.h"
 #include "definition/Config.h"
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <tuple>
 #include <limits>
+#include <vector>
 
 using tnv::Device;
 using tnv::Field;
@@ -224,6 +227,9 @@ TEST_F (DeviceTest, Variants)
         { R"({"a": null})",           R"({"a": 0})",              false },
         { R"([{"a": 1}])",            R"([{"a": 1}])",            true },
         { R"({"a": {}})",             R"({"a": []})",             false },
+        { R"({"a": 1, "b": 2, "c": 3})", R"({"a": 1, "c": 3, "b": 2})", true },
+        { R"({"a": 1, "b": 2, "c": 3})", R"({"a": 1, "c": 3, "d": 2})", false },
+        { R"({"a": 1, "b": 2})",      R"({"a": 1, "c": 2})",      false },
     };
     for (const auto& [left, right, equal] : extras)
     {
@@ -479,6 +485,8 @@ TEST_F (DeviceTest, FailedLoadsLeaveTheModelUnchanged)
         { "main nested too deep", [] { Write ("pad.json", juce::String::repeatedString ("[", 200000)); }, "pad.json" },
         { "layout nested too deep", [] { WriteSample ("Other"); Write ("pad.ui", "{\"shapes\": " + juce::String::repeatedString ("[", 200000)); }, "pad.json" },
         { "main is an array",     [] { Write ("pad.json", "[{\"name\": \"Other\"}]"); }, "pad.json" },
+        { "main over its limit",  [] { Write ("pad.json", tnv::test::JsonOfSize (tnv::TextFile::kDefinitionLimit + 1, "Other")); }, "pad.json" },
+        { "layout over its limit", [] { WriteSample ("Other"); Write ("pad.ui", tnv::test::JsonOfSize (tnv::TextFile::kLayoutLimit + 1)); }, "pad.json" },
         { "file name with path",  [] { WriteSample ("Other"); }, "../Resources/pad.json" },
         { "name empty",           [] { WriteSample (""); }, "pad.json" },
         { "name is blank",        [] { WriteSample ("  "); }, "pad.json" },
@@ -492,7 +500,17 @@ TEST_F (DeviceTest, FailedLoadsLeaveTheModelUnchanged)
         { "picture with drive",   [] { Write ("pad.json", "{\"name\": \"Other\", \"imagePath\": \"C:x.png\"}"); }, "pad.json" },
     };
 
-    for (const auto& c : cases)
+    std::vector<Case> all (std::begin (cases), std::end (cases));
+    if (tnv::test::kHasSpecialFiles)
+    {
+        // Refused at once: reading a pipe without a writer would wait for good, /dev/zero never ends.
+        all.push_back ({ "main is a named pipe", [] { ASSERT_TRUE (tnv::test::MakeNamedPipe (Resource ("pad.json"))); }, "pad.json" });
+        all.push_back ({ "layout is a named pipe", [] { WriteSample ("Other"); ASSERT_TRUE (tnv::test::MakeNamedPipe (Resource ("pad.ui"))); }, "pad.json" });
+        all.push_back ({ "main links to /dev/zero", [] { ASSERT_TRUE (tnv::test::MakeLinkToZeros (Resource ("pad.json"))); }, "pad.json" });
+        all.push_back ({ "layout links to /dev/zero", [] { WriteSample ("Other"); ASSERT_TRUE (tnv::test::MakeLinkToZeros (Resource ("pad.ui"))); }, "pad.json" });
+    }
+
+    for (const auto& c : all)
     {
         SCOPED_TRACE (c.what);
         LoadSample();

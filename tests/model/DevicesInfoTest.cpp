@@ -7,6 +7,8 @@
 #include "support/FakePortDirectory.h"
 #include "support/FakeUsbBackend.h"
 #include "support/PumpUntil.h"
+#include "model/TextFile.h"
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 #include "support/ThreadedSuites.h"
 
@@ -137,6 +139,28 @@ TEST (DevicesInfo, IdsKeepGapsOfDefinitionsThatDoNotParse)
     DevicesInfo catalogue (res.temp.folder);
     EXPECT_EQ (catalogue.GetDisconnected(), (Entries { { "First", 1 }, { "Third", 3 } }));
     EXPECT_TRUE (catalogue.GetConnected().empty());
+}
+
+/** Named pipes and devices are not listed (reading one would block the start or never end);
+    a definition over its size limit is skipped like one that does not parse; a link to a
+    definition is read. */
+TEST (DevicesInfo, ScanReadsRegularFilesWithinTheLimitOnly)
+{
+    Resources res { { "a.json", definition ("First", 1) },
+                    { "c.json", tnv::test::JsonOfSize (tnv::TextFile::kDefinitionLimit + 1, "Large") },
+                    { "d.json", tnv::test::JsonOfSize (tnv::TextFile::kDefinitionLimit, "At the limit") },
+                    { "target", definition ("Linked", 1) } };
+    Entries listed { { "First", 1 }, { "At the limit", 3 } };
+    if (tnv::test::kHasSpecialFiles)
+    {
+        ASSERT_TRUE (tnv::test::MakeLink (res.temp.folder.getChildFile ("e.json"), res.temp.folder.getChildFile ("target")));
+        listed.push_back ({ "Linked", 4 });
+        ASSERT_TRUE (tnv::test::MakeNamedPipe (res.temp.folder.getChildFile ("b.json")));
+        ASSERT_TRUE (tnv::test::MakeLinkToZeros (res.temp.folder.getChildFile ("b2.json")));
+    }
+
+    DevicesInfo catalogue (res.temp.folder);
+    EXPECT_EQ (catalogue.GetDisconnected(), listed);
 }
 
 TEST (DevicesInfo, EmptyOrMissingFolderGivesAnEmptyCatalogue)

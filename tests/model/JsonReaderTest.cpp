@@ -14,7 +14,7 @@ struct JsonCase
 };
 } // namespace
 
-TEST (JsonReader, RefusesWhatTheParserCannotReadSafely)
+TEST (JsonReader, RefusesNestingAndNumbersBeyondItsLimits)
 {
     const JsonCase cases[] = {
         { "plain object",                 R"({"a": [1, 2, {"b": 3}]})", true },
@@ -51,6 +51,59 @@ TEST (JsonReader, RefusesWhatTheParserCannotReadSafely)
             EXPECT_TRUE (result.isVoid());
         }
     }
+}
+
+namespace
+{
+juce::String Repeated (const char* text, int times)
+{
+    return juce::String::repeatedString (text, times);
+}
+} // namespace
+
+/** What the reader refuses wherever it stands: a text in single quotes reads as a text, so a
+    double quote inside one hides nothing from the limits. */
+TEST (JsonReader, RefusesWithItsOwnTexts)
+{
+    const juce::String deep ("JSON text nested more than 64 levels deep");
+    const juce::String noDigit ("Expected a digit after '-'");
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        juce::String error;
+    } cases[] = {
+        { "a million brackets behind a quote in single quotes",
+          "{\"a\": ['\"', " + Repeated ("[", 1000000) + Repeated ("]", 1000000) + ", '\"']}", deep },
+        { "objects nested 100,000 deep behind a quote in single quotes",
+          "['\"', " + Repeated ("{\"a\": ", 100000) + "1" + Repeated ("}", 100000) + ", '\"']", deep },
+        { "brackets behind an escaped single quote and a double quote",
+          "['\\'\"', " + Repeated ("[", 100000) + Repeated ("]", 100000) + ", '\"']", deep },
+        { "exponent behind a quote in single quotes", "['\"', 1e99999999999, '\"']",
+          "JSON number with an exponent of more than 9 digits" },
+        { "integer behind a quote in single quotes", "['\"', 12345678901234567890, '\"']", "JSON number with more than 18 digits" },
+        { "fraction of 1,101 digits", "[0." + Repeated ("3", 1101) + "]", "JSON number with more than 1100 fraction digits" },
+        { "minus before a letter", "[-x]", "1:3: error: " + noDigit },
+        { "minus before a decimal point", "[-.5]", "1:3: error: " + noDigit },
+        { "minus before an exponent", "[-e5]", "1:3: error: " + noDigit },
+        { "minus before a minus", "[- -1.5]", "1:4: error: " + noDigit },
+        { "minus at the end", "[1, -", "1:6: error: " + noDigit },
+        { "minus before a bracket", "{\"a\": -}", "1:8: error: " + noDigit },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::var result;
+        const auto parsed = tnv::JsonReader::Parse (c.text, result);
+        EXPECT_EQ (parsed.getErrorMessage(), c.error);
+        EXPECT_TRUE (result.isVoid());
+    }
+
+    juce::var result;
+    EXPECT_TRUE (tnv::JsonReader::Parse ("[0." + Repeated ("3", 1100) + ", - 5, -0.5]", result).wasOk());
+    EXPECT_EQ (static_cast<int> (result[1]), -5);
+    EXPECT_EQ (static_cast<double> (result[2]), -0.5);
 }
 
 TEST (JsonReader, ReadsTheNumbersItLetsThrough)
@@ -154,15 +207,21 @@ juce::String Utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
+/** True for the failures of JsonReader's own limits and rules, which the framework's parser
+    lacks. */
+bool RefusedByOwnRule (const juce::Result& result)
+{
+    return result.getErrorMessage().startsWith ("JSON ") || result.getErrorMessage().endsWith ("Expected a digit after '-'");
+}
+
 /** JsonReader::Parse against the framework's parser: the same value or the same failure text.
-    Texts the reader refuses before parsing (too deep, too long numbers) are left out: the
-    framework's parser cannot read them safely. So are texts ending in a minus sign, which
-    it reads past the end of. */
+    Texts the reader refuses by its own rules are left out: the framework's parser cannot read
+    them safely or reads them wrongly. */
 void ExpectSameAsFramework (const juce::String& text)
 {
     juce::var ours;
     const auto result = tnv::JsonReader::Parse (text, ours);
-    if (result.getErrorMessage().startsWith ("JSON ") || text.trimEnd().endsWithChar ('-'))
+    if (RefusedByOwnRule (result))
         return;
 
     juce::var theirs;
@@ -189,12 +248,38 @@ TEST (JsonReader, ReadsEveryTextAsTheFrameworkDoes)
         "[1,\n2,\n  x]",
         Utf8 ("[\"caf\xc3\xa9\", \"\xe2\x82\xac\"]"), Utf8 ("{\"\xc3\xa9t\xc3\xa9\": 1}"),
         Utf8 ("[1,\xe3\x80\x80" "2]"), Utf8 ("[\xc2\xa0" "1]"),
+        R"({"a": {"b": 1, "c": [{"b": 2, "b": 3}]}, "a": 2, "c": {"a": 1}, "b": 4, "a": 5})",
+        R"({"x": 1, "y": 2, "x": 1, "y": 2.0, "y": "2"})",
+        Utf8 ("{\"\xc3\xa9\": 1, \"e\": 2, \"\xe2\x82\xac\": 3, \"\\u00e9\": 4, \"E\": 5}"),
     };
     for (const auto& text : cases)
         ExpectSameAsFramework (text);
 
     for (const auto* name : { "Quarry8.json", "Quarry8.ui", "VexorGrid.json", "VexorGrid.ui" })
         ExpectSameAsFramework (juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources").getChildFile (name).loadFileAsString());
+}
+
+/** Large objects whose names come in no order, repeat within an object and recur in other
+    objects: the members, their order and the value a repeated name keeps are the framework's. */
+TEST (JsonReader, ReadsLargeObjectsAsTheFrameworkDoes)
+{
+    juce::Random random (4242);
+    for (const int members : { 10, 17, 40, 3000 })
+    {
+        juce::MemoryOutputStream text;
+        text << "{";
+        for (int i = 0; i < members; ++i)
+        {
+            text << (i > 0 ? ", " : "") << "\"" << random.nextInt (members * 2 / 3 + 1) << "_k\": ";
+            if (random.nextInt (4) == 0)
+                text << "{\"" << random.nextInt (members) << "_k\": " << i << ", \"x\": [" << i << "]}";
+            else
+                text << i;
+        }
+        text << "}";
+        SCOPED_TRACE (members);
+        ExpectSameAsFramework (text.toString());
+    }
 }
 
 TEST (JsonReader, ReadsBrokenTextsAsTheFrameworkDoes)

@@ -1,6 +1,7 @@
 #include "model/TemplateList.h"
 #include "model/Device.h"
 #include "model/TemplateTestDevice.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,34 @@ TEST_F (TemplateListTest, ImportSkipsUnusableFilesAndSaysWhy)
     const auto result = list.Import ({ hidden, outside.getChildFile ("Absent.tst"), good, blank, outside.getChildFile ("Folder.tst") });
     EXPECT_EQ (result.getErrorMessage().toStdString(), kBadTemplateName);
     EXPECT_EQ (UserFolderFiles(), juce::StringArray ("Good.tst"));
+}
+
+/** Only regular files are listed: selecting a named pipe would hang the program. A link to a
+    template is one. */
+TEST_F (TemplateListTest, ListsRegularFilesOnly)
+{
+    const auto factory = Factory ("Default.tst");
+    User ("Plain.tst");
+    juce::StringArray listed ("Plain");
+    int specials = 0;
+    if (kHasSpecialFiles)
+    {
+        ASSERT_TRUE (MakeLink (UserFolder().getChildFile ("Link.tst"), factory));
+        listed.insert (0, "Link");
+        ASSERT_TRUE (MakeNamedPipe (UserFolder().getChildFile ("Pipe.tst")));
+        ASSERT_TRUE (MakeNamedPipe (FactoryFolder().getChildFile ("Pipe.tst")));
+        ASSERT_TRUE (MakeLinkToZeros (UserFolder().getChildFile ("Zeros.tst")));
+        specials = 4;
+    }
+    ASSERT_EQ (UserFolder().findChildFiles (juce::File::findFiles, false, "*").size()
+                   + FactoryFolder().findChildFiles (juce::File::findFiles, false, "*").size(),
+               2 + specials);
+
+    list.Update();
+    EXPECT_EQ (Names (0, list.GetNumFactory()), juce::StringArray ("Default"));
+    auto user = Names (list.GetNumFactory(), list.GetNumTemplates());
+    user.sort (false);
+    EXPECT_EQ (user, listed);
 }
 
 TEST_F (TemplateListTest, ExtensionMatchesExactly)

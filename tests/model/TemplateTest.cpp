@@ -1,6 +1,8 @@
 #include "support/TestMessages.h"
 #include "model/Template.h"
 #include "definition/Errors.h"
+#include "model/TextFile.h"
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,42 @@ TEST (TemplateFile, LoadOfMissingFileOrFolderFailsAsNotFound)
         const auto result = Template (file, "Dev", false).Load (values);
         EXPECT_EQ (result.getErrorMessage().toStdString(), kTemplateNotFound);
         EXPECT_EQ (values.at ("1_1"), 4);
+    }
+}
+
+/** Named pipes and devices are never read (a pipe would wait for a writer for good), and a
+    file over the size limit is refused before it is read; a link to a template loads. */
+TEST (TemplateFile, LoadReadsRegularFilesWithinTheLimitOnly)
+{
+    TempFolder temp;
+    const auto good = WriteBytes (temp.folder.getChildFile ("Good.tst"), "{\"device\": \"Dev\", \"1_1\": 9}");
+    const auto large = temp.folder.getChildFile ("Large.tst");
+    ASSERT_TRUE (large.replaceWithText ("{\"device\": \"Dev\", \"1_1\": 9, \"x\": \""
+                                        + juce::String::repeatedString ("a", (int) TextFile::kTemplateLimit) + "\"}"));
+
+    std::vector<std::pair<juce::File, std::string>> cases = { { large, "Template file larger than 1 MB." } };
+    if (kHasSpecialFiles)
+    {
+        cases.push_back ({ temp.folder.getChildFile ("Pipe.tst"), kTemplateNotFound });
+        cases.push_back ({ temp.folder.getChildFile ("Zeros.tst"), kTemplateNotFound });
+        ASSERT_TRUE (MakeNamedPipe (cases[1].first));
+        ASSERT_TRUE (MakeLinkToZeros (cases[2].first));
+    }
+    for (const auto& [file, failure] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        Template::ValueMap values = { { "1_1", 4 } };
+        EXPECT_EQ (Template (file, "Dev", false).Load (values).getErrorMessage().toStdString(), failure);
+        EXPECT_EQ (values.at ("1_1"), 4);
+    }
+
+    if (kHasSpecialFiles)
+    {
+        const auto link = temp.folder.getChildFile ("Link.tst");
+        ASSERT_TRUE (MakeLink (link, good));
+        Template::ValueMap values = { { "1_1", 4 } };
+        EXPECT_TRUE (Template (link, "Dev", false).Load (values).wasOk());
+        EXPECT_EQ (values.at ("1_1"), 9);
     }
 }
 

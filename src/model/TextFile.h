@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tnv
+{
+/** Reads the text files of the data folder: device definitions, their layout parts and
+    templates.
+
+    Only a regular file, or a link to one, is read: a named pipe would block the program until
+    some other program writes into it, and a device such as /dev/zero never ends. Each kind of
+    file has a size limit far above what any real file of its kind holds, checked before
+    anything is read, so that a huge file is refused at once instead of holding the program
+    while it is read.
+*/
+class TextFile
+{
+public:
+    /** Limits in bytes (the sample data's largest: definition 28 KB, layout 13 KB, template
+        16 KB). */
+    static constexpr juce::int64 kDefinitionLimit = 2 * 1024 * 1024;
+    static constexpr juce::int64 kLayoutLimit = 2 * 1024 * 1024;
+    static constexpr juce::int64 kTemplateLimit = 1024 * 1024;
+
+    enum class Outcome
+    {
+        read,
+        notRegular,   ///< missing, a folder, a pipe, a device...
+        tooLarge,
+        unreadable
+    };
+
+    /** True for a regular file or a link to one. */
+    static bool IsRegular (const juce::File& file);
+
+    /** Reads the whole file into text, decoded as juce::File::loadFileAsString() decodes it;
+        text is left empty unless the outcome is `read`. */
+    static Outcome Read (const juce::File& file, juce::int64 limit, juce::String& text);
+
+    /** The failure text of an outcome other than `read`, naming the file. */
+    static juce::String Describe (Outcome outcome, const juce::File& file, juce::int64 limit);
+
+    /** The limit as people read it: "2 MB". */
+    static juce::String LimitText (juce::int64 limit);
+};
+} // namespace tnv

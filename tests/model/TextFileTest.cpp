@@ -1,0 +1,99 @@
+#include "model/TextFile.h"
+
+#include "support/SpecialFiles.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using tnv::TextFile;
+
+namespace
+{
+juce::File Write (const juce::File& file, const void* bytes, std::size_t size)
+{
+    // The framework's replaceWithData() deletes the file for no bytes.
+    EXPECT_TRUE (file.deleteFile() && file.create().wasOk());
+    EXPECT_TRUE (size == 0 || file.replaceWithData (bytes, size));
+    return file;
+}
+} // namespace
+
+/** A regular file reads as the framework's whole-file reading reads it, byte order marks
+    included. */
+TEST (TextFile, ReadsRegularFilesAsTheFrameworkDoes)
+{
+    tnv::test::TempFolder temp;
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "empty", "" },
+        { "ASCII", "{\"a\": 1}" },
+        { "UTF-8", "[\"caf\xc3\xa9\"]" },
+        { "UTF-8 with byte order mark", "\xef\xbb\xbf[\"\xe2\x82\xac\"]" },
+        { "UTF-16 with byte order mark", std::string ("\xff\xfe[\0]\0", 6) },
+        { "a zero byte inside", std::string ("[1]\0[2]", 7) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = Write (temp.folder.getChildFile ("t.json"), c.bytes.data(), c.bytes.size());
+        juce::String text ("left over");
+        EXPECT_EQ (TextFile::Read (file, 100, text), TextFile::Outcome::read);
+        EXPECT_EQ (text, file.loadFileAsString());
+        EXPECT_TRUE (TextFile::IsRegular (file));
+    }
+}
+
+TEST (TextFile, RefusesFilesLargerThanTheLimitBeforeReadingThem)
+{
+    tnv::test::TempFolder temp;
+    const auto file = temp.folder.getChildFile ("t.json");
+    ASSERT_TRUE (file.replaceWithText (tnv::test::JsonOfSize (1000)));
+
+    juce::String text;
+    EXPECT_EQ (TextFile::Read (file, 1000, text), TextFile::Outcome::read);
+    EXPECT_EQ (text.length(), 1000);
+    EXPECT_EQ (TextFile::Read (file, 999, text), TextFile::Outcome::tooLarge);
+    EXPECT_TRUE (text.isEmpty());
+    EXPECT_EQ (TextFile::Describe (TextFile::Outcome::tooLarge, file, 2 * 1024 * 1024),
+               "t.json is larger than 2 MB, the most a file of its kind may hold.");
+}
+
+/** Named pipes and devices are refused at once (a pipe without a writer would block the
+    reading for good, /dev/zero never ends); a link to a regular file is read. */
+TEST (TextFile, ReadsRegularFilesOnly)
+{
+    tnv::test::TempFolder temp;
+    juce::String text;
+    const auto folder = temp.folder.getChildFile ("folder.json");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto missing = temp.folder.getChildFile ("missing.json");
+    for (const auto& file : { folder, missing })
+    {
+        EXPECT_EQ (TextFile::Read (file, 100, text), TextFile::Outcome::notRegular) << file.getFileName();
+        EXPECT_FALSE (TextFile::IsRegular (file));
+    }
+
+    if (! tnv::test::kHasSpecialFiles)
+        return;
+    const auto regular = temp.folder.getChildFile ("regular.json");
+    ASSERT_TRUE (regular.replaceWithText ("[1]"));
+    const auto link = temp.folder.getChildFile ("link.json");
+    ASSERT_TRUE (tnv::test::MakeLink (link, regular));
+    EXPECT_EQ (TextFile::Read (link, 100, text), TextFile::Outcome::read);
+    EXPECT_EQ (text, "[1]");
+    EXPECT_TRUE (TextFile::IsRegular (link));
+
+    const auto pipe = temp.folder.getChildFile ("pipe.json");
+    const auto zeros = temp.folder.getChildFile ("zeros.json");
+    ASSERT_TRUE (tnv::test::MakeNamedPipe (pipe));
+    ASSERT_TRUE (tnv::test::MakeLinkToZeros (zeros));
+    for (const auto& file : { pipe, zeros })
+    {
+        EXPECT_EQ (TextFile::Read (file, 100, text), TextFile::Outcome::notRegular) << file.getFileName();
+        EXPECT_FALSE (TextFile::IsRegular (file)) << file.getFileName();
+        EXPECT_EQ (TextFile::Describe (TextFile::Outcome::notRegular, file, 100), file.getFileName() + " is not a regular file.");
+    }
+}
