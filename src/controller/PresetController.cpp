@@ -259,9 +259,10 @@ void PresetController::Delete()
     const int id = GetSelectedId();
     const auto templ = Templates().GetTemplate (id);
 
+    // "No" is the default answer: Return must not delete the file.
     const auto answer = Dialogs::Get().Ask (Dialogs::Icon::none, "Delete Template",
                                             "Are you sure you want to delete the template \"" + templ.GetName() + "\" ?",
-                                            { { "Yes", kDeleteYes, true }, { "No", 0, true } });
+                                            { { "Yes", kDeleteYes, true }, { "No", 0, true, true } });
     if (answer != kDeleteYes)
         return;
 

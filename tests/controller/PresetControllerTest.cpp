@@ -4,9 +4,11 @@
 #include "view/library/MemoryGroup.h"
 #include "view/library/MemoryListBox.h"
 #include "view/library/TemplateGroup.h"
+#include "view/dialogs/WindowDialogs.h"
 #include "view/library/TemplateListBox.h"
 
 #include "support/LibraryRig.h"
+#include "support/ModalProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +334,29 @@ TEST_F (PresetControllerTest, DeleteAsksAndSelectsTheTemplateThatTookItsPlace)
     ASSERT_TRUE (PumpUntil ([this] { return Questions().size() == 4; }));
     PumpPending();
     EXPECT_EQ (Questions().size(), 4u);
+}
+
+TEST_F (PresetControllerTest, DeleteQuestionInAWindowTakesReturnAsNo)
+{
+    Start (1, 2);
+    const auto first = TemplateList::GetInstance()->GetTemplate (1);
+    List().SetSelectedId (1, false, false);
+    Dialogs::ScopedInstall windows (std::make_unique<WindowDialogs>());
+
+    struct Case { std::function<void (juce::AlertWindow&)> answer; bool kept; const char* name; };
+    const Case cases[] = {
+        { [] (juce::AlertWindow& alert) { PressKey (alert, juce::KeyPress (juce::KeyPress::returnKey)); }, true, "Return" },
+        { [] (juce::AlertWindow& alert) { EXPECT_TRUE (ClickButton (alert, "Yes")); }, false, "click on Yes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ModalProbe probe (c.answer);
+        probe.Run ([this] { Invoke (kDeleteCommand); });
+        EXPECT_TRUE (probe.Acted()) << c.name;
+        EXPECT_FALSE (probe.TimedOutWaiting()) << c.name;
+        EXPECT_EQ (first.Exists(), c.kept) << c.name;
+    }
 }
 
 TEST_F (PresetControllerTest, ExportAppendsTheExtensionAndAsksBeforeOverwriting)
