@@ -25,5 +25,13 @@ public:
     /** Moves source to target in the same file system; fails when source is not a file or
         anything exists at target. */
     static bool MoveNoReplace (const juce::File& source, const juce::File& target);
+
+    /** Deletes the hidden temporary files that interrupted writes of this class left in folder
+        (a program killed between writing and renaming leaves one) for targets whose names end
+        with suffix. Only names of the exact form this class gives its temporary files are
+        touched, never another file. A temporary file changed within the last minute is kept: it
+        may belong to a write in progress in another instance of the program. Returns how many
+        files were deleted. */
+    static int RemoveLeftovers (const juce::File& folder, const juce::String& suffix);
 };
 } // namespace tnv

@@ -85,4 +85,56 @@ TEST (SafeFile, CopyAndMoveToAFreeName)
     EXPECT_EQ (Read (temp.folder.getChildFile ("Copy.txt")), "source");
     EXPECT_EQ (Read (temp.folder.getChildFile ("Moved.txt")), "source");
 }
+#if ! JUCE_WINDOWS // the temporary names of this platform's writes
+/** Only the temporary files of interrupted writes go, and only once they have settled. */
+TEST (SafeFile, LeftoverTemporaryFilesAreRemovedAndNothingElse)
+{
+    TempFolder temp;
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+
+    struct Case { const char* name; bool settled; bool removed; };
+    const Case cases[] = {
+        { ".U0.lib.tmp-1a2b3c4d5e6f7a8b",       true,  true },
+        { ".Live Set.lib.tmp-FF",               true,  true },
+        { ".A.B.lib.tmp-0",                     true,  true },
+        { ".U1.lib.tmp-1a2b",                   false, false },   // a write in progress
+        { "U2.lib.tmp-1a2b",                    true,  false },   // not hidden
+        { ".U3.txt.tmp-1a2b",                   true,  false },   // another kind of file
+        { ".U4.lib.tmp-xyz",                    true,  false },
+        { ".U5.lib.tmp-",                       true,  false },
+        { ".U6.lib.tmp-11112222333344445",      true,  false },
+        { "..tmp-12",                           true,  false },
+        { ".lib.tmp-12",                        true,  false },
+        { ".notes",                             true,  false },
+        { "U7.lib",                             true,  false },
+        { ".U8.lib",                            true,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = temp.folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("content")) << c.name;
+        if (c.settled)
+        {
+            ASSERT_TRUE (file.setLastModificationTime (old)) << c.name;
+        }
+    }
+
+    const auto folder = temp.folder.getChildFile (".D.lib.tmp-12");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.setLastModificationTime (old));
+
+    int expected = 0;
+    for (const auto& c : cases)
+        expected += c.removed ? 1 : 0;
+
+    EXPECT_EQ (SafeFile::RemoveLeftovers (temp.folder, ".lib"), expected);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (temp.folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (SafeFile::RemoveLeftovers (temp.folder.getChildFile ("absent"), ".lib"), 0);
+}
+#endif
+
 } // namespace tnv::test
