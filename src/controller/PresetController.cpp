@@ -7,6 +7,7 @@
 #include "model/Device.h"
 #include "model/Dialogs.h"
 #include "model/Editor.h"
+#include "model/SafeFile.h"
 #include "model/TemplateList.h"
 #include "model/protocol/IProtocol.h"
 #include "view/ViewUtilitaries.h"
@@ -311,11 +312,13 @@ void PresetController::Export (const juce::File& source)
 
     lastBrowseDirectory = target.getParentDirectory();
 
-    // Copying a file onto itself would delete it first.
-    if (target == source && source.existsAsFile())
+    // The chosen path may reach the template's own file another way (a link, "..", another
+    // letter case): there is nothing to copy then.
+    if (SafeFile::SameFile (source, target))
         return;
 
-    if (! source.existsAsFile() || target.isDirectory() || ! source.copyFileTo (target))
+    // The target is replaced only once the whole copy is written.
+    if (! SafeFile::CopyReplacing (source, target))
         Dialogs::Get().ShowError ("Export failed.", "Couldn't write file " + target.getFullPathName());
 }
 

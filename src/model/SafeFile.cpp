@@ -179,6 +179,39 @@ bool SafeFile::ReplaceContent (const juce::File& target, const void* data, size_
 #endif
 }
 
+bool SafeFile::CopyReplacing (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile())
+        return false;
+
+    juce::MemoryBlock content;
+
+    if (! source.loadFileAsData (content))
+        return false;
+
+    return ReplaceContent (target, content.getData(), content.getSize());
+}
+
+bool SafeFile::SameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == juce::File() || b == juce::File() || ! a.exists() || ! b.exists())
+        return false;
+
+    if (a == b)
+        return true;
+
+#if JUCE_WINDOWS
+    // The final path of each: links followed, ".." resolved, letter case as stored.
+    return a.getLinkedTarget() == b.getLinkedTarget();
+#else
+    struct stat infoA, infoB;
+
+    return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0
+           && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
+           && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+#endif
+}
+
 bool SafeFile::CopyNoReplace (const juce::File& source, const juce::File& target)
 {
     if (! source.existsAsFile() || target == juce::File() || target.exists())

@@ -413,6 +413,38 @@ TEST_F (PresetControllerTest, ExportNeedsASelectionAndReportsAFailedCopy)
     EXPECT_EQ (FileValue (own), 20);
 }
 
+#if ! JUCE_WINDOWS // symbolic links need a privilege there
+/** The chooser may reach the template's own file by another path; the template stays whole. */
+TEST_F (PresetControllerTest, ExportOntoTheTemplatesOwnFileThroughAnotherPath)
+{
+    Start (1, 1);
+    const auto own = UserFolder().getChildFile ("U0.lib");
+    const auto linkedFolder = temp.folder.getChildFile ("linked library");
+    ASSERT_TRUE (UserFolder().createSymbolicLink (linkedFolder, false));
+    const auto linkedFile = temp.folder.getChildFile ("linked.lib");
+    ASSERT_TRUE (own.createSymbolicLink (linkedFile, false));
+
+    struct Case { juce::File target; const char* name; };
+    const Case cases[] = {
+        { linkedFolder.getChildFile ("U0.lib"), "through a link to the folder" },
+        { juce::File (UserFolder().getFullPathName() + "/../" + kDeviceName + "/U0.lib"), "through .." },
+        { linkedFile, "a link to the file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        List().SetSelectedId (IdOf ("U0"), false, false);
+        AnswerSave ({ c.target });
+        AnswerOverwrite ({ 4 });
+        Invoke (kExportCommand);
+
+        EXPECT_TRUE (own.existsAsFile()) << c.name;
+        EXPECT_EQ (own.loadFileAsString().toStdString(), TemplateText (20)) << c.name;
+        EXPECT_TRUE (Errors().empty()) << c.name;
+    }
+}
+#endif
+
 TEST_F (PresetControllerTest, ImportCopiesTheChosenFilesWithTheRightExtension)
 {
     Start (1, 0);
