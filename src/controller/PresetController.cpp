@@ -324,7 +324,7 @@ void PresetController::Export (const juce::File& source)
 
 void PresetController::LoadSelected()
 {
-    const int id = GetSelectedId();
+    const auto wanted = Templates().GetTemplate (GetSelectedId());
 
     // The list shows the old template while the question is open.
     if (templateListBox != nullptr)
@@ -333,8 +333,16 @@ void PresetController::LoadSelected()
     if (! CheckModifiedAndShowAlert (false, false))
         return;
 
-    SelectId (id, true);
-    Load (id, false);
+    // A save or rename meanwhile may have renumbered the list.
+    const int id = Templates().GetIndex (wanted);
+    if (id == -1)
+        return;
+
+    // A template that failed to load is not selected: the list stays on the template whose
+    // values the editor still holds, so that a save never writes them into the broken file.
+    if (Load (id, false))
+        SelectId (id, true);
+
     UpdateTemplateRows();
     UpdateFieldViews();
 }
@@ -462,7 +470,11 @@ void PresetController::RecallIntoTemplate (int memory, int templateId)
     if (templateId < 0 || ! CheckModifiedAndShowAlert (false, false))
         return;
 
+    // The recalled values go under the dropped-on template's name only once it is loaded.
     SelectId (templateId, false);
+    if (GetSelectedId() != templateId)
+        return;
+
     if (transfers != nullptr)
         transfers->Recall (memory);
     Commands::GetInstance()->commandStatusChanged();
@@ -475,7 +487,13 @@ void PresetController::StoreTemplate (int templateId, int memory)
     if (! CheckModifiedAndShowAlert (false, false))
         return;
 
-    Load (templateId, true);
+    // A template that failed to load leaves the editor's other values: they are not stored.
+    if (! Load (templateId, true))
+    {
+        UpdateTemplateRows();
+        return;
+    }
+
     if (transfers != nullptr)
         transfers->Store (memory);
     UpdateTemplateRows();

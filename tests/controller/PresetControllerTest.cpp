@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,16 +277,86 @@ TEST_F (PresetControllerTest, LoadSendsToADeviceInSyncAndReportsABrokenFile)
     UserFolder().getChildFile ("Broken.lib").replaceWithText ("{ not json");
     TemplateList::GetInstance()->Update();
     controller->UpdateViewContent();
-    List().SetSelectedId (0, true, false);
+    List().SetSelectedId (IdOf ("U0"), true, false);   // the rebuilt list may have renumbered it
     List().SetSelectedId (IdOf ("Broken"), false, false);
     Device::GetInstance()->SetSync (false);
 
     ASSERT_EQ (Errors().size(), 1u);
     EXPECT_TRUE (Errors()[0].startsWith ("Error loading template|There was an error while loading the template:\n"));
-    EXPECT_EQ (SelectedName(), "Broken");
+    EXPECT_EQ (SelectedName(), "U0") << "back on the template whose values the editor holds";
     EXPECT_TRUE (Editor::GetInstance()->IsModified());
     EXPECT_EQ (Value(), 20);
     EXPECT_EQ (transfers.calls.size(), 1u) << "nothing sent after a failed load";
+}
+
+/** A template that cannot be loaded is never where the editor's values are saved to. */
+TEST_F (PresetControllerTest, ABrokenTemplateIsNeverTheTargetOfSave)
+{
+    const std::string text = TemplateText (40);
+    struct Case { std::string bytes; const char* name; };
+    const Case cases[] = {
+        { juce::String (text).replace ("Lib Pad", "Other Pad").toStdString(), "another device's" },
+        { text.substr (0, text.size() / 2),                                   "truncated" },
+        { std::string ("\x00\x01\xfe\xff{\x00", 6),                           "binary" },
+        { std::string(),                                                      "empty" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Start (1, 1);
+        const auto broken = UserFolder().getChildFile ("Broken.lib");
+        ASSERT_TRUE (broken.replaceWithData (c.bytes.data(), c.bytes.size()) || c.bytes.empty());
+        ASSERT_TRUE (broken.create().wasOk());
+        TemplateList::GetInstance()->Update();
+        controller->UpdateViewContent();
+        List().SetSelectedId (IdOf ("U0"), false, false);
+        Modify (33);
+        const auto errorsBefore = Errors().size();
+
+        AnswerUnsaved ({ 3 });   // continue without saving
+        List().SetSelectedId (IdOf ("Broken"), false, false);
+
+        EXPECT_EQ (Errors().size(), errorsBefore + 1);
+        EXPECT_EQ (SelectedName(), "U0");
+        EXPECT_EQ (Editor::GetInstance()->GetTitle(), "U0");
+        EXPECT_EQ (Value(), 33);
+
+        // Ctrl+S, and Save in the question at quit, write the values to the template they belong to.
+        EXPECT_TRUE (Invoke (kSaveCommand));
+        Modify (34);
+        AnswerUnsaved ({ 1 });
+        EXPECT_TRUE (controller->CheckModifiedAndShowAlert (true, true));
+
+        EXPECT_EQ (FileValue (UserFolder().getChildFile ("U0.lib")), 34);
+        juce::MemoryBlock after;
+        ASSERT_TRUE (broken.loadFileAsData (after));
+        EXPECT_EQ (after.toString().toStdString(), juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size()).toStdString());
+        EXPECT_EQ (after.getSize(), c.bytes.size());
+        EXPECT_EQ (std::memcmp (after.getData(), c.bytes.data(), c.bytes.size()), 0);
+
+        broken.deleteFile();
+        Editor::GetInstance()->SetModified (false, true);
+    }
+}
+
+/** A memory dropped on a broken template, or a broken template dropped on a memory, transfers
+    nothing: the editor holds another template's values. */
+TEST_F (PresetControllerTest, NoTransferWithABrokenTemplate)
+{
+    Start (1, 1);
+    UserFolder().getChildFile ("Broken.lib").replaceWithText ("{ not json");
+    TemplateList::GetInstance()->Update();
+    controller->UpdateViewContent();
+    List().SetSelectedId (IdOf ("U0"), false, false);
+
+    controller->actionListenerCallback ("MemToTemp 2 " + juce::String (IdOf ("Broken")));
+    AnswerUnsaved ({ 3 });   // the failed load left the editor marked modified
+    controller->actionListenerCallback ("TempToMem " + juce::String (IdOf ("Broken")) + " 3");
+
+    EXPECT_TRUE (transfers.calls.empty());
+    EXPECT_EQ (Errors().size(), 2u);
+    EXPECT_EQ (SelectedName(), "U0");
 }
 
 TEST_F (PresetControllerTest, CancelledLoadKeepsTheOldSelection)
