@@ -449,6 +449,11 @@ void PresetController::RenameTemplate (int id, juce::String name)
     }
 
     auto templ = Templates().GetTemplate (id);
+    // The message arrives after the rename ended; leaving the editor by Tab or by a click on
+    // another row has selected (and loaded) that row meanwhile, and the selection stays there.
+    const auto selected = Templates().GetTemplate (GetSelectedId());
+    const bool renamingSelected = templ == selected;
+
     while (name != templ.GetName() && Templates().UserTemplateAlreadyExists (name))
         DataUtilitaries::IncrementFilename (name);
 
@@ -459,10 +464,12 @@ void PresetController::RenameTemplate (int id, juce::String name)
             Dialogs::Get().ShowError ("Invalid template name", renamed.getErrorMessage());
     }
 
-    TheEditor().ChangeTitle (templ.GetName());
+    if (renamingSelected)
+        TheEditor().ChangeTitle (templ.GetName());
+
     Templates().Update();
     UpdateTemplateRows();
-    SelectId (Templates().GetIndex (templ), true);
+    SelectId (Templates().GetIndex (renamingSelected ? templ : selected), true);
 }
 
 void PresetController::RecallIntoTemplate (int memory, int templateId)

@@ -690,6 +690,67 @@ TEST_F (PresetControllerTest, RenameMessages)
     EXPECT_TRUE (Errors().back().startsWith ("Invalid template name|"));
 }
 
+/** A refresh of the rows right after Save As (an edit's redraw, a busy machine's late
+    messages) leaves the new template's rename editor open. */
+TEST_F (PresetControllerTest, ARefreshKeepsTheRenameEditorOfSaveAs)
+{
+    Start (1, 1);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    Modify (30);
+    Invoke (kSaveAsCommand);
+    ASSERT_TRUE (RenameEditorOpen());
+    ASSERT_EQ (SelectedName(), "U0_1");
+
+    controller->UpdateViewContent();
+    PumpPending();
+    EXPECT_TRUE (RenameEditorOpen());
+
+    Modify (31);   // the row now reads "U0_1*"
+    controller->UpdateViewContent();
+    EXPECT_TRUE (RenameEditorOpen());
+}
+
+/** Leaving the rename editor for another row renames the template and loads that row: the
+    selection and the title stay with the loaded template. */
+TEST_F (PresetControllerTest, RenameThenAnotherRowKeepsBoth)
+{
+    using Leave = std::function<void (ILibraryListBox::RenameLabel&)>;
+    struct Case { Leave leave; const char* name; };
+    const Case cases[] = {
+        { [] (ILibraryListBox::RenameLabel& label) { label.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)); }, "Tab" },
+        // A click on another row: the editor's focus loss sends the name, then the row is selected.
+        { [this] (ILibraryListBox::RenameLabel& label) {
+              label.textEditorReturnKeyPressed (*label.getCurrentTextEditor());
+              List().selectRow (List().getSelectedRow() + 1);
+          }, "click" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UserFolder().deleteRecursively();
+        Start (1, 2);
+        // The user templates in the list's order: the first is renamed, the second taken next.
+        const auto first = TemplateList::GetInstance()->GetTemplate (1);
+        const auto second = TemplateList::GetInstance()->GetTemplate (2);
+        List().SetSelectedId (1, false, false);
+        List().EditSelectedRow();
+        auto* label = dynamic_cast<ILibraryListBox::RenameLabel*> (List().getComponentForRowNumber (List().getSelectedRow()));
+        ASSERT_NE (label, nullptr);
+        ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+        label->getCurrentTextEditor()->setText ("Lead", false);
+
+        c.leave (*label);
+        ASSERT_TRUE (PumpUntil ([this] { return UserFolder().getChildFile ("Lead.lib").existsAsFile(); }));
+        PumpPending();
+
+        EXPECT_EQ (SelectedName(), second.GetName());
+        EXPECT_EQ (Editor::GetInstance()->GetTitle(), second.GetName());
+        EXPECT_EQ (Value(), FileValue (second.GetFile()));
+        EXPECT_FALSE (first.Exists());
+    }
+}
+
 TEST_F (PresetControllerTest, DuplicateCopiesTheFileAndOpensTheCopyForRenaming)
 {
     Start (1, 1);
