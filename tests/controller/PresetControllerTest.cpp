@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,9 +330,8 @@ TEST_F (PresetControllerTest, ABrokenTemplateIsNeverTheTargetOfSave)
         EXPECT_EQ (FileValue (UserFolder().getChildFile ("U0.lib")), 34);
         juce::MemoryBlock after;
         ASSERT_TRUE (broken.loadFileAsData (after));
-        EXPECT_EQ (after.toString().toStdString(), juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size()).toStdString());
-        EXPECT_EQ (after.getSize(), c.bytes.size());
-        EXPECT_EQ (std::memcmp (after.getData(), c.bytes.data(), c.bytes.size()), 0);
+        const auto bytes = after.isEmpty() ? std::string() : std::string (static_cast<const char*> (after.getData()), after.getSize());
+        EXPECT_EQ (bytes, c.bytes) << "the broken file is left byte for byte";
 
         broken.deleteFile();
         Editor::GetInstance()->SetModified (false, true);
