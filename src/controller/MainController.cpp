@@ -430,7 +430,8 @@ bool MainController::RunForceMode (Device::FirmwareUpdaterInfos& infos)
     for (size_t i = 0; i < variants.size(); ++i)
         if (variants[i].forceModeChoice.isNotEmpty())
             buttons.push_back ({ variants[i].forceModeChoice, static_cast<int> (i) + 1, true });
-    buttons.push_back ({ CANCEL_BUTTON_NAME, 0, true });
+    // Return must never start a forced update: Cancel is the default answer.
+    buttons.push_back ({ CANCEL_BUTTON_NAME, 0, true, true });
 
     const int result = Dialogs::Get().Ask (Dialogs::Icon::warning, kForceModeTitle, kForceModeText, buttons);
     if (result < 1 || result > static_cast<int> (variants.size()))

@@ -8,6 +8,7 @@
 #include "model/Device.h"
 #include "model/Dialogs.h"
 #include "model/Editor.h"
+#include "model/SafeFile.h"
 #include "model/TemplateList.h"
 #include "model/protocol/IProtocol.h"
 #include "view/ViewUtilitaries.h"
@@ -273,9 +274,10 @@ void PresetController::Delete()
     const int id = GetSelectedId();
     const auto templ = Templates().GetTemplate (id);
 
+    // "No" is the default answer: Return must not delete the file.
     const auto answer = Dialogs::Get().Ask (Dialogs::Icon::none, "Delete Template",
                                             "Are you sure you want to delete the template \"" + templ.GetName() + "\" ?",
-                                            { { "Yes", kDeleteYes, true }, { "No", 0, true } });
+                                            { { "Yes", kDeleteYes, true }, { "No", 0, true, true } });
     if (answer != kDeleteYes)
         return;
 
@@ -325,17 +327,19 @@ void PresetController::Export (const juce::File& source)
 
     lastBrowseDirectory = target.getParentDirectory();
 
-    // Copying a file onto itself would delete it first.
-    if (target == source && source.existsAsFile())
+    // The chosen path may reach the template's own file another way (a link, "..", another
+    // letter case): there is nothing to copy then.
+    if (SafeFile::SameFile (source, target))
         return;
 
-    if (! source.existsAsFile() || target.isDirectory() || ! source.copyFileTo (target))
+    // The target is replaced only once the whole copy is written.
+    if (! SafeFile::CopyReplacing (source, target))
         Dialogs::Get().ShowError ("Export failed.", "Couldn't write file " + target.getFullPathName());
 }
 
 void PresetController::LoadSelected()
 {
-    const int id = GetSelectedId();
+    const auto wanted = Templates().GetTemplate (GetSelectedId());
 
     // The list shows the old template while the question is open.
     if (templateListBox != nullptr)
@@ -344,8 +348,16 @@ void PresetController::LoadSelected()
     if (! CheckModifiedAndShowAlert (false, false))
         return;
 
-    SelectId (id, true);
-    Load (id, false);
+    // A save or rename meanwhile may have renumbered the list.
+    const int id = Templates().GetIndex (wanted);
+    if (id == -1)
+        return;
+
+    // A template that failed to load is not selected: the list stays on the template whose
+    // values the editor still holds, so that a save never writes them into the broken file.
+    if (Load (id, false))
+        SelectId (id, true);
+
     UpdateTemplateRows();
     UpdateFieldViews();
 }
@@ -453,6 +465,11 @@ void PresetController::RenameTemplate (int id, juce::String name)
     }
 
     auto templ = Templates().GetTemplate (id);
+    // The message arrives after the rename ended; leaving the editor by Tab or by a click on
+    // another row has selected (and loaded) that row meanwhile, and the selection stays there.
+    const auto selected = Templates().GetTemplate (GetSelectedId());
+    const bool renamingSelected = templ == selected;
+
     while (name != templ.GetName() && Templates().UserTemplateAlreadyExists (name))
         DataUtilitaries::IncrementFilename (name);
 
@@ -463,10 +480,12 @@ void PresetController::RenameTemplate (int id, juce::String name)
             Dialogs::Get().ShowError ("Invalid template name", renamed.getErrorMessage());
     }
 
-    TheEditor().ChangeTitle (templ.GetName());
+    if (renamingSelected)
+        TheEditor().ChangeTitle (templ.GetName());
+
     Templates().Update();
     UpdateTemplateRows();
-    SelectId (Templates().GetIndex (templ), true);
+    SelectId (Templates().GetIndex (renamingSelected ? templ : selected), true);
 }
 
 void PresetController::RecallIntoTemplate (int memory, int templateId)
@@ -474,7 +493,11 @@ void PresetController::RecallIntoTemplate (int memory, int templateId)
     if (templateId < 0 || ! CheckModifiedAndShowAlert (false, false))
         return;
 
+    // The recalled values go under the dropped-on template's name only once it is loaded.
     SelectId (templateId, false);
+    if (GetSelectedId() != templateId)
+        return;
+
     if (transfers != nullptr)
         transfers->Recall (memory);
     Commands::GetInstance()->commandStatusChanged();
@@ -487,7 +510,13 @@ void PresetController::StoreTemplate (int templateId, int memory)
     if (! CheckModifiedAndShowAlert (false, false))
         return;
 
-    Load (templateId, true);
+    // A template that failed to load leaves the editor's other values: they are not stored.
+    if (! Load (templateId, true))
+    {
+        UpdateTemplateRows();
+        return;
+    }
+
     if (transfers != nullptr)
         transfers->Store (memory);
     UpdateTemplateRows();

@@ -25,12 +25,15 @@ namespace tnv
 class Dialogs
 {
 public:
-    /** One button of a question: its text, the result it returns and whether it is enabled. */
+    /** One button of a question: its text, the result it returns, whether it is enabled, and
+        whether it is the default one, which Return presses (it has the keyboard focus when the
+        question opens; without a default button the first one has it). */
     struct Button
     {
         juce::String text;
         int result = 0;
         bool enabled = true;
+        bool isDefault = false;
     };
 
     enum class Icon { none, info, warning, question };

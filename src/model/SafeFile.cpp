@@ -91,7 +91,61 @@ bool LinkNoReplace (const juce::File& source, const juce::File& target)
     return std::rename (from, to) == 0;
 }
 #endif
+
+/** True for one to maxDigits hexadecimal digits. */
+bool IsHexNumber (const juce::String& text, int maxDigits)
+{
+    return text.isNotEmpty() && text.length() <= maxDigits && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+/** True when name has the form this class gives the temporary file of a target whose name ends
+    with suffix. */
+bool IsTemporaryName (const juce::String& name, const juce::String& suffix)
+{
+    if (! name.startsWithChar ('.'))
+        return false;
+
+#if JUCE_WINDOWS
+    // The framework's hidden temporary file: "." + target name without extension + "_temp" +
+    // a random number in hexadecimal + the target's extension.
+    if (! name.endsWith (suffix))
+        return false;
+
+    const auto stem = name.dropLastCharacters (suffix.length());
+    const int marker = stem.lastIndexOf ("_temp");
+    return marker > 1 && IsHexNumber (stem.substring (marker + 5), 8);
+#else
+    // "." + target name + ".tmp-" + a random 64-bit number in hexadecimal.
+    const int marker = name.lastIndexOf (".tmp-");
+    if (marker < 1)
+        return false;
+
+    const auto target = name.substring (1, marker);
+    return target.isNotEmpty() && target.endsWith (suffix) && IsHexNumber (name.substring (marker + 5), 16);
+#endif
+}
 } // namespace
+
+int SafeFile::RemoveLeftovers (const juce::File& folder, const juce::String& suffix)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return 0;
+
+    const auto settled = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
+    int removed = 0;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*"))
+    {
+        if (! IsTemporaryName (file.getFileName(), suffix) || file.isSymbolicLink()
+            || file.getLastModificationTime() > settled)
+            continue;
+
+        if (file.deleteFile())
+            ++removed;
+    }
+
+    return removed;
+}
 
 bool SafeFile::ReplaceContent (const juce::File& target, const void* data, size_t size)
 {
@@ -122,6 +176,39 @@ bool SafeFile::ReplaceContent (const juce::File& target, const void* data, size_
     }
 
     return true;
+#endif
+}
+
+bool SafeFile::CopyReplacing (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile())
+        return false;
+
+    juce::MemoryBlock content;
+
+    if (! source.loadFileAsData (content))
+        return false;
+
+    return ReplaceContent (target, content.getData(), content.getSize());
+}
+
+bool SafeFile::SameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == juce::File() || b == juce::File() || ! a.exists() || ! b.exists())
+        return false;
+
+    if (a == b)
+        return true;
+
+#if JUCE_WINDOWS
+    // The final path of each: links followed, ".." resolved, letter case as stored.
+    return a.getLinkedTarget() == b.getLinkedTarget();
+#else
+    struct stat infoA, infoB;
+
+    return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0
+           && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
+           && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 #endif
 }
 

@@ -19,11 +19,28 @@ public:
     /** Replaces the whole content of target (creating it and its missing parent folders). */
     static bool ReplaceContent (const juce::File& target, const void* data, size_t size);
 
+    /** Replaces the whole content of target (creating it) with a copy of source's content,
+        through a temporary file as ReplaceContent does: the target changes only once the whole
+        copy is written. Fails when source is not a file or target is a folder. */
+    static bool CopyReplacing (const juce::File& source, const juce::File& target);
+
+    /** True when both name the same existing file, whatever paths lead to it (symbolic links,
+        "..", letter case on file systems that ignore it). */
+    static bool SameFile (const juce::File& a, const juce::File& b);
+
     /** Copies source to target; fails when source is not a file or anything exists at target. */
     static bool CopyNoReplace (const juce::File& source, const juce::File& target);
 
     /** Moves source to target in the same file system; fails when source is not a file or
         anything exists at target. */
     static bool MoveNoReplace (const juce::File& source, const juce::File& target);
+
+    /** Deletes the hidden temporary files that interrupted writes of this class left in folder
+        (a program killed between writing and renaming leaves one) for targets whose names end
+        with suffix. Only names of the exact form this class gives its temporary files are
+        touched, never another file. A temporary file changed within the last minute is kept: it
+        may belong to a write in progress in another instance of the program. Returns how many
+        files were deleted. */
+    static int RemoveLeftovers (const juce::File& folder, const juce::String& suffix);
 };
 } // namespace tnv

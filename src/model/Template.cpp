@@ -129,6 +129,9 @@ bool Template::Save (const ValueMap& values) const
 
     const auto text = BuildFileText (deviceName, values);
 
+    // Saves interrupted by a crash leave their temporary files behind: cleared when saving.
+    SafeFile::RemoveLeftovers (file.getParentDirectory(), file.getFileExtension());
+
     if (! SafeFile::ReplaceContent (file, text.data(), text.size()))
     {
         TNV_LOG ("preset", LogError, "Template ", GetName(), ": writing ", file.getFullPathName(), " failed.");

@@ -84,6 +84,9 @@ void TemplateList::Update()
         factoryFolder = juce::File();
     }
 
+    // Saves interrupted by a crash leave their temporary files behind: cleared when listed.
+    SafeFile::RemoveLeftovers (userFolder, extension);
+
     factoryTemplates = ListTemplates (factoryFolder, extension, deviceName, true);
     userTemplates = ListTemplates (userFolder, extension, deviceName, false);
 

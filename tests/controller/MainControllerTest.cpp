@@ -6,6 +6,9 @@
 #include "model/Editor.h"
 #include "model/MidiCommunication.h"
 #include "model/protocol/IProtocol.h"
+#include "view/dialogs/WindowDialogs.h"
+
+#include "support/ModalProbe.h"
 #include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +427,38 @@ INSTANTIATE_TEST_SUITE_P (Cases, MainControllerForceMode,
                        ForceCase { "Cancel", 0, false, "" },
                        ForceCase { "OutOfRange", 4, false, "" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** The force-mode question in its own window: Return is no choice of a variant. */
+TEST (MainController, ForceModeQuestionInAWindowTakesReturnAsCancel)
+{
+    struct Case
+    {
+        std::function<void (juce::AlertWindow&)> answer;
+        size_t burns;
+        const char* name;
+    };
+    const Case cases[] = {
+        { [] (juce::AlertWindow& alert) { PressKey (alert, juce::KeyPress (juce::KeyPress::returnKey)); }, 0, "Return" },
+        { [] (juce::AlertWindow& alert) { EXPECT_TRUE (ClickButton (alert, "Trio A")); }, 1, "click on a variant" },
+    };
+
+    for (const auto& c : cases)
+    {
+        MainControllerRig rig ({ { "Trio.json", threeVariants() } });
+        FakeFirmware firmware;
+        firmware.choice = FirmwareLink::kForceMode;
+        rig.controller->SetFirmwareLink (&firmware);
+        rig.Choose ("Trio");
+        Dialogs::ScopedInstall windows (std::make_unique<WindowDialogs>());
+
+        ModalProbe probe (c.answer);
+        probe.Run ([&] { rig.controller->UpgradeFirmware(); });
+
+        EXPECT_TRUE (probe.Acted()) << c.name;
+        EXPECT_FALSE (probe.TimedOutWaiting()) << c.name;
+        EXPECT_EQ (firmware.burned.size(), c.burns) << c.name;
+    }
+}
 
 TEST (MainController, ForceModeWithOneVariantAsksNothingAndUsesTheCandidatesUpdater)
 {

@@ -4,9 +4,11 @@
 #include "view/library/MemoryGroup.h"
 #include "view/library/MemoryListBox.h"
 #include "view/library/TemplateGroup.h"
+#include "view/dialogs/WindowDialogs.h"
 #include "view/library/TemplateListBox.h"
 
 #include "support/LibraryRig.h"
+#include "support/ModalProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -274,16 +276,85 @@ TEST_F (PresetControllerTest, LoadSendsToADeviceInSyncAndReportsABrokenFile)
     UserFolder().getChildFile ("Broken.lib").replaceWithText ("{ not json");
     TemplateList::GetInstance()->Update();
     controller->UpdateViewContent();
-    List().SetSelectedId (0, true, false);
+    List().SetSelectedId (IdOf ("U0"), true, false);   // the rebuilt list may have renumbered it
     List().SetSelectedId (IdOf ("Broken"), false, false);
     Device::GetInstance()->SetSync (false);
 
     ASSERT_EQ (Errors().size(), 1u);
     EXPECT_TRUE (Errors()[0].startsWith ("Error loading template|There was an error while loading the template:\n"));
-    EXPECT_EQ (SelectedName(), "Broken");
+    EXPECT_EQ (SelectedName(), "U0") << "back on the template whose values the editor holds";
     EXPECT_TRUE (Editor::GetInstance()->IsModified());
     EXPECT_EQ (Value(), 20);
     EXPECT_EQ (transfers.calls.size(), 1u) << "nothing sent after a failed load";
+}
+
+/** A template that cannot be loaded is never where the editor's values are saved to. */
+TEST_F (PresetControllerTest, ABrokenTemplateIsNeverTheTargetOfSave)
+{
+    const std::string text = TemplateText (40);
+    struct Case { std::string bytes; const char* name; };
+    const Case cases[] = {
+        { juce::String (text).replace ("Lib Pad", "Other Pad").toStdString(), "another device's" },
+        { text.substr (0, text.size() / 2),                                   "truncated" },
+        { std::string ("\x00\x01\xfe\xff{\x00", 6),                           "binary" },
+        { std::string(),                                                      "empty" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Start (1, 1);
+        const auto broken = UserFolder().getChildFile ("Broken.lib");
+        ASSERT_TRUE (broken.replaceWithData (c.bytes.data(), c.bytes.size()) || c.bytes.empty());
+        ASSERT_TRUE (broken.create().wasOk());
+        TemplateList::GetInstance()->Update();
+        controller->UpdateViewContent();
+        List().SetSelectedId (IdOf ("U0"), false, false);
+        Modify (33);
+        const auto errorsBefore = Errors().size();
+
+        AnswerUnsaved ({ 3 });   // continue without saving
+        List().SetSelectedId (IdOf ("Broken"), false, false);
+
+        EXPECT_EQ (Errors().size(), errorsBefore + 1);
+        EXPECT_EQ (SelectedName(), "U0");
+        EXPECT_EQ (Editor::GetInstance()->GetTitle(), "U0");
+        EXPECT_EQ (Value(), 33);
+
+        // Ctrl+S, and Save in the question at quit, write the values to the template they belong to.
+        EXPECT_TRUE (Invoke (kSaveCommand));
+        Modify (34);
+        AnswerUnsaved ({ 1 });
+        EXPECT_TRUE (controller->CheckModifiedAndShowAlert (true, true));
+
+        EXPECT_EQ (FileValue (UserFolder().getChildFile ("U0.lib")), 34);
+        juce::MemoryBlock after;
+        ASSERT_TRUE (broken.loadFileAsData (after));
+        const auto bytes = after.isEmpty() ? std::string() : std::string (static_cast<const char*> (after.getData()), after.getSize());
+        EXPECT_EQ (bytes, c.bytes) << "the broken file is left byte for byte";
+
+        broken.deleteFile();
+        Editor::GetInstance()->SetModified (false, true);
+    }
+}
+
+/** A memory dropped on a broken template, or a broken template dropped on a memory, transfers
+    nothing: the editor holds another template's values. */
+TEST_F (PresetControllerTest, NoTransferWithABrokenTemplate)
+{
+    Start (1, 1);
+    UserFolder().getChildFile ("Broken.lib").replaceWithText ("{ not json");
+    TemplateList::GetInstance()->Update();
+    controller->UpdateViewContent();
+    List().SetSelectedId (IdOf ("U0"), false, false);
+
+    controller->actionListenerCallback ("MemToTemp 2 " + juce::String (IdOf ("Broken")));
+    AnswerUnsaved ({ 3 });   // the failed load left the editor marked modified
+    controller->actionListenerCallback ("TempToMem " + juce::String (IdOf ("Broken")) + " 3");
+
+    EXPECT_TRUE (transfers.calls.empty());
+    EXPECT_EQ (Errors().size(), 2u);
+    EXPECT_EQ (SelectedName(), "U0");
 }
 
 TEST_F (PresetControllerTest, CancelledLoadKeepsTheOldSelection)
@@ -332,6 +403,29 @@ TEST_F (PresetControllerTest, DeleteAsksAndSelectsTheTemplateThatTookItsPlace)
     ASSERT_TRUE (PumpUntil ([this] { return Questions().size() == 4; }));
     PumpPending();
     EXPECT_EQ (Questions().size(), 4u);
+}
+
+TEST_F (PresetControllerTest, DeleteQuestionInAWindowTakesReturnAsNo)
+{
+    Start (1, 2);
+    const auto first = TemplateList::GetInstance()->GetTemplate (1);
+    List().SetSelectedId (1, false, false);
+    Dialogs::ScopedInstall windows (std::make_unique<WindowDialogs>());
+
+    struct Case { std::function<void (juce::AlertWindow&)> answer; bool kept; const char* name; };
+    const Case cases[] = {
+        { [] (juce::AlertWindow& alert) { PressKey (alert, juce::KeyPress (juce::KeyPress::returnKey)); }, true, "Return" },
+        { [] (juce::AlertWindow& alert) { EXPECT_TRUE (ClickButton (alert, "Yes")); }, false, "click on Yes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ModalProbe probe (c.answer);
+        probe.Run ([this] { Invoke (kDeleteCommand); });
+        EXPECT_TRUE (probe.Acted()) << c.name;
+        EXPECT_FALSE (probe.TimedOutWaiting()) << c.name;
+        EXPECT_EQ (first.Exists(), c.kept) << c.name;
+    }
 }
 
 TEST_F (PresetControllerTest, ExportAppendsTheExtensionAndAsksBeforeOverwriting)
@@ -387,6 +481,38 @@ TEST_F (PresetControllerTest, ExportNeedsASelectionAndReportsAFailedCopy)
     Invoke (kExportCommand);
     EXPECT_EQ (FileValue (own), 20);
 }
+
+#if ! JUCE_WINDOWS // symbolic links need a privilege there
+/** The chooser may reach the template's own file by another path; the template stays whole. */
+TEST_F (PresetControllerTest, ExportOntoTheTemplatesOwnFileThroughAnotherPath)
+{
+    Start (1, 1);
+    const auto own = UserFolder().getChildFile ("U0.lib");
+    const auto linkedFolder = temp.folder.getChildFile ("linked library");
+    ASSERT_TRUE (UserFolder().createSymbolicLink (linkedFolder, false));
+    const auto linkedFile = temp.folder.getChildFile ("linked.lib");
+    ASSERT_TRUE (own.createSymbolicLink (linkedFile, false));
+
+    struct Case { juce::File target; const char* name; };
+    const Case cases[] = {
+        { linkedFolder.getChildFile ("U0.lib"), "through a link to the folder" },
+        { juce::File (UserFolder().getFullPathName() + "/../" + kDeviceName + "/U0.lib"), "through .." },
+        { linkedFile, "a link to the file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        List().SetSelectedId (IdOf ("U0"), false, false);
+        AnswerSave ({ c.target });
+        AnswerOverwrite ({ 4 });
+        Invoke (kExportCommand);
+
+        EXPECT_TRUE (own.existsAsFile()) << c.name;
+        EXPECT_EQ (own.loadFileAsString().toStdString(), TemplateText (20)) << c.name;
+        EXPECT_TRUE (Errors().empty()) << c.name;
+    }
+}
+#endif
 
 TEST_F (PresetControllerTest, ImportCopiesTheChosenFilesWithTheRightExtension)
 {
@@ -560,6 +686,67 @@ TEST_F (PresetControllerTest, RenameMessages)
     }
     EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Live Set");
     EXPECT_TRUE (Errors().back().startsWith ("Invalid template name|"));
+}
+
+/** A refresh of the rows right after Save As (an edit's redraw, a busy machine's late
+    messages) leaves the new template's rename editor open. */
+TEST_F (PresetControllerTest, ARefreshKeepsTheRenameEditorOfSaveAs)
+{
+    Start (1, 1);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    Modify (30);
+    Invoke (kSaveAsCommand);
+    ASSERT_TRUE (RenameEditorOpen());
+    ASSERT_EQ (SelectedName(), "U0_1");
+
+    controller->UpdateViewContent();
+    PumpPending();
+    EXPECT_TRUE (RenameEditorOpen());
+
+    Modify (31);   // the row now reads "U0_1*"
+    controller->UpdateViewContent();
+    EXPECT_TRUE (RenameEditorOpen());
+}
+
+/** Leaving the rename editor for another row renames the template and loads that row: the
+    selection and the title stay with the loaded template. */
+TEST_F (PresetControllerTest, RenameThenAnotherRowKeepsBoth)
+{
+    using Leave = std::function<void (ILibraryListBox::RenameLabel&)>;
+    struct Case { Leave leave; const char* name; };
+    const Case cases[] = {
+        { [] (ILibraryListBox::RenameLabel& label) { label.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)); }, "Tab" },
+        // A click on another row: the editor's focus loss sends the name, then the row is selected.
+        { [this] (ILibraryListBox::RenameLabel& label) {
+              label.textEditorReturnKeyPressed (*label.getCurrentTextEditor());
+              List().selectRow (List().getSelectedRow() + 1);
+          }, "click" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UserFolder().deleteRecursively();
+        Start (1, 2);
+        // The user templates in the list's order: the first is renamed, the second taken next.
+        const auto first = TemplateList::GetInstance()->GetTemplate (1);
+        const auto second = TemplateList::GetInstance()->GetTemplate (2);
+        List().SetSelectedId (1, false, false);
+        List().EditSelectedRow();
+        auto* label = dynamic_cast<ILibraryListBox::RenameLabel*> (List().getComponentForRowNumber (List().getSelectedRow()));
+        ASSERT_NE (label, nullptr);
+        ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+        label->getCurrentTextEditor()->setText ("Lead", false);
+
+        c.leave (*label);
+        ASSERT_TRUE (PumpUntil ([this] { return UserFolder().getChildFile ("Lead.lib").existsAsFile(); }));
+        PumpPending();
+
+        EXPECT_EQ (SelectedName(), second.GetName());
+        EXPECT_EQ (Editor::GetInstance()->GetTitle(), second.GetName());
+        EXPECT_EQ (Value(), FileValue (second.GetFile()));
+        EXPECT_FALSE (first.Exists());
+    }
 }
 
 TEST_F (PresetControllerTest, DuplicateCopiesTheFileAndOpensTheCopyForRenaming)

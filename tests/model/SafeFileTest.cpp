@@ -85,4 +85,116 @@ TEST (SafeFile, CopyAndMoveToAFreeName)
     EXPECT_EQ (Read (temp.folder.getChildFile ("Copy.txt")), "source");
     EXPECT_EQ (Read (temp.folder.getChildFile ("Moved.txt")), "source");
 }
+#if ! JUCE_WINDOWS // symbolic links need a privilege there
+TEST (SafeFile, SameFileFollowsEveryPathToIt)
+{
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("lib");
+    const auto file = folder.getChildFile ("T.lib");
+    ASSERT_TRUE (SafeFile::ReplaceContent (file, "same", 4));
+    const auto twin = folder.getChildFile ("Twin.lib");
+    ASSERT_TRUE (SafeFile::ReplaceContent (twin, "same", 4));
+    const auto linkedFolder = temp.folder.getChildFile ("linked");
+    ASSERT_TRUE (folder.createSymbolicLink (linkedFolder, false));
+    const auto linkedFile = temp.folder.getChildFile ("T link.lib");
+    ASSERT_TRUE (file.createSymbolicLink (linkedFile, false));
+
+    struct Case { juce::File other; bool same; const char* name; };
+    const Case cases[] = {
+        { file,                                                           true,  "itself" },
+        { linkedFolder.getChildFile ("T.lib"),                            true,  "through a linked folder" },
+        { juce::File (folder.getFullPathName() + "/../lib/T.lib"),        true,  "through .." },
+        { linkedFile,                                                     true,  "a link to it" },
+        { twin,                                                           false, "another file with the same content" },
+        { folder.getChildFile ("Absent.lib"),                             false, "nothing" },
+        { juce::File(),                                                   false, "no file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (SafeFile::SameFile (file, c.other), c.same) << c.name;
+        EXPECT_EQ (SafeFile::SameFile (c.other, file), c.same) << c.name;
+    }
+}
+
+/** The copy replaces the target only once it is whole; a link to the source is replaced by a
+    copy, the source itself left as it was. */
+TEST (SafeFile, CopyReplacingKeepsTheSourceWhatever)
+{
+    TempFolder temp;
+    const auto source = temp.folder.getChildFile ("S.lib");
+    ASSERT_TRUE (SafeFile::ReplaceContent (source, "source", 6));
+    const auto target = temp.folder.getChildFile ("out/T.lib");
+
+    ASSERT_TRUE (SafeFile::CopyReplacing (source, target));
+    EXPECT_EQ (Read (target), "source");
+    ASSERT_TRUE (SafeFile::ReplaceContent (source, "second", 6));
+    ASSERT_TRUE (SafeFile::CopyReplacing (source, target));
+    EXPECT_EQ (Read (target), "second");
+
+    const auto link = temp.folder.getChildFile ("L.lib");
+    ASSERT_TRUE (source.createSymbolicLink (link, false));
+    ASSERT_TRUE (SafeFile::CopyReplacing (source, link));
+    EXPECT_EQ (Read (source), "second");
+    EXPECT_EQ (Read (link), "second");
+
+    EXPECT_FALSE (SafeFile::CopyReplacing (temp.folder.getChildFile ("Absent.lib"), target));
+    EXPECT_FALSE (SafeFile::CopyReplacing (source, temp.folder.getChildFile ("out")));
+    EXPECT_EQ (Read (target), "second");
+    EXPECT_EQ (Listing (temp.folder), juce::StringArray ("L.lib", "S.lib", "out", "out/T.lib"));
+}
+#endif
+
+#if ! JUCE_WINDOWS // the temporary names of this platform's writes
+/** Only the temporary files of interrupted writes go, and only once they have settled. */
+TEST (SafeFile, LeftoverTemporaryFilesAreRemovedAndNothingElse)
+{
+    TempFolder temp;
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+
+    struct Case { const char* name; bool settled; bool removed; };
+    const Case cases[] = {
+        { ".U0.lib.tmp-1a2b3c4d5e6f7a8b",       true,  true },
+        { ".Live Set.lib.tmp-FF",               true,  true },
+        { ".A.B.lib.tmp-0",                     true,  true },
+        { ".U1.lib.tmp-1a2b",                   false, false },   // a write in progress
+        { "U2.lib.tmp-1a2b",                    true,  false },   // not hidden
+        { ".U3.txt.tmp-1a2b",                   true,  false },   // another kind of file
+        { ".U4.lib.tmp-xyz",                    true,  false },
+        { ".U5.lib.tmp-",                       true,  false },
+        { ".U6.lib.tmp-11112222333344445",      true,  false },
+        { "..tmp-12",                           true,  false },
+        { ".lib.tmp-12",                        true,  false },
+        { ".notes",                             true,  false },
+        { "U7.lib",                             true,  false },
+        { ".U8.lib",                            true,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = temp.folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("content")) << c.name;
+        if (c.settled)
+        {
+            ASSERT_TRUE (file.setLastModificationTime (old)) << c.name;
+        }
+    }
+
+    const auto folder = temp.folder.getChildFile (".D.lib.tmp-12");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.setLastModificationTime (old));
+
+    int expected = 0;
+    for (const auto& c : cases)
+        expected += c.removed ? 1 : 0;
+
+    EXPECT_EQ (SafeFile::RemoveLeftovers (temp.folder, ".lib"), expected);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (temp.folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (SafeFile::RemoveLeftovers (temp.folder.getChildFile ("absent"), ".lib"), 0);
+}
+#endif
+
 } // namespace tnv::test

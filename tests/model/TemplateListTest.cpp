@@ -248,4 +248,34 @@ TEST_F (TemplateListTest, SaveAsCopyRenameDeleteRoundTripThroughTheList)
     EXPECT_EQ (list.GetNumUser(), 0);
     EXPECT_EQ (list.GetNumFactory(), 1);
 }
+#if ! JUCE_WINDOWS // the temporary names of this platform's writes
+/** Saves killed between writing and renaming leave hidden temporary files in the user folder;
+    they go when the folder is next listed or saved to. */
+TEST_F (TemplateListTest, LeftoverTemporaryFilesGoWhenTheFolderIsListedOrSavedTo)
+{
+    const auto kept = User ("Kept.tst");
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto leave = [&] {
+        for (const char* name : { ".Kept.tst.tmp-7f3a0c", ".Other.tst.tmp-ffffffffffffffff" })
+        {
+            const auto leftover = UserFolder().getChildFile (name);
+            leftover.replaceWithText ("{ half");
+            leftover.setLastModificationTime (old);
+        }
+        ASSERT_EQ (UserFolderFiles().size(), 3);
+    };
+
+    leave();
+    list.Update();
+    EXPECT_EQ (UserFolderFiles(), juce::StringArray ("Kept.tst"));
+    EXPECT_EQ (list.GetNumUser(), 1);
+
+    leave();
+    Template::ValueMap values { { "1_1", 5 } };
+    ASSERT_TRUE (list.GetTemplate (0).Save (values));
+    EXPECT_EQ (UserFolderFiles(), juce::StringArray ("Kept.tst"));
+    EXPECT_TRUE (kept.existsAsFile());
+}
+#endif
+
 } // namespace tnv::test

@@ -252,6 +252,25 @@ TEST_F (DialogsTest, AskShowsTheGivenButtons)
     }
 }
 
+TEST_F (DialogsTest, ReturnPressesTheDefaultButtonOfAQuestion)
+{
+    struct Case { std::vector<Dialogs::Button> buttons; int expected; const char* name; };
+    const Case cases[] = {
+        { { { "Yes", 3, true }, { "No", 0, true, true } },                      0, "no is the default" },
+        { { { "A", 1, true }, { "C", 3, true }, { "Cancel", 0, true, true } },  0, "cancel is the default" },
+        { { { "Yes", 3, true }, { "No", 0, true } },                            3, "no default: the first button" },
+    };
+
+    for (const auto& c : cases)
+    {
+        Seen seen;
+        const int result = RunAndClose ([&] { return dialogs.Ask (Dialogs::Icon::warning, "Question", "Sure ?", c.buttons); },
+                                        Press (returnKey), seen);
+        EXPECT_EQ (result, c.expected) << c.name;
+        EXPECT_EQ (seen.buttons.size(), c.buttons.size()) << c.name;
+    }
+}
+
 //==============================================================================
 TEST_F (DialogsTest, ProgressTaskRunsOnAWorkerBehindAModalWindow)
 {

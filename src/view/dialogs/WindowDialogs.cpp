@@ -1,5 +1,6 @@
 #include "view/dialogs/WindowDialogs.h"
 
+#include "view/dialogs/CancelFocus.h"
 #include "view/dialogs/ErrorWindow.h"
 #include "view/dialogs/ModificationAlertWindow.h"
 #include "view/dialogs/OverwriteWindow.h"
@@ -153,6 +154,15 @@ int WindowDialogs::Ask (Icon icon, const juce::String& title, const juce::String
             for (const auto& button : buttons)
                 if (! button.enabled && shown->getButtonText() == button.text && shown->getCommandID() == button.result)
                     shown->setEnabled (false);
+        }
+    }
+
+    for (const auto& button : buttons)
+    {
+        if (button.isDefault)
+        {
+            FocusButtonFirst (window, button.result);
+            break;
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include "view/Look.h"
 #include "view/ViewUtilitaries.h"
+#include "view/library/FileNameFilter.h"
 
 namespace tnv
 {
@@ -23,9 +24,26 @@ ILibraryListBox::RenameLabel::RenameLabel (ILibraryListBox& ownerList, int row)
 
 bool ILibraryListBox::RenameLabel::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::tabKey)
-        return owner.keyPressed (key);
-    return false;
+    if (key.getKeyCode() != juce::KeyPress::tabKey)
+        return false;
+
+    // The typed name goes out first: the move loads another row, whose refresh closes the editor.
+    if (auto* editor = getCurrentTextEditor())
+        textEditorReturnKeyPressed (*editor);
+
+    return owner.keyPressed (key);
+}
+
+void ILibraryListBox::RenameLabel::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    FileNameLabel::focusOfChildComponentChanged (cause);
+
+    // The editor reports its focus loss only later, by a posted message: by then the click that
+    // took the focus may have selected another row, whose refresh closed the editor unsent. The
+    // name goes out at once instead (a modal dialog taking the focus is no loss).
+    if (auto* editor = getCurrentTextEditor())
+        if (! hasKeyboardFocus (true) && ! isCurrentlyBlockedByAnotherModalComponent())
+            textEditorReturnKeyPressed (*editor);
 }
 
 void ILibraryListBox::RenameLabel::editorShown (juce::TextEditor* editor)
@@ -95,8 +113,13 @@ juce::Component* ILibraryListBox::refreshComponentForRow (int row, bool isSelect
         label->SetRowNumber (row);
     }
 
-    // Setting the text closes an open editor silently: a refresh ends a rename in progress.
-    label->setText (GetText (row), juce::dontSendNotification);
+    // Setting the text closes an open editor silently: a refresh ends a rename in progress,
+    // except on a rename just opened on the selected row that still shows the same name (a
+    // refresh right after Save As or New must not take the editor away from the user).
+    const bool keepEditor = label->IsRenaming() && label->GetRowNumber() == row && isSelected
+                            && FileNameFilter::Filter (GetText (row)) == label->getText();
+    if (! keepEditor)
+        label->setText (GetText (row), juce::dontSendNotification);
 
     const bool separator = IsSeparator (row);
     if (separator)

@@ -28,7 +28,8 @@ public:
     static constexpr float kCornerSize = 6.0f;
 
     /** The in-place rename label of one row. Return, or the editor losing the focus, sends the
-        owner's rename message, once per opening of the editor; Escape closes it silently. */
+        owner's rename message, once per opening of the editor; Escape closes it silently. Tab
+        sends it too, then moves the list's selection. */
     class RenameLabel : public FileNameLabel
     {
     public:
@@ -40,8 +41,12 @@ public:
         bool keyPressed (const juce::KeyPress&) override;
         void textEditorReturnKeyPressed (juce::TextEditor&) override;
 
+        /** True while the editor is open and its name has not been sent yet. */
+        bool IsRenaming() const { return isBeingEdited() && ! renameSent; }
+
     protected:
         void editorShown (juce::TextEditor*) override;
+        void focusOfChildComponentChanged (FocusChangeType) override;
 
     private:
         ILibraryListBox& owner;

@@ -291,7 +291,8 @@ TEST_F (LibraryListBoxTest, RenameEditingInAFocusedWindow)
     });
     EXPECT_EQ (focusLoss, juce::StringArray ("RenameTemp 3 \"Moved\""));
 
-    // A refresh of the rows closes an open editor silently.
+    // A refresh of the rows keeps an editor just opened on the row, with what was typed; one
+    // that shows another name in the row closes it silently.
     const auto refresh = RunFocused ([this] (FocusWatch& watch) {
         juce::StringArray seen;
         auto* editor = TryOpenEditorByClick (6);
@@ -299,15 +300,61 @@ TEST_F (LibraryListBoxTest, RenameEditingInAFocusedWindow)
             return juce::StringArray ("no editor");
         editor->setText ("Changed");
         PumpPending();
-        watch.closing = true;
         list->updateContent();
         PumpPending();
         seen.add ("open: " + juce::String (Label (6)->isBeingEdited() ? "yes" : "no"));
-        seen.add ("label: " + Label (6)->getText());
+        seen.add ("text: " + (Label (6)->isBeingEdited() ? Label (6)->getCurrentTextEditor()->getText() : juce::String()));
+        watch.closing = true;
+        auto shown = TemplateList::GetInstance()->GetTemplate (4);
+        if (shown.Rename (shown.GetName() + " elsewhere").failed())
+            return juce::StringArray ("not renamed");
+        TemplateList::GetInstance()->Update();
+        list->updateContent();
+        PumpPending();
+        seen.add ("open: " + juce::String (Label (6)->isBeingEdited() ? "yes" : "no"));
+        seen.add ("label shows the row: " + juce::String (Label (6)->getText() == list->GetText (6) ? "yes" : "no"));
         seen.addArray (collector.messages);
         return seen;
     });
-    EXPECT_EQ (refresh, juce::StringArray ("open: no", "label: " + name (4)));
+    EXPECT_EQ (refresh, juce::StringArray ("open: yes", "text: Changed", "open: no", "label shows the row: yes"));
+}
+
+/** Leaving the rename editor for another row, by Tab or by one click on that row, first sends
+    the typed name, then selects the row. */
+TEST_F (LibraryListBoxTest, LeavingTheRenameEditorForAnotherRowKeepsTheName)
+{
+    // A click moves the keyboard focus to what was clicked before the row gets the press.
+    const auto clickAnotherRow = [this] (int row) {
+        ComponentAtRow (*list, row)->grabKeyboardFocus();
+        ClickRow (*list, row);
+    };
+
+    struct Case { std::function<void (juce::TextEditor&)> leave; const char* name; };
+    const Case cases[] = {
+        { [] (juce::TextEditor& editor) { editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey)); }, "Tab" },
+        { [&] (juce::TextEditor&) { clickAnotherRow (5); }, "one click" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto observed = RunFocused ([&] (FocusWatch& watch) {
+            juce::StringArray seen;
+            auto* editor = TryOpenEditorByClick (4);
+            if (editor == nullptr)
+                return juce::StringArray ("no editor");
+            editor->setText ("Lead");
+            PumpPending();
+            watch.closing = true;
+            c.leave (*editor);
+            PumpUntil ([this] { return ! collector.messages.isEmpty(); }, 2000);
+            PumpPending();
+            seen.add ("selected: " + juce::String (list->getSelectedRow()));
+            seen.add ("open: " + juce::String (Label (4)->isBeingEdited() ? "yes" : "no"));
+            seen.addArray (collector.messages);
+            return seen;
+        });
+        EXPECT_EQ (observed.joinIntoString (" | "), "selected: 5 | open: no | RenameTemp 2 \"Lead\"") << c.name;
+    }
 }
 
 TEST_F (LibraryListBoxTest, EditorStartsWithoutTheModifiedMark)
