@@ -1,6 +1,8 @@
 // A click that a wait for the X server's reply has read into the X library's queue: the framework
 // reads the connection only when it becomes readable, so without the dispatcher the click waits
-// there for the next event, which never comes here.
+// there for the next event, which never comes here. X11 only: not part of the Windows test build.
+#if defined(__linux__)
+
 // The framework's X declarations (its display) are visible with this set before its header.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "view/QueuedInputDispatcher.h"
@@ -101,3 +103,5 @@ TEST (QueuedInputDispatcher, HandsOnAClickThatARoundTripLeftInTheQueue)
     EXPECT_EQ (XEventsQueued (programDisplay, QueuedAlready), 0) << "events stay in the queue";
 }
 } // namespace
+
+#endif
