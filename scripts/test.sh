@@ -58,15 +58,50 @@ report() {
     echo "Stage times ($JOBS jobs):"
     printf '  %s\n' "${STAGES[@]}"
     printf '  %-24s %3dm%02ds  %6d cpu-s\n' "total" $((SECONDS / 60)) $((SECONDS % 60)) "$CPU"
+    local retried
+    retried="$(passed_on_retry "${RETRY_LOGS[@]}")"
+    echo
+    if [ -n "$retried" ]; then
+        echo "Passed only on their retry:"
+        printf '  %s\n' "$retried"
+    else
+        echo "Passed only on their retry: none"
+    fi
     rm -f "$TIMES_FILE"
     exit $rc
 }
 trap report EXIT
 
-# A test that fails is run once more, and fails the stage only when it fails again: the tests
-# that drive the real program through an X server can miss a keystroke when two cores run a
-# sanitizer build of everything at once.
-RETRY="--repeat until-pass:2"
+# Only the tests that drive a real window (labelled "program": the program started as a child
+# process and driven through the X server; "e2e": the end-to-end sessions) are run a second time
+# when they fail, and fail the stage only when they fail again. Every other test runs once: a
+# test that fails only sometimes fails the stage. The output of the runs with a retry is kept,
+# and the report at the end lists every test that passed only on its retry.
+WINDOW_LABELS="program|e2e"
+RETRY_LOGS=()
+# Prints, one a line, the tests that failed and then passed in these ctest outputs.
+passed_on_retry() {
+    local logs=()
+    for log in "$@"; do [ -f "$log" ] && logs+=("$log"); done
+    [ ${#logs[@]} -gt 0 ] || return 0
+    awk 'match($0, /Test +#[0-9]+: /) {
+             number = substr($0, RSTART, RLENGTH); gsub(/[^0-9]/, "", number)
+             rest = substr($0, RSTART + RLENGTH); name = rest
+             sub(/ *\.* *(\*\*\*|Passed).*$/, "", name)
+             key = FILENAME SUBSEP number
+             if (rest ~ /\*\*\*(Failed|Exception|Timeout)/) failed[key] = 1
+             else if (rest ~ /Passed/ && key in failed) print name
+         }' "${logs[@]}"
+}
+# Runs the tests of a build folder: the window tests with a retry (output kept in
+# <folder>/ctest-program.log), the others once.
+run_tests() {
+    local dir="$1"; shift
+    RETRY_LOGS+=("$dir/ctest-program.log")
+    rm -f "$dir/ctest-program.log"
+    (cd "$dir" && "$@" ctest --output-on-failure -LE "$WINDOW_LABELS" -j"$JOBS")
+    (cd "$dir" && "$@" ctest --output-on-failure --repeat until-pass:2 -L program -j"$JOBS" | tee ctest-program.log)
+}
 
 # --- Normal build: the test program (and the program it starts); the whole suite.
 begin_stage "normal build"
@@ -74,13 +109,14 @@ configure build
 cmake --build build -j"$JOBS" --target tandrel_tests
 end_stage
 begin_stage "normal tests"
-(cd build && "${XVFB[@]}" ctest --output-on-failure $RETRY -j"$JOBS")
+run_tests build "${XVFB[@]}"
 end_stage
 
 # --- End-to-end sessions: the real program (normal build) driven with the mouse and keyboard
 # against simulated devices, each session on an X server of its own; screenshots and contact
 # sheets in build/e2e-shots.
 begin_stage "e2e sessions"
+RETRY_LOGS+=(build/ctest-e2e.log)
 TANDREL_JOBS="$JOBS" bash scripts/e2e.sh build
 end_stage
 
@@ -92,8 +128,8 @@ configure build-asan -DTANDREL_SANITIZE=address -DTANDREL_JUCE_PREBUILT="$PWD/bu
 cmake --build build-asan -j"$JOBS" --target tandrel_tests
 end_stage
 begin_stage "asan+ubsan tests"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "${XVFB[@]}" ctest --output-on-failure $RETRY -j"$JOBS")
+run_tests build-asan env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "${XVFB[@]}"
 end_stage
 
 # --- ThreadSanitizer: the suites that start real threads, every report fatal. A test file marks

@@ -82,18 +82,37 @@ juce::String shownText (juce::Component& component)
     return {};
 }
 
+/** Whether a click at the middle of the component's visible part reaches it within its window:
+    the component under that point is the component itself, one of its children, or one of its
+    parents (a component may pass its clicks on), not a sibling that lies over it. */
+bool reachable (juce::Component& component, juce::Rectangle<int> visible)
+{
+    auto* window = component.getTopLevelComponent();
+    if (window == nullptr || visible.isEmpty())
+        return false;
+    auto* hit = window->getComponentAt (window->getLocalPoint (nullptr, visible.getCentre()));
+    return hit != nullptr && (hit == &component || component.isParentOf (hit) || hit->isParentOf (&component));
+}
+
+/** Adds the component and its children to the list. It is called for showing components only:
+    their visible children show too. (Asking each component whether it shows asks the window
+    system about its window every time, which costs a round trip to the X server.) */
 void describe (juce::Component& component, int parentIndex, juce::Array<juce::var>& list)
 {
-    if (! component.isShowing())
-        return;
-
     auto* entry = new juce::DynamicObject();
     entry->setProperty ("class", className (component));
     entry->setProperty ("name", component.getName());
     entry->setProperty ("id", component.getComponentID());
     entry->setProperty ("parent", parentIndex);
     entry->setProperty ("bounds", rectangle (component.getScreenBounds()));
-    entry->setProperty ("visible", rectangle (visibleScreenArea (component)));
+    const auto visible = visibleScreenArea (component);
+    entry->setProperty ("visible", rectangle (visible));
+    // What stands between a click and the component: disabled, behind a modal component, or
+    // covered by another component at its middle.
+    entry->setProperty ("enabled", component.isEnabled());
+    if (component.isCurrentlyBlockedByAnotherModalComponent())
+        entry->setProperty ("blocked", true);
+    entry->setProperty ("reachable", reachable (component, visible));
     if (const auto text = shownText (component); text.isNotEmpty())
         entry->setProperty ("text", text);
     // Menu items and list rows only say what they are to accessibility clients.
@@ -111,7 +130,11 @@ void describe (juce::Component& component, int parentIndex, juce::Array<juce::va
     if (auto* tab = dynamic_cast<juce::TabBarButton*> (&component))
         entry->setProperty ("front", tab->isFrontTab());
     if (auto* slider = dynamic_cast<juce::Slider*> (&component))
+    {
         entry->setProperty ("value", slider->getValue());
+        entry->setProperty ("minimum", slider->getMinimum());
+        entry->setProperty ("maximum", slider->getMaximum());
+    }
     if (auto* combo = dynamic_cast<juce::ComboBox*> (&component))
         entry->setProperty ("value", combo->getSelectedId());
     if (auto* control = dynamic_cast<ControlButton*> (&component); control != nullptr && control->GetControl() != nullptr)
@@ -143,7 +166,8 @@ void describe (juce::Component& component, int parentIndex, juce::Array<juce::va
     const int index = list.size();
     list.add (juce::var (entry));
     for (auto* child : component.getChildren())
-        describe (*child, index, list);
+        if (child->isVisible())
+            describe (*child, index, list);
 }
 
 /** The simulated service's state and command runner, where the service offers them. */
@@ -367,6 +391,9 @@ juce::var SessionControl::DescribeLayout()
         object->setProperty ("class", className (*window));
         object->setProperty ("bounds", rectangle (window->getScreenBounds()));
         object->setProperty ("focused", window->hasKeyboardFocus (true));
+        // The window system's id of the window (an X window id on Linux), so that a test can
+        // ask the X server which window lies on top at a point.
+        object->setProperty ("native", (juce::int64) (juce::pointer_sized_int) window->getWindowHandle());
         juce::Array<juce::var> components;
         describe (*window, -1, components);
         object->setProperty ("components", components);

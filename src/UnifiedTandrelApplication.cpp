@@ -13,6 +13,7 @@
 #include "model/VersionUtilities.h"
 #include "model/Dialogs.h"
 #include "view/MainWindow.h"
+#include "view/QueuedInputDispatcher.h"
 #include "view/ViewUtilitaries.h"
 #include "view/dialogs/WindowDialogs.h"
 
@@ -59,6 +60,9 @@ void UnifiedTandrelApplication::initialise (const juce::String&)
     // Questions, errors and file choosers appear as the program's own windows from now on.
     Dialogs::Install (std::make_unique<WindowDialogs>());
 
+    // Input that a wait for the X server left in the client library's queue is not left there.
+    inputDispatcher = std::make_unique<QueuedInputDispatcher>();
+
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, kTooltipDelayMs);
     mainWindow = std::make_unique<MainWindow> (mainController);
 
@@ -75,6 +79,7 @@ void UnifiedTandrelApplication::shutdown()
 
     mainWindow.reset();
     tooltipWindow.reset();
+    inputDispatcher.reset();
     Dialogs::Install (nullptr);
 
     if (MidiCommunication::HasInstance())

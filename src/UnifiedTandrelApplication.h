@@ -9,6 +9,7 @@
 namespace tnv
 {
 class MainWindow;
+class QueuedInputDispatcher;
 class SessionControl;
 
 /** The application object: holds the controller tree, starts the logger, the tooltip window
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<SessionControl> sessionControl;
+    std::unique_ptr<QueuedInputDispatcher> inputDispatcher;
     MainController mainController;
     /** True while a quit request asks about unsaved changes: a close request that arrives
         meanwhile (the window manager's close button works during modal dialogs) is ignored

@@ -1,5 +1,6 @@
 #include "e2e/E2eSession.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -44,6 +45,86 @@ bool DeviceSupports (const juce::String& device, const juce::String& action)
                 return actions->contains (action);
     }
     return false;
+}
+
+const Widget* MenuEntry (const Layout& layout, const juce::String& text)
+{
+    for (const auto& window : layout.windows)
+        if (window.className.contains ("PopupMenu"))
+            for (const auto& widget : window.widgets)
+                if (widget.className.endsWith ("::ItemComponent") && widget.title == text)
+                    return &widget;
+    return nullptr;
+}
+
+::testing::AssertionResult ChooseMenuEntry (Session& session, const juce::String& text)
+{
+    const auto entry = [&] (const Layout& l) { return MenuEntry (l, text); };
+    const auto name = "the menu entry \"" + text + "\"";
+    if (auto pointed = session.PointAt (name, entry); ! pointed)
+        return pointed;
+    if (auto highlighted = session.Await ("pointing at " + name + " highlighting it", [&] (const Layout& l)
+        {
+            const auto* e = entry (l);
+            return e != nullptr && e->selected;
+        });
+        ! highlighted)
+        return highlighted;
+    if (auto pressed = session.KeysTo ("Return on " + name, nullptr, "Return"); ! pressed)
+        return pressed;
+    return session.Await ("Return on " + name + " closing the menu", [&] (const Layout& l) { return entry (l) == nullptr; });
+}
+
+::testing::AssertionResult TurnDial (Session& session, const juce::String& key, std::optional<Layout>* turned)
+{
+    const auto dial = [&] (const Layout& l) { return l.Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].key == key; }); };
+    const auto layout = session.GetLayout();
+    const auto* before = layout ? dial (*layout) : nullptr;
+    if (before == nullptr)
+        return ::testing::AssertionFailure() << "no dial of " << key;
+    const auto value = before->value;
+    const bool atTop = before->maximum > before->minimum && value >= before->maximum;
+    if (auto wheeled = session.WheelOn ("the dial of " + key, dial, atTop ? -3 : 3); ! wheeled)
+        return wheeled;
+    return session.Await ("the wheel turning the dial of " + key, [&] (const Layout& l)
+    {
+        const auto* d = dial (l);
+        return d != nullptr && d->value != value;
+    }, turned);
+}
+
+void FinishRename (Session& session, const juce::String& newName)
+{
+    const auto editor = [] (const Layout& l)
+    {
+        return l.Find ([] (const WindowLayout& w, int i)
+                       { return w.widgets[(size_t) i].className == "juce::TextEditor" && w.IsInside (i, "tnv::TemplateListBox"); });
+    };
+    const auto editing = [&] (const Layout& l)
+    {
+        const auto* e = editor (l);
+        return e != nullptr && e->focused;
+    };
+    ASSERT_TRUE (session.Await ("the rename editor on the new template showing", [&] (const Layout& l) { return editor (l) != nullptr; }));
+    // A click into the name gives it the keyboard focus, whichever window had it before.
+    ASSERT_TRUE (session.ClickOn ("the rename editor", editor));
+    ASSERT_TRUE (session.Await ("the click giving the rename editor the keyboard focus", editing));
+    if (newName.isNotEmpty())
+    {
+        ASSERT_TRUE (session.KeysTo ("Ctrl+A in the rename editor", editor, "ctrl+a"));
+        ASSERT_TRUE (session.TypeInto ("the new name", editor, newName));
+        ASSERT_TRUE (session.Await ("the new name filling the rename editor", [&] (const Layout& l)
+        {
+            const auto* e = editor (l);
+            return e != nullptr && e->text == newName;
+        }));
+    }
+    session.Shot ("renaming");
+    ASSERT_TRUE (session.KeysTo ("Return in the rename editor", editor, "Return"));
+    ASSERT_TRUE (session.Await ("Return ending the rename", [&] (const Layout& l)
+    {
+        return editor (l) == nullptr && ! l.modal.joinIntoString (" ").contains ("RenameLabel");
+    }));
 }
 
 //==============================================================================
@@ -264,6 +345,151 @@ bool Session::Type (const juce::String& text)
     return Run ({ "xdotool", "type", "--clearmodifiers", "--delay", "20", "--", text }) == 0;
 }
 
+juce::String Session::whyNotClickable (const Layout& layout, const Widget& widget, juce::Point<int> at)
+{
+    if (widget.visible.getWidth() < 2 || widget.visible.getHeight() < 2)
+        return "it shows no part of itself";
+    if (! widget.enabled)
+        return "it is disabled";
+    if (widget.blocked)
+        return "a modal component holds it back (" + layout.modal.joinIntoString (", ") + ")";
+    if (! widget.reachable)
+        return "another component covers its middle";
+    const auto* window = layout.WindowOf (&widget);
+    if (window == nullptr || window->native == 0)
+        return "its window has no X window";
+
+    // The program's own idea of its windows runs ahead of the X server's: a window it has just
+    // shown or moved may not be mapped or placed there yet, and a click then hits what was
+    // there before.
+    const auto native = (::Window) window->native;
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display.get(), native, &attributes) == 0 || attributes.map_state != IsViewable)
+        return "its window is not mapped yet";
+    const auto root = DefaultRootWindow (display.get());
+    int x = 0, y = 0;
+    ::Window child = None;
+    if (XTranslateCoordinates (display.get(), native, root, 0, 0, &x, &y, &child) == 0
+        || juce::Point<int> (x, y) != window->bounds.getPosition())
+        return "its window is not yet where the program places it";
+    if (! widget.visible.contains (at))
+        return "the point to click lies outside its visible part";
+    if (XTranslateCoordinates (display.get(), root, root, at.x, at.y, &x, &y, &child) == 0 || child != native)
+        return "another window lies over the point to click";
+    return {};
+}
+
+juce::String Session::whyKeysGoElsewhere (const Layout& layout, const Widget* focused)
+{
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus (display.get(), &focus, &revert);
+    if (focus == PointerRoot)
+    {
+        // The keys go to the window under the pointer.
+        ::Window root = None, child = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer (display.get(), DefaultRootWindow (display.get()), &root, &child, &rootX, &rootY, &x, &y, &mask);
+        focus = child;
+    }
+    const bool ours = std::any_of (layout.windows.begin(), layout.windows.end(),
+                                   [&] (const WindowLayout& w) { return w.native != 0 && (::Window) w.native == focus; });
+    if (! ours)
+        return "the X input focus is on no window of the program";
+    if (focused != nullptr && ! focused->focused)
+        return focused->className + " \"" + focused->Label() + "\" does not hold the keyboard focus";
+    return {};
+}
+
+::testing::AssertionResult Session::whenReady (const juce::String& step, const std::function<juce::String (const Layout&)>& why,
+                                               const std::function<bool()>& send)
+{
+    juce::String reason = "the program gives no layout";
+    std::optional<Layout> last;
+    const auto ready = control->WaitForLayout ([&] (const Layout& layout)
+    {
+        last = layout;
+        reason = why (layout);
+        return reason.isEmpty();
+    }, kStepTimeout);
+    if (! ready)
+        return ::testing::AssertionFailure() << step << ": " << reason << "\n" << (last ? last->Describe() : juce::String());
+    if (! send())
+        return ::testing::AssertionFailure() << step << ": xdotool failed";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Session::whenPointable (const juce::String& step, const Finder& find,
+                                                   const std::function<juce::Point<int> (const Widget&)>& where,
+                                                   const std::function<bool (juce::Point<int>)>& send)
+{
+    juce::Point<int> at;
+    return whenReady (step, [&] (const Layout& layout) -> juce::String
+    {
+        const auto* widget = find (layout);
+        if (widget == nullptr)
+            return "no such component shows";
+        at = where != nullptr ? where (*widget) : widget->Centre();
+        return whyNotClickable (layout, *widget, at);
+    }, [&] { return send (at); });
+}
+
+::testing::AssertionResult Session::whenFocused (const juce::String& step, const Finder& focused, const std::function<bool()>& send)
+{
+    return whenReady (step, [&] (const Layout& layout) -> juce::String
+    {
+        const auto* widget = focused != nullptr ? focused (layout) : nullptr;
+        if (focused != nullptr && widget == nullptr)
+            return "no such component shows";
+        return whyKeysGoElsewhere (layout, widget);
+    }, send);
+}
+
+::testing::AssertionResult Session::ClickOn (const juce::String& step, const Finder& find,
+                                            const std::function<juce::Point<int> (const Widget&)>& where)
+{
+    return whenPointable (step, find, where, [this] (juce::Point<int> at) { return Click (at); });
+}
+
+::testing::AssertionResult Session::PointAt (const juce::String& step, const Finder& find)
+{
+    return whenPointable (step, find, {}, [this] (juce::Point<int> at)
+                          { return Run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) }) == 0; });
+}
+
+::testing::AssertionResult Session::WheelOn (const juce::String& step, const Finder& find, int notchesUp)
+{
+    return whenPointable (step, find, {}, [this, notchesUp] (juce::Point<int> at) { return Wheel (at, notchesUp); });
+}
+
+::testing::AssertionResult Session::KeysTo (const juce::String& step, const Finder& focused, const juce::String& keys)
+{
+    return whenFocused (step, focused, [&] { return Key (keys); });
+}
+
+::testing::AssertionResult Session::TypeInto (const juce::String& step, const Finder& focused, const juce::String& text)
+{
+    return whenFocused (step, focused, [&] { return Type (text); });
+}
+
+::testing::AssertionResult Session::Await (const juce::String& step, const std::function<bool (const Layout&)>& done,
+                                           std::optional<Layout>* reached, std::chrono::milliseconds timeout)
+{
+    std::optional<Layout> last;
+    auto layout = control->WaitForLayout ([&] (const Layout& l)
+    {
+        last = l;
+        return done (l);
+    }, timeout);
+    if (reached != nullptr)
+        *reached = layout;
+    if (! layout)
+        return ::testing::AssertionFailure() << step << " did not take within " << (int) (timeout.count() / 1000) << " s; the screen:\n"
+                                             << (last ? last->Describe() : juce::String ("no layout"));
+    return ::testing::AssertionSuccess();
+}
+
 void Session::Shot (const juce::String& step)
 {
     const auto file = shots.getChildFile (juce::String (++shotCount).paddedLeft ('0', 2) + "-" + step + ".png");
@@ -315,48 +541,49 @@ void Session::makeContactSheet()
         ADD_FAILURE() << "no contact sheet in " << shots.getFullPathName() << ": " << output;
 }
 
+namespace
+{
+/** The button of the "Unsaved Modifications" question with that text, or null. */
+const Widget* UnsavedModificationsButton (const Layout& layout, const juce::String& text)
+{
+    if (const auto* alert = layout.FindWindowTitled ("Unsaved Modifications"))
+        for (const auto& widget : alert->widgets)
+            if (widget.text == text)
+                return &widget;
+    return nullptr;
+}
+} // namespace
+
+void Session::requestCloseOnce()
+{
+    if (const auto found = findWindow (display.get(), run->program.pid, {}); found != None)
+        run->window = found;
+    requestClose (display.get(), run->window);
+}
+
 int Session::Close (bool discardChanges)
 {
     closed = true;
     int exitCode = -1;
     if (run->program.waitForExit (std::chrono::seconds (0), exitCode))
         return exitCode;
+    // One request: a second one could ask the question again after it was answered.
+    requestCloseOnce();
     const auto end = std::chrono::steady_clock::now() + kStopTimeout;
-    while (timeLeft (end))
+    while (timeLeft (end) && ! run->program.waitForExit (std::chrono::seconds (0), exitCode))
     {
-        if (const auto found = findWindow (display.get(), run->program.pid, {}); found != None)
-            run->window = found;
-        requestClose (display.get(), run->window);
-        // The framework may hold the request until its next read of the connection, so it is
-        // repeated while the program neither exits nor asks about unsaved changes.
-        const auto repeat = std::chrono::steady_clock::now() + kCloseRepeat;
-        while (timeLeft (repeat))
+        const auto layout = discardChanges ? GetLayout() : std::nullopt;
+        if (layout && layout->FindWindowTitled ("Unsaved Modifications") != nullptr)
         {
-            if (run->program.waitForExit (std::chrono::seconds (0), exitCode))
-                break;
-            if (! discardChanges)
-            {
-                std::this_thread::sleep_for (kPollInterval);
-                continue;
-            }
-            const auto layout = GetLayout();
-            const auto* alert = layout ? layout->FindWindowTitled ("Unsaved Modifications") : nullptr;
-            if (alert == nullptr)
-            {
-                std::this_thread::sleep_for (kPollInterval);
-                continue;
-            }
-            // A window that has just appeared may miss its first click; the question is
-            // answered again while it stays.
             Shot ("unsaved-modifications");
-            for (const auto& widget : alert->widgets)
-                if (widget.text == "Close without saving")
-                    Click (widget.Centre());
-            if (run->program.waitForExit (std::chrono::seconds (4), exitCode))
-                break;
-        }
-        if (! run->program.isRunning())
+            if (auto answered = ClickOn ("\"Close without saving\"", [] (const Layout& l)
+                                         { return UnsavedModificationsButton (l, "Close without saving"); });
+                ! answered)
+                ADD_FAILURE() << answered.message();
+            run->program.waitForExit (std::chrono::duration_cast<std::chrono::seconds> (end - std::chrono::steady_clock::now()), exitCode);
             break;
+        }
+        std::this_thread::sleep_for (kPollInterval);
     }
     // An exit seen by the last running check still gives its status.
     if (exitCode < 0)
@@ -367,22 +594,16 @@ int Session::Close (bool discardChanges)
 
 bool Session::AskToCloseUntilQuestion()
 {
-    const auto end = std::chrono::steady_clock::now() + kStopTimeout;
-    while (timeLeft (end) && run->program.isRunning())
-    {
-        if (const auto found = findWindow (display.get(), run->program.pid, {}); found != None)
-            run->window = found;
-        requestClose (display.get(), run->window);
-        const auto repeat = std::chrono::steady_clock::now() + kCloseRepeat;
-        while (timeLeft (repeat) && run->program.isRunning())
-        {
-            const auto layout = GetLayout();
-            if (layout && layout->FindWindowTitled ("Unsaved Modifications") != nullptr)
-                return true;
-            std::this_thread::sleep_for (kPollInterval);
-        }
-    }
-    return false;
+    requestCloseOnce();
+    return WaitForLayout ([] (const Layout& l) { return l.FindWindowTitled ("Unsaved Modifications") != nullptr; },
+                          std::chrono::duration_cast<std::chrono::milliseconds> (kStopTimeout))
+        .has_value();
+}
+
+::testing::AssertionResult Session::AnswerUnsavedModifications (const juce::String& button)
+{
+    return ClickOn ("\"" + button + "\" in the \"Unsaved Modifications\" question",
+                    [&] (const Layout& l) { return UnsavedModificationsButton (l, button); });
 }
 
 int Session::WaitForExit()

@@ -77,6 +77,34 @@ public:
     juce::String Log() const;
 
     //==============================================================================
+    /** Picks a widget out of a layout; null while there is none. */
+    using Finder = std::function<const Widget* (const Layout&)>;
+
+    /** Waits until the widget that `find` picks can take a click, then clicks the middle of its
+        visible part. It can once it shows, is enabled, no modal component holds it back, no
+        other component covers that point, and on the X server its window is mapped where the
+        program places it and is the top window at that point. A failure names the step and
+        what stood in the way at the end, with the windows on the screen. `where` picks another
+        point of the widget than its middle. */
+    ::testing::AssertionResult ClickOn (const juce::String& step, const Finder& find,
+                                        const std::function<juce::Point<int> (const Widget&)>& where = {});
+    /** Sends keys (xdotool names) once the keyboard focus is where they go: the X server's input
+        focus on a window of the program and, when `focused` is given, the widget it picks
+        holding the program's keyboard focus. A failure names the step. */
+    ::testing::AssertionResult KeysTo (const juce::String& step, const Finder& focused, const juce::String& keys);
+    /** Types text as KeysTo sends keys. */
+    ::testing::AssertionResult TypeInto (const juce::String& step, const Finder& focused, const juce::String& text);
+    /** Moves the pointer to the middle of the widget once it could take a click there. */
+    ::testing::AssertionResult PointAt (const juce::String& step, const Finder& find);
+    /** Turns the wheel over the widget once it could take a click (notches up when positive). */
+    ::testing::AssertionResult WheelOn (const juce::String& step, const Finder& find, int notchesUp);
+    /** Waits for the effect of a step; a failure names the step that did not take and shows
+        the windows on the screen. The layout that satisfied it is kept in `reached`. */
+    ::testing::AssertionResult Await (const juce::String& step, const std::function<bool (const Layout&)>& done,
+                                      std::optional<Layout>* reached = nullptr,
+                                      std::chrono::milliseconds timeout = kStepTimeout);
+
+    //==============================================================================
     /** Mouse and keyboard through xdotool; false when xdotool fails. */
     bool Click (juce::Point<int> at);
     bool Wheel (juce::Point<int> at, int notchesUp);
@@ -93,9 +121,11 @@ public:
     /** Closes the program with a close request; its exit code, -1 on time-out. With
         `discardChanges`, an "Unsaved Modifications" question is answered "Close without saving". */
     int Close (bool discardChanges = true);
-    /** Asks the program to close, repeating the request as Close does, until it shows the
-        "Unsaved Modifications" question (true) or exits or the time is up (false). */
+    /** Asks the program to close, once, and waits until it shows the "Unsaved Modifications"
+        question (true) or exits or the time is up (false). */
     bool AskToCloseUntilQuestion();
+    /** Clicks a button of the "Unsaved Modifications" question once it can take the click. */
+    ::testing::AssertionResult AnswerUnsavedModifications (const juce::String& button);
     /** Waits for the program to exit after a close that was answered; its exit code, -1 on
         time-out. */
     int WaitForExit();
@@ -111,6 +141,23 @@ public:
 
 private:
     void makeContactSheet();
+    /** Sends the main window one close request, as a window manager's close button does. */
+    void requestCloseOnce();
+    /** Why a click at that point of the widget would not reach it now; empty when it would. */
+    juce::String whyNotClickable (const Layout& layout, const Widget& widget, juce::Point<int> at);
+    /** Why keys would not reach the program's focused component now; empty when they would. */
+    juce::String whyKeysGoElsewhere (const Layout& layout, const Widget* focused);
+    /** Waits until `why` gives no reason, then sends the command; the failure names the step. */
+    ::testing::AssertionResult whenReady (const juce::String& step, const std::function<juce::String (const Layout&)>& why,
+                                          const std::function<bool()>& send);
+    /** whenReady for the pointer: the widget that `find` picks can take a click at the point
+        (`where`, else its middle) that `send` is given. */
+    ::testing::AssertionResult whenPointable (const juce::String& step, const Finder& find,
+                                              const std::function<juce::Point<int> (const Widget&)>& where,
+                                              const std::function<bool (juce::Point<int>)>& send);
+    /** whenReady for keys: they reach the program and the widget `focused` picks (if any) holds
+        its keyboard focus. */
+    ::testing::AssertionResult whenFocused (const juce::String& step, const Finder& focused, const std::function<bool()>& send);
 
     std::string sessionName, devices;
     TempFolder temp;
@@ -122,6 +169,25 @@ private:
     int shotCount = 0;
     bool closed = false;
 };
+
+/** An entry of an open menu (or sub-menu) by its text, or null. */
+const Widget* MenuEntry (const Layout& layout, const juce::String& text);
+
+/** Chooses an entry of an open menu: points at it, waits until the menu highlights it and
+    presses Return, then waits for the menu to close. (The framework's menus ignore a click in
+    their first quarter second, so that the click which opened a menu cannot choose from it;
+    the keyboard has no such delay.) */
+::testing::AssertionResult ChooseMenuEntry (Session& session, const juce::String& text);
+
+/** Turns the dial (a slider) with that value key three notches with the wheel, up unless it
+    stands at the top of its range, and waits for its value to change. The layout then in
+    `turned`. */
+::testing::AssertionResult TurnDial (Session& session, const juce::String& key, std::optional<Layout>* turned = nullptr);
+
+/** Ends the rename of a template in the template list that the program has opened (after Save
+    As, a recall or sync): gives the name editor the keyboard focus with a click, types the new
+    name when there is one, and presses Return. */
+void FinishRename (Session& session, const juce::String& newName = {});
 
 /** The session folder name for a device: letters and digits kept, the rest as "_". */
 std::string SafeName (const std::string& text);

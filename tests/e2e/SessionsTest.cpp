@@ -29,23 +29,15 @@ protected:
     void ChooseDevice (bool checkList)
     {
         const juce::String device (GetParam());
-        auto layout = session->WaitForLayout ([] (const Layout& l) { return l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel") != nullptr; });
-        ASSERT_TRUE (layout) << "no device selector";
-        const auto* selector = layout->FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
-
-        // The list opens as a menu window of its own. A click while the program still settles
-        // after its start may go unseen, so the click is repeated as a person would.
-        const auto opened = [] (const Layout& l) { return l.FindWindow ("PopupMenu") != nullptr; };
-        for (int attempt = 0; attempt < 3 && ! (layout && opened (*layout)); ++attempt)
-        {
-            ASSERT_TRUE (session->Click (selector->Centre()));
-            layout = session->WaitForLayout (opened, std::chrono::seconds (4));
-        }
-        ASSERT_TRUE (layout) << "the device list does not open";
+        const auto selector = [] (const Layout& l) { return l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel"); };
+        // The list opens as a menu window of its own.
+        ASSERT_TRUE (session->ClickOn ("the device selector", selector));
+        std::optional<Layout> layout;
+        ASSERT_TRUE (session->Await ("opening the device list", [] (const Layout& l) { return l.FindWindow ("PopupMenu") != nullptr; }, &layout));
         session->Shot ("device-list");
         const auto* menu = layout->FindWindow ("PopupMenu");
         std::vector<juce::String> entries;
-        const Widget* item = nullptr;
+        bool listed = false;
         // An entry is an item component; a section heading draws through a header child.
         for (size_t i = 0; i < menu->widgets.size(); ++i)
         {
@@ -55,8 +47,7 @@ protected:
             const bool heading = i + 1 < menu->widgets.size() && menu->widgets[i + 1].parent == (int) i
                                  && menu->widgets[i + 1].className.endsWith ("HeaderItemComponent");
             entries.push_back ((heading ? "# " : "") + w.title);
-            if (! heading && w.title == device)
-                item = &w;
+            listed = listed || (! heading && w.title == device);
         }
         if (checkList)
         {
@@ -70,28 +61,19 @@ protected:
             connected.sort (false);
             EXPECT_EQ (connected.joinIntoString (", "), "Quarry 8, Tessel 16, Vexor Grid");
         }
-        ASSERT_NE (item, nullptr) << device << " is not in the device list";
+        ASSERT_TRUE (listed) << device << " is not in the device list";
 
-        // The picture of the chosen device shows its controls. The menu sometimes misses a
-        // click that comes right after it opened; then the click is repeated.
+        // The picture of the chosen device shows its controls.
         const auto chosen = [&] (const Layout& l)
         {
             const auto* s = l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
             return l.FindWindow ("PopupMenu") == nullptr && s != nullptr && s->text == device
                    && ! l.AllOfClass ("tnv::ControlButton").empty();
         };
-        const auto where = item->Centre();
-        layout.reset();
-        for (int attempt = 0; attempt < 3 && ! layout; ++attempt)
-        {
-            ASSERT_TRUE (session->Click (where));
-            layout = session->WaitForLayout ([&] (const Layout& l) { return chosen (l) || l.FindWindow ("PopupMenu") == nullptr; },
-                                             std::chrono::seconds (4));
-        }
-        if (layout && ! chosen (*layout))
-            layout = session->WaitForLayout (chosen);
+        ASSERT_TRUE (ChooseMenuEntry (*session, device));
+        const auto shown = session->Await ("choosing " + device + " and showing its picture", chosen);
         session->Shot ("device-chosen");
-        ASSERT_TRUE (layout) << device << " is not chosen, or its picture shows no control";
+        ASSERT_TRUE (shown);
     }
 
     /** Starts the session and chooses the device; false (with the failure recorded) when not. */
@@ -116,35 +98,25 @@ protected:
     /** Switches sync on with its key and waits for the Sync button to show it. */
     void SyncOn()
     {
-        ASSERT_TRUE (session->Key ("ctrl+y"));
-        auto layout = session->WaitForLayout ([] (const Layout& l)
+        ASSERT_TRUE (session->KeysTo ("Ctrl+Y (sync)", nullptr, "ctrl+y"));
+        std::optional<Layout> layout;
+        const auto on = session->Await ("Ctrl+Y switching sync on", [] (const Layout& l)
         {
             const auto* sync = l.Find ([] (const WindowLayout& w, int i)
                                        { return w.widgets[(size_t) i].text == "Sync" && w.IsInside (i, "tnv::DevicePanel"); });
             return sync != nullptr && sync->on;
-        });
+        }, &layout);
         session->Shot ("sync-on");
-        ASSERT_TRUE (layout) << "Ctrl+Y does not switch sync on; log:\n" << session->Log();
+        ASSERT_TRUE (on) << "log:\n" << session->Log();
 
         // The device's configuration becomes a new template whose name is offered for editing;
         // Return keeps the name.
         if (layout->modal.contains ("tnv::ILibraryListBox::RenameLabel"))
         {
-            // A click into the name gives it the keyboard focus, whichever window had it before.
-            const auto isNameEditor = [] (const WindowLayout& w, int i)
-            { return w.widgets[(size_t) i].className == "juce::TextEditor" && w.IsInside (i, "tnv::TemplateListBox"); };
-            const auto* name = layout->Find (isNameEditor);
-            ASSERT_NE (name, nullptr) << "no editor for the new template's name";
-            ASSERT_TRUE (session->Click (name->Centre()));
-            const auto editing = session->WaitForLayout ([&] (const Layout& l)
-            {
-                return l.Find ([&] (const WindowLayout& w, int i) { return isNameEditor (w, i) && w.widgets[(size_t) i].focused; }) != nullptr;
-            });
-            session->Shot ("new-template-name");
-            ASSERT_TRUE (editing) << "the name of the new template takes no keyboard focus";
-            ASSERT_TRUE (session->Key ("Return"));
-            const auto named = session->WaitForLayout ([] (const Layout& l) { return l.modal.isEmpty(); });
-            ASSERT_TRUE (named) << "Return does not end the rename of the new template";
+            FinishRename (*session);
+            if (HasFatalFailure())
+                return;
+            session->Shot ("new-template-named");
         }
     }
 
@@ -215,14 +187,14 @@ TEST_P (E2eSessions, S2_SyncKeyAndTheConsoleShowTheIdentityRequest)
         return;
 
     // The console stores nothing while hidden, so it is shown before the sync starts.
-    ASSERT_TRUE (session->Key ("ctrl+m"));
-    auto layout = session->WaitForLayout ([&] (const Layout& l)
+    ASSERT_TRUE (session->KeysTo ("Ctrl+M (console)", nullptr, "ctrl+m"));
+    const auto consoleShown = session->Await ("Ctrl+M showing the console", [&] (const Layout& l)
     {
         const auto* console = l.FindOfClass ("tnv::MidiConsole::MidiTextLayout");
         return console != nullptr && console->visible.getHeight() > 20;
     });
     session->Shot ("console-shown");
-    ASSERT_TRUE (layout) << "Ctrl+M does not show the console";
+    ASSERT_TRUE (consoleShown);
 
     if (! Supports (device, "sync"))
     {
@@ -235,7 +207,7 @@ TEST_P (E2eSessions, S2_SyncKeyAndTheConsoleShowTheIdentityRequest)
 
     const juce::String request ("Out:  F0  7E  7F  06  01  F7  |  Sysex");
     juce::StringArray shown;
-    layout = session->WaitForLayout ([&] (const Layout& l)
+    const auto layout = session->WaitForLayout ([&] (const Layout& l)
     {
         const auto* console = l.FindOfClass ("tnv::MidiConsole::MidiTextLayout");
         shown = console != nullptr ? console->lines : juce::StringArray();
@@ -255,20 +227,20 @@ TEST_P (E2eSessions, S3_ControlClickedOnThePictureAndADialTurnedReachTheDevice)
         return;
 
     // A click on another control of the picture selects it and shows its items' tabs.
-    auto layout = session->GetLayout();
-    ASSERT_TRUE (layout);
-    const auto* target = layout->Find ([&] (const WindowLayout& w, int i)
-                                       { return w.widgets[(size_t) i].control == control && w.widgets[(size_t) i].className == "tnv::ControlButton"; });
-    ASSERT_NE (target, nullptr);
-    ASSERT_TRUE (session->Click (target->Centre()));
-    layout = session->WaitForLayout ([&] (const Layout& l)
+    ASSERT_TRUE (session->ClickOn ("control " + control + " on the picture", [&] (const Layout& l)
+    {
+        return l.Find ([&] (const WindowLayout& w, int i)
+                       { return w.widgets[(size_t) i].control == control && w.widgets[(size_t) i].className == "tnv::ControlButton"; });
+    }));
+    std::optional<Layout> layout;
+    const auto clicked = session->Await ("clicking control " + control + " showing its tab", [&] (const Layout& l)
     {
         return ShowsControl (l, control)
                && l.Find ([] (const WindowLayout& w, int i)
                           { return w.widgets[(size_t) i].front && w.IsInside (i, "tnv::ItemFieldPanel"); }) != nullptr;
-    });
+    }, &layout);
     session->Shot ("control-" + SafeName (control.toStdString()) + "-clicked");
-    ASSERT_TRUE (layout) << "clicking control " << control << " does not show its tab";
+    ASSERT_TRUE (clicked);
 
     // A dial: one of the control's items when it has one, else a global one.
     const auto isDial = [] (const WindowLayout& w, int i, bool ofItem)
@@ -284,26 +256,12 @@ TEST_P (E2eSessions, S3_ControlClickedOnThePictureAndADialTurnedReachTheDevice)
     if (dial == nullptr)
         GTEST_SKIP() << device << " shows no dial for control " << control << " nor a global one";
     const auto key = dial->key;
-    const auto before = dial->value;
 
-    // Turned up with the wheel (down when it is at the top of its range).
-    ASSERT_TRUE (session->Wheel (dial->Centre(), 3));
-    auto turned = session->WaitForLayout ([&] (const Layout& l)
-    {
-        const auto* d = l.Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].key == key; });
-        return d != nullptr && d->value != before;
-    }, std::chrono::seconds (3));
-    if (! turned)
-    {
-        ASSERT_TRUE (session->Wheel (dial->Centre(), -3));
-        turned = session->WaitForLayout ([&] (const Layout& l)
-        {
-            const auto* d = l.Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].key == key; });
-            return d != nullptr && d->value != before;
-        });
-    }
+    // Turned with the wheel.
+    std::optional<Layout> turned;
+    const auto moved = TurnDial (*session, key, &turned);
     session->Shot ("dial-turned");
-    ASSERT_TRUE (turned) << "the wheel does not turn the dial of " << key;
+    ASSERT_TRUE (moved);
     const auto* after = turned->Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].key == key; });
     const int shownValue = (int) after->value;
     if (! sync)
@@ -347,9 +305,15 @@ TEST_P (E2eSessions, S4_AControlMovedOnTheHardwareIsSelected)
     const auto isDefault = [] (const Widget* w) { return w->text == "Default"; };
     const auto defaultRow = std::find_if (rows.begin(), rows.end(), isDefault);
     ASSERT_TRUE (defaultRow != rows.end() && defaultRow + 1 != rows.end()) << "no factory template after \"Default\"";
-    const auto* row = *(defaultRow + 1);
-    const auto templateName = row->text;
-    ASSERT_TRUE (session->Click (row->Centre()));
+    const auto templateName = (*(defaultRow + 1))->text;
+    ASSERT_TRUE (session->ClickOn ("the template \"" + templateName + "\"", [&] (const Layout& l)
+    {
+        return l.Find ([&] (const WindowLayout& w, int i)
+                       {
+                           return w.widgets[(size_t) i].className == "tnv::ILibraryListBox::RenameLabel"
+                                  && w.widgets[(size_t) i].text == templateName && w.IsInside (i, "tnv::TemplateListBox");
+                       });
+    }));
     const auto loaded = session->WaitForLayout ([&] (const Layout& l)
     {
         const auto* main = l.MainWindow();

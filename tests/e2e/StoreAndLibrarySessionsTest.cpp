@@ -61,17 +61,6 @@ bool HasWindow (const Layout& layout, const juce::String& title)
     return layout.FindWindowTitled (title) != nullptr;
 }
 
-/** An entry of an open menu (or sub-menu) by its text. */
-const Widget* MenuEntry (const Layout& layout, const juce::String& text)
-{
-    for (const auto& window : layout.windows)
-        if (window.className.contains ("PopupMenu"))
-            for (const auto& widget : window.widgets)
-                if (widget.className.endsWith ("::ItemComponent") && widget.title == text)
-                    return &widget;
-    return nullptr;
-}
-
 class E2eLibrarySessions : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -103,93 +92,36 @@ protected:
     /** Opens the Device menu's sub-menu and chooses an entry of it. */
     bool ChooseFromDeviceMenu (const juce::String& subMenu, const juce::String& entry)
     {
-        auto layout = session->GetLayout();
-        const auto* bar = layout ? layout->FindOfClass ("juce::MenuBarComponent") : nullptr;
-        EXPECT_NE (bar, nullptr) << "no menu bar";
-        if (bar == nullptr)
-            return false;
-
-        // The bar opens on its first menu; the Device menu is the next one.
-        if (! session->Click ({ bar->visible.getX() + 4, bar->visible.getCentreY() }))
-            return false;
-        if (! session->WaitForLayout ([] (const Layout& l) { return MenuEntry (l, "New") != nullptr; }))
-        {
-            ADD_FAILURE() << "the File menu does not open";
-            return false;
-        }
-        session->Key ("Right");
-        layout = session->WaitForLayout ([&] (const Layout& l) { return MenuEntry (l, subMenu) != nullptr; });
+        // The bar draws its menus' names itself: its left end is the first menu, File; the
+        // Device menu is the next one.
+        const auto bar = [] (const Layout& l) { return l.FindOfClass ("juce::MenuBarComponent"); };
+        const auto opened = [&] (const juce::String& text) { return [text] (const Layout& l) { return MenuEntry (l, text) != nullptr; }; };
+        auto done = session->ClickOn ("the File menu", bar, [] (const Widget& w) { return juce::Point<int> (w.visible.getX() + 4, w.visible.getCentreY()); });
+        if (done)
+            done = session->Await ("the click on the bar opening the File menu", opened ("New"));
+        if (done)
+            done = session->KeysTo ("Right (the Device menu)", nullptr, "Right");
+        if (done)
+            done = session->Await ("Right opening the Device menu", opened (subMenu));
         session->Shot ("device-menu");
-        EXPECT_TRUE (layout) << "the Device menu shows no \"" << subMenu << "\"";
-        if (! layout)
-            return false;
-
-        session->Click (MenuEntry (*layout, subMenu)->Centre());
-        layout = session->WaitForLayout ([&] (const Layout& l) { return MenuEntry (l, entry) != nullptr; });
+        // Pointing at an entry with a sub-menu opens it.
+        if (done)
+            done = session->PointAt ("\"" + subMenu + "\"", [&] (const Layout& l) { return MenuEntry (l, subMenu); });
+        if (done)
+            done = session->Await ("pointing at \"" + subMenu + "\" opening it", opened (entry));
         session->Shot ("sub-menu");
-        EXPECT_TRUE (layout) << "\"" << subMenu << "\" shows no \"" << entry << "\"";
-        if (! layout)
-            return false;
-
-        // A menu takes no click in the first moments after it opened: clicked again until it closes.
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            const auto* item = MenuEntry (*layout, entry);
-            if (item == nullptr || ! session->Click (item->Centre()))
-                return false;
-            if (session->WaitForLayout ([&] (const Layout& l) { return MenuEntry (l, entry) == nullptr; }, std::chrono::seconds (1)))
-                return true;
-        }
-        ADD_FAILURE() << "\"" << entry << "\" does not take the click";
-        return false;
+        if (done)
+            done = ChooseMenuEntry (*session, entry);
+        EXPECT_TRUE (done);
+        return done;
     }
 
-    /** Clicks a button of a window until `done` holds: a click right after the start, while
-        the program still probes the device, can go unanswered. The layout that satisfied it. */
-    std::optional<Layout> ClickUntil (const juce::String& windowTitle, const juce::String& label,
-                                      const std::function<bool (const Layout&)>& done)
+    /** Clicks a button of a window (found by the window's title and the button's text) once it
+        can take the click. */
+    ::testing::AssertionResult ClickInWindow (const juce::String& windowTitle, const juce::String& label)
     {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            const auto layout = session->WaitForLayout ([&] (const Layout& l) { return InWindow (l, windowTitle, label) != nullptr; });
-            if (! layout || ! session->Click (InWindow (*layout, windowTitle, label)->Centre()))
-                return std::nullopt;
-            if (auto reached = session->WaitForLayout (done))
-                return reached;
-        }
-        return std::nullopt;
-    }
-
-    /** Clicks a button of a window, found by the window's title and the button's text. */
-    bool ClickInWindow (const juce::String& windowTitle, const juce::String& label)
-    {
-        const auto layout = session->WaitForLayout ([&] (const Layout& l) { return InWindow (l, windowTitle, label) != nullptr; });
-        EXPECT_TRUE (layout) << "no \"" << label << "\" in a window \"" << windowTitle << "\"";
-        return layout && session->Click (InWindow (*layout, windowTitle, label)->Centre());
-    }
-
-    /** Ends the in-place rename that the program opens on a new template, keeping the name
-        when `newName` is empty. */
-    void FinishRename (const juce::String& newName = {})
-    {
-        const auto isNameEditor = [] (const WindowLayout& w, int i)
-        { return w.widgets[(size_t) i].className == "juce::TextEditor" && w.IsInside (i, "tnv::TemplateListBox"); };
-        const auto editing = session->WaitForLayout ([&] (const Layout& l) { return l.Find (isNameEditor) != nullptr; });
-        ASSERT_TRUE (editing) << "no rename editor on the new template";
-        ASSERT_TRUE (session->Click (editing->Find (isNameEditor)->Centre()));
-        ASSERT_TRUE (session->WaitForLayout ([&] (const Layout& l)
-        {
-            return l.Find ([&] (const WindowLayout& w, int i) { return isNameEditor (w, i) && w.widgets[(size_t) i].focused; }) != nullptr;
-        })) << "the rename editor takes no keyboard focus";
-        if (newName.isNotEmpty())
-        {
-            ASSERT_TRUE (session->Key ("ctrl+a"));
-            ASSERT_TRUE (session->Type (newName));
-        }
-        session->Shot ("renaming");
-        ASSERT_TRUE (session->Key ("Return"));
-        ASSERT_TRUE (session->WaitForLayout ([&] (const Layout& l) { return l.Find (isNameEditor) == nullptr; }))
-            << "Return does not end the rename";
+        return session->ClickOn ("\"" + label + "\" in \"" + windowTitle + "\"",
+                                 [&] (const Layout& l) { return InWindow (l, windowTitle, label); });
     }
 
     /** Turns the first dial of the global panel with the wheel; its value key, or empty. */
@@ -207,18 +139,9 @@ protected:
         if (dial == nullptr)
             return {};
         const auto key = dial->key;
-        const auto before = dial->value;
-        for (int notches : { 3, -3 })
-        {
-            session->Wheel (dial->Centre(), notches);
-            if (session->WaitForLayout ([&] (const Layout& l)
-                {
-                    const auto* d = l.Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].key == key; });
-                    return d != nullptr && d->value != before;
-                }, std::chrono::seconds (3)))
-                return key;
-        }
-        return {};
+        const auto turned = TurnDial (*session, key);
+        EXPECT_TRUE (turned);
+        return turned ? key : juce::String();
     }
 
     void CloseProgram()
@@ -273,11 +196,10 @@ TEST_P (E2eLibrarySessions, S5_StoreToMemoryTwoAndRecallIt)
 
     // Recall: the edited template is still modified, so the program asks first.
     ASSERT_TRUE (ChooseFromDeviceMenu ("Recall From", "Memory 2"));
-    ASSERT_TRUE (session->WaitForLayout ([] (const Layout& l) { return HasWindow (l, "Unsaved Modifications"); }))
-        << "no unsaved-changes question before the recall";
+    ASSERT_TRUE (session->Await ("the recall asking about the unsaved changes first", [] (const Layout& l) { return HasWindow (l, "Unsaved Modifications"); }));
     session->Shot ("recall-asks");
-    ASSERT_TRUE (ClickInWindow ("Unsaved Modifications", "Continue without saving"));
-    FinishRename();
+    ASSERT_TRUE (session->AnswerUnsavedModifications ("Continue without saving"));
+    FinishRename (*session);
     if (HasFatalFailure())
         return;
     session->Shot ("recalled");
@@ -298,37 +220,8 @@ TEST_P (E2eLibrarySessions, S6_SaveAsRenameExportAndDelete)
     const auto before = Snapshot (TemplateFolder());
 
     // Save As writes a user template and opens its name for editing.
-    const auto renaming = [] (const Layout& l)
-    {
-        return l.Find ([] (const WindowLayout& w, int i)
-                       { return w.widgets[(size_t) i].className == "juce::TextEditor" && w.IsInside (i, "tnv::TemplateListBox"); }) != nullptr;
-    };
-    // A click is repeated only while no new template exists: a slow Save As must not run twice.
-    const auto savedOrRenaming = [&] (const Layout& l) { return renaming (l) || Snapshot (TemplateFolder()).size() > before.size(); };
-    ASSERT_TRUE (ClickUntil ("Tandrel", "Save As...", savedOrRenaming))
-        << "Save As opens no rename";
-    if (! session->WaitForLayout (renaming, std::chrono::seconds (5)))
-    {
-        // A refresh of the list right after Save As ends the rename it opened (as any refresh
-        // does): start it again as a person would, with a click on the selected new template.
-        juce::String added;
-        for (const auto& [path, content] : Snapshot (TemplateFolder()))
-            if (before.count (path) == 0)
-                added = juce::File::createFileWithoutCheckingPath ("/" + path).getFileNameWithoutExtension();
-        const auto isAddedRow = [&] (const WindowLayout& w, int i)
-        { return w.widgets[(size_t) i].text == added && w.IsInside (i, "tnv::TemplateListBox"); };
-        // A click within moments of the selection changing only selects (the list's guard
-        // against a double click starting a rename), so it is repeated until the rename opens.
-        bool reopened = false;
-        for (int attempt = 0; attempt < 4 && ! reopened; ++attempt)
-        {
-            const auto row = session->WaitForLayout ([&] (const Layout& l) { return l.Find (isAddedRow) != nullptr; });
-            ASSERT_TRUE (row) << "the saved template \"" << added << "\" is not in the list";
-            ASSERT_TRUE (session->Click (row->Find (isAddedRow)->Centre()));
-            reopened = session->WaitForLayout (renaming, std::chrono::seconds (3)).has_value();
-        }
-    }
-    FinishRename ("Session Six");
+    ASSERT_TRUE (ClickInWindow ("Tandrel", "Save As..."));
+    FinishRename (*session, "Session Six");
     if (HasFatalFailure())
         return;
     const auto saved = TemplateFolder().findChildFiles (juce::File::findFiles, false, "Session Six.*");
@@ -340,33 +233,44 @@ TEST_P (E2eLibrarySessions, S6_SaveAsRenameExportAndDelete)
     TempFolder exports;
     const auto target = exports.folder.getChildFile ("exported" + saved[0].getFileExtension());
     ASSERT_TRUE (ClickInWindow ("Tandrel", "Export"));
-    const auto chooser = session->WaitForLayout ([] (const Layout& l) { return HasWindow (l, "Export a template"); });
-    ASSERT_TRUE (chooser) << "no \"Export a template\" chooser";
+    ASSERT_TRUE (session->Await ("Export opening the \"Export a template\" chooser", [] (const Layout& l) { return HasWindow (l, "Export a template"); }));
     session->Shot ("export-chooser");
-    const WindowLayout* dialog = chooser->FindWindowTitled ("Export a template");
-    const Widget* fileName = nullptr;
-    for (const auto& widget : dialog->widgets)
-        if (widget.className == "juce::TextEditor" && widget.text.endsWith (saved[0].getFileExtension()))
-            fileName = &widget;
-    ASSERT_NE (fileName, nullptr) << "no file name in the chooser";
-    ASSERT_TRUE (session->Click (fileName->Centre()));
-    ASSERT_TRUE (session->Key ("ctrl+a"));
-    ASSERT_TRUE (session->Type (target.getFullPathName()));
+    const auto extension = saved[0].getFileExtension();
+    const auto fileName = [&] (const Layout& l) -> const Widget*
+    {
+        if (const auto* dialog = l.FindWindowTitled ("Export a template"))
+            for (const auto& widget : dialog->widgets)
+                if (widget.className == "juce::TextEditor" && widget.text.endsWith (extension))
+                    return &widget;
+        return nullptr;
+    };
+    ASSERT_TRUE (session->ClickOn ("the chooser's file name", fileName));
+    ASSERT_TRUE (session->Await ("the click giving the file name the keyboard focus", [&] (const Layout& l)
+    {
+        const auto* name = fileName (l);
+        return name != nullptr && name->focused;
+    }));
+    ASSERT_TRUE (session->KeysTo ("Ctrl+A in the file name", fileName, "ctrl+a"));
+    ASSERT_TRUE (session->TypeInto ("the export path", fileName, target.getFullPathName()));
+    ASSERT_TRUE (session->Await ("the export path filling the file name", [&] (const Layout& l)
+    {
+        const auto* name = fileName (l);
+        return name != nullptr && name->text == target.getFullPathName();
+    }));
     session->Shot ("export-target-typed");
-    // Repeated while the chooser stays open: a click as the chooser settles on the typed path
-    // can go unanswered.
-    ASSERT_TRUE (ClickUntil ("Export a template", "Save", [] (const Layout& l) { return ! HasWindow (l, "Export a template"); }))
-        << "the chooser's Save does not close it";
+    // Save is enabled once the chooser takes the typed path.
+    ASSERT_TRUE (ClickInWindow ("Export a template", "Save"));
+    ASSERT_TRUE (session->Await ("the chooser's Save closing it", [] (const Layout& l) { return ! HasWindow (l, "Export a template"); }));
     session->Shot ("exported");
     EXPECT_TRUE (target.existsAsFile()) << "nothing exported to " << target.getFullPathName();
     EXPECT_EQ (target.loadFileAsString(), saved[0].loadFileAsString());
 
     // Delete asks, and Yes deletes the template.
     ASSERT_TRUE (ClickInWindow ("Tandrel", "Delete"));
-    ASSERT_TRUE (session->WaitForLayout ([] (const Layout& l) { return HasWindow (l, "Delete Template"); }));
+    ASSERT_TRUE (session->Await ("Delete asking first", [] (const Layout& l) { return HasWindow (l, "Delete Template"); }));
     session->Shot ("delete-asks");
     ASSERT_TRUE (ClickInWindow ("Delete Template", "Yes"));
-    ASSERT_TRUE (session->WaitForLayout ([] (const Layout& l) { return ! HasWindow (l, "Delete Template"); }));
+    ASSERT_TRUE (session->Await ("Yes closing the question", [] (const Layout& l) { return ! HasWindow (l, "Delete Template"); }));
     session->Shot ("deleted");
     EXPECT_FALSE (saved[0].exists());
     EXPECT_EQ (Snapshot (TemplateFolder()), before) << "the library is not as it was before the session";
@@ -385,10 +289,13 @@ TEST_P (E2eLibrarySessions, S7_DeviceUnpluggedDuringAStore)
     {
         // The Sync button, then the name of the template read from the device is kept.
         const auto isSync = [] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].text == "Sync" && w.IsInside (i, "tnv::DevicePanel"); };
-        const auto layout = ClickUntil ("Tandrel", "Sync", [&] (const Layout& l) { return l.Find (isSync) != nullptr && l.Find (isSync)->on; });
-        ASSERT_TRUE (layout) << "sync does not go on; log:\n" << session->Log();
+        ASSERT_TRUE (session->ClickOn ("the Sync button", [&] (const Layout& l) { return l.Find (isSync); }));
+        std::optional<Layout> layout;
+        ASSERT_TRUE (session->Await ("the Sync button switching sync on", [&] (const Layout& l) { return l.Find (isSync) != nullptr && l.Find (isSync)->on; },
+                                     &layout))
+            << "log:\n" << session->Log();
         if (layout->modal.joinIntoString (" ").contains ("RenameLabel"))
-            FinishRename();
+            FinishRename (*session);
         if (HasFatalFailure())
             return;
         session->Shot ("sync-on");
@@ -408,8 +315,8 @@ TEST_P (E2eLibrarySessions, S7_DeviceUnpluggedDuringAStore)
     ASSERT_TRUE (ClickInWindow ("Error", "Ok"));
 
     // Sync is off, the device is gone from the simulated bus, and the window takes clicks again.
-    const auto after = session->WaitForLayout ([] (const Layout& l) { return ! HasWindow (l, "Error") && l.modal.isEmpty(); });
-    ASSERT_TRUE (after) << "the error stays";
+    std::optional<Layout> after;
+    ASSERT_TRUE (session->Await ("Ok closing the error", [] (const Layout& l) { return ! HasWindow (l, "Error") && l.modal.isEmpty(); }, &after));
     const auto* syncButton = after->Find ([] (const WindowLayout& w, int i)
                                           { return w.widgets[(size_t) i].text == "Sync" && w.IsInside (i, "tnv::DevicePanel"); });
     ASSERT_NE (syncButton, nullptr);
@@ -424,16 +331,21 @@ TEST_P (E2eLibrarySessions, S7_DeviceUnpluggedDuringAStore)
             other = button;
     ASSERT_NE (other, nullptr);
     const auto control = other->control;
-    ASSERT_TRUE (session->Click (other->Centre()));
-    const auto usable = session->WaitForLayout ([&] (const Layout& l)
+    const auto controlButton = [&] (const Layout& l) -> const Widget*
     {
         for (const auto* b : l.AllOfClass ("tnv::ControlButton"))
-            if (b->on && b->control == control)
-                return true;
-        return false;
+            if (b->control == control)
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE (session->ClickOn ("control " + control + " after the error", controlButton));
+    const auto usable = session->Await ("the click on control " + control + " after the error selecting it", [&] (const Layout& l)
+    {
+        const auto* b = controlButton (l);
+        return b != nullptr && b->on;
     });
     session->Shot ("usable-again");
-    EXPECT_TRUE (usable) << "a click on control " << control << " after the error selects nothing";
+    EXPECT_TRUE (usable);
 
     EXPECT_EQ (Snapshot (session->DataFolder().getChildFile ("Templates")), before) << "a template file changed";
     CloseProgram();
@@ -451,15 +363,15 @@ TEST_P (E2eLibrarySessions, S8_QuitWithUnsavedChanges)
     // Cancel keeps the program.
     ASSERT_TRUE (session->AskToCloseUntilQuestion()) << "no \"Unsaved Modifications\" question";
     session->Shot ("question");
-    ASSERT_TRUE (ClickInWindow ("Unsaved Modifications", "Cancel"));
-    const auto kept = session->WaitForLayout ([] (const Layout& l)
-                                              { return ! HasWindow (l, "Unsaved Modifications") && l.MainWindow() != nullptr; });
+    ASSERT_TRUE (session->AnswerUnsavedModifications ("Cancel"));
+    const auto kept = session->Await ("Cancel closing the question and keeping the program", [] (const Layout& l)
+                                      { return ! HasWindow (l, "Unsaved Modifications") && l.MainWindow() != nullptr; });
     session->Shot ("cancelled");
-    ASSERT_TRUE (kept) << "Cancel does not keep the program";
+    ASSERT_TRUE (kept);
 
     // Close without saving ends it normally, the close line last in the log.
     ASSERT_TRUE (session->AskToCloseUntilQuestion()) << "no question at the second close";
-    ASSERT_TRUE (ClickInWindow ("Unsaved Modifications", "Close without saving"));
+    ASSERT_TRUE (session->AnswerUnsavedModifications ("Close without saving"));
     EXPECT_EQ (session->WaitForExit(), 0);
     // The logger's own lines about its flush and end follow; of the program's lines the close is last.
     juce::StringArray lines;

@@ -53,6 +53,8 @@ Layout Layout::FromJson (const juce::var& answer)
             window.title = w["title"].toString();
             window.className = w["class"].toString();
             window.bounds = rectangleOf (w["bounds"]);
+            window.native = (unsigned long) (juce::int64) w["native"];
+            window.focused = (bool) w["focused"];
             if (const auto* components = w["components"].getArray())
                 for (const auto& c : *components)
                 {
@@ -71,7 +73,12 @@ Layout Layout::FromJson (const juce::var& answer)
                     widget.front = (bool) c["front"];
                     widget.selected = (bool) c["selected"];
                     widget.focused = (bool) c["focused"];
+                    widget.enabled = ! c.hasProperty ("enabled") || (bool) c["enabled"];
+                    widget.blocked = (bool) c["blocked"];
+                    widget.reachable = ! c.hasProperty ("reachable") || (bool) c["reachable"];
                     widget.value = (double) c["value"];
+                    widget.minimum = (double) c["minimum"];
+                    widget.maximum = (double) c["maximum"];
                     widget.parent = (int) c["parent"];
                     if (const auto* items = c["items"].getArray())
                         for (const auto& item : *items)
@@ -140,6 +147,30 @@ const Widget* Layout::FindLabelled (const juce::String& label) const
                      const auto& w = window.widgets[(size_t) i];
                      return w.name == label || w.title == label || w.text == label;
                  });
+}
+
+const WindowLayout* Layout::WindowOf (const Widget* widget) const
+{
+    for (const auto& window : windows)
+        if (! window.widgets.empty() && widget >= &window.widgets.front() && widget <= &window.widgets.back())
+            return &window;
+    return nullptr;
+}
+
+juce::String Layout::Describe() const
+{
+    juce::String text;
+    for (const auto& window : windows)
+    {
+        text << "  window \"" << window.title << "\" (" << window.className << ") at " << window.bounds.toString()
+             << (window.focused ? ", focused" : "");
+        for (const auto& widget : window.widgets)
+            if (widget.focused)
+                text << ", focus on " << widget.className << " \"" << widget.Label() << "\"";
+        text << "\n";
+    }
+    text << "  modal: " << (modal.isEmpty() ? juce::String ("none") : modal.joinIntoString (", "));
+    return text;
 }
 
 //==============================================================================

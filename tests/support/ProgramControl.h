@@ -23,7 +23,10 @@ struct Widget
     juce::String className, name, id, text, title, control, key, field;
     juce::Rectangle<int> bounds, visible;
     bool on = false, front = false, selected = false, focused = false;
-    double value = 0;
+    /** Enabled (with its parents), behind a modal component, and reached by a click at the
+        middle of its visible part rather than covered by another component there. */
+    bool enabled = true, blocked = false, reachable = true;
+    double value = 0, minimum = 0, maximum = 0; ///< a slider's value and range
     int parent = -1;
     juce::StringArray lines;
     std::vector<int> items; ///< the item ids of a picture control
@@ -39,6 +42,10 @@ struct WindowLayout
     juce::String title, className;
     juce::Rectangle<int> bounds;
     std::vector<Widget> widgets;
+    /** The window system's id of the window (an X window id on Linux). */
+    unsigned long native = 0;
+    /** Whether the window or one of its components holds the program's keyboard focus. */
+    bool focused = false;
 
     /** Whether the widget at `index` lies inside a component of that class. */
     bool IsInside (int index, const juce::String& ancestorClass) const;
@@ -68,6 +75,11 @@ struct Layout
     std::vector<const Widget*> AllOfClass (const juce::String& className) const;
     /** The first widget whose name, title or text is `label`. */
     const Widget* FindLabelled (const juce::String& label) const;
+    /** The window that holds the widget (a widget of this layout), or null. */
+    const WindowLayout* WindowOf (const Widget* widget) const;
+    /** One line per window (title, class, bounds, focus, its focused component) and the modal
+        components: what a failure message shows of the screen. */
+    juce::String Describe() const;
 };
 
 /** The command pipe and answers of one program run. Create it, start the program with
