@@ -84,6 +84,20 @@ void UpdaterRunner::runBurn (juce::File chosen)
 
     TNV_LOG ("midi", LogInfo, "Selected file: ", file.getFileName());
 
+    // The updater checks the whole file before the device hears anything: a file it would
+    // refuse must not leave the device waiting in its boot loader.
+    checkedBurner.reset (devManager->CreateBurner());
+    if (checkedBurner != nullptr && checkedBurner->SetFile (file))
+    {
+        const auto checked = checkedBurner->CheckFirmware();
+        if (checked.failed())
+        {
+            TNV_LOG ("midi", LogError, "Firmware file refused: ", checked.getErrorMessage());
+            dialogs.ShowError (kErrorTitle, kRefusedFilePrefix + checked.getErrorMessage());
+            return;
+        }
+    }
+
     if (! midi->DeviceIsOpened() && midi->OpenDevice (true, true).failed())
         TNV_LOG ("midi", LogWarning, "Can't open device with normal USB Ids. Maybe the device is already in bootloader mode.");
 
@@ -138,7 +152,7 @@ void UpdaterRunner::run()
     {
         const std::lock_guard<std::mutex> sl (burnerLock);
         if (burner == nullptr)
-            burner = devManager->CreateBurner();
+            burner = checkedBurner != nullptr ? checkedBurner.release() : devManager->CreateBurner();
         updater = burner;
     }
     if (updater == nullptr)

@@ -3,6 +3,7 @@
 #include "model/updater/FWUpdaterBase.h"
 #include "model/protocol/SysexData.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -30,6 +31,8 @@ public:
     ~VexorFWUpdater() override;
 
     juce::Result Burn() override;
+    /** Checks the first line and that bytes follow it, as the burn does. */
+    juce::Result CheckFirmware() override;
     void HandleMidiMessage (const juce::MidiMessage& message) override;
 
     juce::Result StartUpdate (juce::InputStream* stream);
@@ -41,6 +44,10 @@ public:
     static int ReadAcknowledgement (const juce::MidiMessage& message, const SysexData::Ids& ids, int expectedCounter);
 
 private:
+    /** Opens the firmware, reads its first line and checks it and that bytes follow;
+        when all is well, hands the stream (positioned after the first line) to `use`. */
+    juce::Result WithCheckedFirmware (const std::function<juce::Result (juce::InputStream&)>& use);
+
     /** Acts on the acknowledgement just taken; a failure ends the burn. */
     juce::Result HandleAck (juce::uint8 status);
     juce::Result SendNextPacket();
