@@ -207,6 +207,8 @@ TEST (SimUpdaterRun, FileTheUpdaterRefusesIsRefusedBeforeAnythingIsSent)
         { "VexorGrid.json", {}, "VexorGrid_3.vxf", text (""), "The update file is corrupted" },
         { "VexorGrid.json", {}, "VexorGrid_3.vxf", text ("OTHER-FW 3\nabcdef"), "The update file is corrupted" },
         { "VexorGrid.json", {}, "VexorGrid_3.vxf", text (vexorLine), "The update file is corrupted" },
+        { "VexorGrid.json", {}, "VexorGrid_3.vxf",
+          text (vexorLine + juce::String::repeatedString ("a", (int) VexorFWUpdater::kMaxFirmwareSize + 1)), "Firmware file too large" },
     };
     for (const auto& c : cases)
     {

@@ -34,6 +34,9 @@ juce::Result VexorFWUpdater::WithCheckedFirmware (const std::function<juce::Resu
     const auto firmwareSize = input.getTotalLength() - input.getPosition();
     if (firmwareSize <= 0)
         return juce::Result::fail (kCorrupted);
+    if (firmwareSize > kMaxFirmwareSize)
+        return juce::Result::fail ("Firmware file too large (at most " + juce::String (kMaxFirmwareSize)
+                                   + " bytes after the first line)");
     return use (input);
 }
 
