@@ -41,6 +41,8 @@ bool MatchFormat (const juce::String& fileName, const juce::String& pattern)
 }
 
 //==============================================================================
+std::atomic<int> UpdaterRunner::burning { 0 };
+
 UpdaterRunner::UpdaterRunner (IDevManager* manager) : devManager (manager)
 {
 }
@@ -120,12 +122,20 @@ void UpdaterRunner::runBurn (juce::File chosen)
     }
 
     TNV_LOG ("midi", LogNotice, "Beginning firmware burn...");
-    const bool finished = dialogs.RunWithProgress (kProgressTitle, false, [this] (Dialogs::Progress& p)
+    bool finished = false;
     {
-        progress = &p;
-        run();
-        progress = nullptr;
-    });
+        struct Burning
+        {
+            Burning() { ++burning; }
+            ~Burning() { --burning; }
+        } whileBurning;
+        finished = dialogs.RunWithProgress (kProgressTitle, false, [this] (Dialogs::Progress& p)
+        {
+            progress = &p;
+            run();
+            progress = nullptr;
+        });
+    }
 
     if (! finished)
     {

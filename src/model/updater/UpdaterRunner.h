@@ -45,6 +45,10 @@ public:
         reaches the user through a dialog. An empty file lets the user choose one. */
     static void Burn (IDevManager* devManager, juce::File file);
 
+    /** True while the worker of an update burns a device's firmware: the device is
+        half-written until it ends, so the program must not quit meanwhile. */
+    static bool IsBurning() noexcept { return burning.load() > 0; }
+
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
     void SetProgress (double progress) override;
     void SendMidiMessage (const juce::MidiMessage& message) override;
@@ -63,6 +67,8 @@ private:
     IFWUpdater* burner = nullptr;
     juce::Result result { juce::Result::fail ({}) };
     std::atomic<Dialogs::Progress*> progress { nullptr };
+    /** Burns running (one at a time in the program; a count keeps nested test runs right). */
+    static std::atomic<int> burning;
 
     JUCE_DECLARE_NON_COPYABLE (UpdaterRunner)
 };
