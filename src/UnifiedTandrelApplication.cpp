@@ -12,6 +12,7 @@
 #include "model/TemplateList.h"
 #include "model/VersionUtilities.h"
 #include "model/Dialogs.h"
+#include "model/updater/UpdaterRunner.h"
 #include "view/MainWindow.h"
 #include "view/QueuedInputDispatcher.h"
 #include "view/ViewUtilitaries.h"
@@ -118,6 +119,16 @@ void UnifiedTandrelApplication::systemRequestedQuit()
         return;
 
     const juce::ScopedValueSetter<bool> asking (askingToQuit, true);
+
+    // Quitting in the middle of a burn would leave the device half-written, often unusable
+    // until it is burnt again: the burn goes on and the request is refused.
+    if (UpdaterRunner::IsBurning())
+    {
+        TNV_LOG ("common", LogNotice, "Quit request refused: a firmware burn is running.");
+        Dialogs::Get().ShowError (kBurnRunningTitle, kBurnRunningMessage);
+        return;
+    }
+
     auto* preset = mainController.GetPresetController();
     if (preset == nullptr || preset->CheckModifiedAndShowAlert (true, true))
         quit();

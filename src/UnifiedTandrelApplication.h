@@ -13,12 +13,16 @@ class QueuedInputDispatcher;
 class SessionControl;
 
 /** The application object: holds the controller tree, starts the logger, the tooltip window
-    and the main window, turns every quit request into the unsaved-changes question, and deletes
-    the process-wide objects in a fixed order at the end. It heads the command chain but is never
-    registered with the command manager. */
+    and the main window, turns every quit request into the unsaved-changes question (or refuses
+    it while a firmware burn runs), and deletes the process-wide objects in a fixed order at the
+    end. It heads the command chain but is never registered with the command manager. */
 class UnifiedTandrelApplication : public juce::JUCEApplication
 {
 public:
+    /** Shown instead of quitting while a firmware burn runs. */
+    static constexpr const char* kBurnRunningTitle = "Firmware Update Running";
+    static constexpr const char* kBurnRunningMessage = "A firmware update is running. Tandrel can be closed once it has finished.";
+
     UnifiedTandrelApplication();
     ~UnifiedTandrelApplication() override;
 

@@ -45,7 +45,10 @@ FirmwareUpgradeWindow::FirmwareUpgradePanel::FirmwareUpgradePanel (const juce::S
     cancelButton.setBounds (upgradeButton.getRight() + 8, 86, 138, 26);
 
     for (auto* child : std::initializer_list<juce::Component*> { &deviceNameLabel, &revisionLabel, &noticeLabel, &upgradeButton, &cancelButton })
+    {
         addAndMakeVisible (child);
+        child->addMouseListener (this, false);
+    }
     setWantsKeyboardFocus (true);
 }
 
@@ -53,6 +56,8 @@ FirmwareUpgradeWindow::FirmwareUpgradePanel::~FirmwareUpgradePanel()
 {
     upgradeButton.removeListener (this);
     cancelButton.removeListener (this);
+    for (auto* child : getChildren())
+        child->removeMouseListener (this);
 }
 
 void FirmwareUpgradeWindow::FirmwareUpgradePanel::paint (juce::Graphics& g)
@@ -70,9 +75,33 @@ int FirmwareUpgradeWindow::FirmwareUpgradePanel::ResultFor (int commandId, const
     return commandId == kUpgrade && IsForceChord (modifiers) ? kForceUpgrade : commandId;
 }
 
-void FirmwareUpgradeWindow::FirmwareUpgradePanel::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+void FirmwareUpgradeWindow::FirmwareUpgradePanel::followModifiers (const juce::ModifierKeys& modifiers)
 {
     upgradeButton.setEnabled (IsForceChord (modifiers) || upgradeEnabled);
+}
+
+void FirmwareUpgradeWindow::FirmwareUpgradePanel::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+{
+    followModifiers (modifiers);
+}
+
+void FirmwareUpgradeWindow::FirmwareUpgradePanel::mouseEnter (const juce::MouseEvent& event)
+{
+    followModifiers (event.mods);
+}
+
+void FirmwareUpgradeWindow::FirmwareUpgradePanel::mouseMove (const juce::MouseEvent& event)
+{
+    followModifiers (event.mods);
+}
+
+void FirmwareUpgradeWindow::FirmwareUpgradePanel::mouseDown (const juce::MouseEvent& event)
+{
+    // Heard as the listener of the children, after the button itself has ignored the press.
+    const bool wasEnabled = upgradeButton.isEnabled();
+    followModifiers (event.mods);
+    if (event.eventComponent == &upgradeButton && ! wasEnabled && upgradeButton.isEnabled())
+        static_cast<juce::Component&> (upgradeButton).mouseDown (event); // the button's own handler is protected
 }
 
 void FirmwareUpgradeWindow::FirmwareUpgradePanel::buttonClicked (juce::Button* button)

@@ -26,6 +26,14 @@ public:
         void paint (juce::Graphics& g) override;
         void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
         void buttonClicked (juce::Button* button) override;
+        /** The pointer entering or moving over the panel or one of its children: the chord may
+            have been pressed or let go while the pointer was elsewhere, where the panel hears
+            no key. */
+        void mouseEnter (const juce::MouseEvent& event) override;
+        void mouseMove (const juce::MouseEvent& event) override;
+        /** A press on Upgrade while it is disabled: when the chord held with it enables the
+            button, the button is given the press it ignored, so that the click acts. */
+        void mouseDown (const juce::MouseEvent& event) override;
 
         /** The result of a click on the button with that command id under these modifiers. */
         static int ResultFor (int commandId, const juce::ModifierKeys& modifiers);
@@ -39,6 +47,9 @@ public:
         juce::TextButton& GetCancelButton()    { return cancelButton; }
 
     private:
+        /** Enables Upgrade while the chord is held, else exactly when the device can be upgraded. */
+        void followModifiers (const juce::ModifierKeys& modifiers);
+
         juce::Label deviceNameLabel { "Device Name" };
         juce::Label revisionLabel { "Your firmware revision" };
         juce::Label noticeLabel { "Latest firmware revision" };

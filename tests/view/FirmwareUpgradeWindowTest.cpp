@@ -131,6 +131,74 @@ TEST (FirmwareUpgradeWindow, ModalLoopResults)
     EXPECT_EQ (UpgradePanel::ResultFor (0, ctrlAlt), 0);
 }
 
+/** The force-mode chord pressed or let go while the keyboard focus was elsewhere reaches the
+    window only with the pointer: the events a window system delivers, handed to the window's
+    peer with the modifiers it reports. */
+TEST (FirmwareUpgradeWindow, ChordHeldWhileThePointerComesInOrPressesTakesEffect)
+{
+    tnv::test::ScopedLook look;
+    SimProtocolRig rig ("Quarry8.json");
+    const auto saved = juce::ModifierKeys::currentModifiers;
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+
+    struct Case
+    {
+        const char* what;
+        bool canUpgrade;
+        bool chordBefore;         ///< the chord was held when the window last heard the keys
+        juce::ModifierKeys enter; ///< held as the pointer comes onto Upgrade from outside
+        bool enabledAfterEnter;
+        juce::ModifierKeys press; ///< held as Upgrade is pressed and released
+        int result;               ///< -1: the press does nothing
+    };
+    const std::vector<Case> cases {
+        { "chord pressed elsewhere, held onto Upgrade", false, false, ctrlAlt, true, ctrlAlt, 6 },
+        { "chord let go elsewhere", false, true, {}, false, {}, -1 },
+        { "chord pressed elsewhere after coming in", false, false, {}, false, ctrlAlt, 6 },
+        { "upgradeable device, chord let go elsewhere", true, true, {}, true, {}, 5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FirmwareUpgradeWindow window ("", c.canUpgrade, false);
+        window.setVisible (true);
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        auto& panel = window.GetPanel();
+        auto& upgrade = panel.GetUpgradeButton();
+
+        int result = -1;
+        window.enterModalState (false, juce::ModalCallbackFunction::create ([&] (int r) { result = r; }));
+        panel.modifierKeysChanged (c.chordBefore ? ctrlAlt : juce::ModifierKeys());
+        EXPECT_EQ (upgrade.isEnabled(), c.chordBefore || c.canUpgrade);
+
+        const auto send = [&] (juce::Point<float> at, juce::ModifierKeys mods)
+        {
+            juce::ModifierKeys::currentModifiers = mods;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        };
+        const auto onUpgrade = window.getLocalPoint (&upgrade, upgrade.getLocalBounds().getCentre()).toFloat();
+        send ({ -50.0f, -50.0f }, c.enter);
+        send (onUpgrade, c.enter);
+        EXPECT_EQ (upgrade.isEnabled(), c.enabledAfterEnter);
+
+        // Pressed without moving: the press itself brings the modifiers.
+        send (onUpgrade, c.press.withFlags (left));
+        send (onUpgrade, c.press);
+        juce::ModifierKeys::currentModifiers = saved;
+
+        // A click that acts ends the modal state at once (its callback comes later).
+        EXPECT_EQ (window.isCurrentlyModal(), c.result < 0);
+        if (c.result < 0)
+            window.exitModalState (-2);
+        EXPECT_TRUE (SimProtocolRig::PumpUntil ([&] { return result != -1; }, 5000));
+        EXPECT_EQ (result, c.result < 0 ? -2 : c.result);
+        send ({ -50.0f, -50.0f }, {});
+        juce::ModifierKeys::currentModifiers = saved;
+    }
+}
+
 TEST (AboutPanel, VersionText)
 {
     struct Case { const char* beta; const char* build; const char* text; };

@@ -9,8 +9,9 @@ namespace tnv
 {
 /** A boot-loader protocol writing one firmware file into a device.
 
-    The update run creates one per burn on its worker thread: Init, SetFile, Burn, Term, then
-    deletes it. HandleMidiMessage is called on the MIDI input thread with every message the boot
+    The update run creates one per burn and checks the chosen file with it (SetFile,
+    CheckFirmware) before anything reaches the device; its worker thread then calls Init,
+    SetFile, Burn, Term and deletes it. HandleMidiMessage is called on the MIDI input thread with every message the boot
     loader sends while the burn runs. */
 class IFWUpdater
 {
@@ -20,6 +21,10 @@ public:
     virtual void Init (IFWHelper* fwHelper) = 0;
     virtual void Term() = 0;
     virtual bool SetFile (juce::File file) = 0;
+    /** Checks the whole firmware set by SetFile the way Burn does, sending nothing: a file the
+        burn would refuse is refused here with the same result, before the device is asked to
+        enter its boot loader. */
+    virtual juce::Result CheckFirmware() { return juce::Result::ok(); }
     /** Writes the file; every outcome is a result whose failure text the run shows. */
     virtual juce::Result Burn() = 0;
     virtual void HandleMidiMessage (const juce::MidiMessage& message) = 0;

@@ -41,6 +41,8 @@ bool MatchFormat (const juce::String& fileName, const juce::String& pattern)
 }
 
 //==============================================================================
+std::atomic<int> UpdaterRunner::burning { 0 };
+
 UpdaterRunner::UpdaterRunner (IDevManager* manager) : devManager (manager)
 {
 }
@@ -84,6 +86,20 @@ void UpdaterRunner::runBurn (juce::File chosen)
 
     TNV_LOG ("midi", LogInfo, "Selected file: ", file.getFileName());
 
+    // The updater checks the whole file before the device hears anything: a file it would
+    // refuse must not leave the device waiting in its boot loader.
+    checkedBurner.reset (devManager->CreateBurner());
+    if (checkedBurner != nullptr && checkedBurner->SetFile (file))
+    {
+        const auto checked = checkedBurner->CheckFirmware();
+        if (checked.failed())
+        {
+            TNV_LOG ("midi", LogError, "Firmware file refused: ", checked.getErrorMessage());
+            dialogs.ShowError (kErrorTitle, kRefusedFilePrefix + checked.getErrorMessage());
+            return;
+        }
+    }
+
     if (! midi->DeviceIsOpened() && midi->OpenDevice (true, true).failed())
         TNV_LOG ("midi", LogWarning, "Can't open device with normal USB Ids. Maybe the device is already in bootloader mode.");
 
@@ -106,12 +122,20 @@ void UpdaterRunner::runBurn (juce::File chosen)
     }
 
     TNV_LOG ("midi", LogNotice, "Beginning firmware burn...");
-    const bool finished = dialogs.RunWithProgress (kProgressTitle, false, [this] (Dialogs::Progress& p)
+    bool finished = false;
     {
-        progress = &p;
-        run();
-        progress = nullptr;
-    });
+        struct Burning
+        {
+            Burning() { ++burning; }
+            ~Burning() { --burning; }
+        } whileBurning;
+        finished = dialogs.RunWithProgress (kProgressTitle, false, [this] (Dialogs::Progress& p)
+        {
+            progress = &p;
+            run();
+            progress = nullptr;
+        });
+    }
 
     if (! finished)
     {
@@ -138,7 +162,7 @@ void UpdaterRunner::run()
     {
         const std::lock_guard<std::mutex> sl (burnerLock);
         if (burner == nullptr)
-            burner = devManager->CreateBurner();
+            burner = checkedBurner != nullptr ? checkedBurner.release() : devManager->CreateBurner();
         updater = burner;
     }
     if (updater == nullptr)

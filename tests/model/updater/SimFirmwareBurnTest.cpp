@@ -337,6 +337,16 @@ TEST_F (SimVexorBurn, FirstLineEndsAndBadFiles)
     // An empty file is no file at all here (writing nothing removes it).
     EXPECT_EQ (Run ({}, {}, "").getErrorMessage(), "File open error");
     EXPECT_TRUE (rig.Received().empty());
+
+    // A file larger than any Vexor device holds is refused before the start frame; one at the
+    // limit is taken.
+    const auto limit = (size_t) VexorFWUpdater::kMaxFirmwareSize;
+    EXPECT_TRUE (Run (PatternBytes (limit + 1)).getErrorMessage().startsWith ("Firmware file too large"));
+    EXPECT_TRUE (rig.Received().empty());
+    VexorFWUpdater updater ("VEXOR-GRID-FW");
+    updater.SetFile (WriteBytes (temp.folder.getChildFile ("VexorGrid_2.vxf"), Concat ({ { 'V', 'E', 'X', 'O', 'R', '-', 'G', 'R', 'I', 'D', '-', 'F', 'W', '\n' },
+                                                                                          PatternBytes (limit) })));
+    EXPECT_TRUE (updater.CheckFirmware().wasOk());
 }
 
 TEST_F (SimVexorBurn, AcknowledgementLadder)

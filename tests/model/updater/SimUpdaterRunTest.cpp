@@ -5,6 +5,10 @@
 #include "model/updater/FWUpdaterBase.h"
 #include "model/updater/IDevManager.h"
 #include "model/updater/UpdaterRunner.h"
+#include "model/updater/huaxin/HuaxinFWUpdater.h"
+#include "model/updater/midiplus/MIDIPlusFWUpdater.h"
+#include "model/updater/vexor/VexorFWUpdater.h"
+#include "model/updater/worlde/WorldeFWUpdater.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimBurnRig.h"
 #include "definition/Errors.h"
@@ -140,12 +144,13 @@ TEST (SimUpdaterRun, FileOutsideThePatternIsRefused)
 
 TEST (SimUpdaterRun, EnterUpdateMessageGoesOutBeforeTheConfirmationOnlyWhereThereIsOne)
 {
-    struct Case { const char* file; int variant; SimProtocolRig::DefinitionEdit edit; juce::String pattern; std::vector<ByteVector> enter; };
+    // Each file passes its updater's check.
+    struct Case { const char* file; int variant; SimProtocolRig::DefinitionEdit edit; juce::String pattern; juce::String contents; std::vector<ByteVector> enter; };
     const std::vector<Case> cases {
-        { "Quarry8.json", 0, {}, "Quarry8_v1.hex", { { 0xf0, 0, 58, 126, 2, 81, 0xf7 } } },
-        { "VexorGrid.json", 0, {}, "VexorGrid_1.vxf", { { 0xf0, 0x00, 0x3a, 0x7e, 0x03, 0x01, 0x00, 0x00, 0x00, 0xf7 } } },
-        { "Tessel16.json", 0, {}, "Tessel16_1.bin", {} },
-        { "Tessel16.json", 0, [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); }, "Tessel16MkII_1.bin", {} },
+        { "Quarry8.json", 0, {}, "Quarry8_v1.hex", Hex (MidiPlusRecord ({ 1, 2 })), { { 0xf0, 0, 58, 126, 2, 81, 0xf7 } } },
+        { "VexorGrid.json", 0, {}, "VexorGrid_1.vxf", "VEXOR-GRID-FW 1\nab", { { 0xf0, 0x00, 0x3a, 0x7e, 0x03, 0x01, 0x00, 0x00, 0x00, 0xf7 } } },
+        { "Tessel16.json", 0, {}, "Tessel16_1.bin", "x", {} },
+        { "Tessel16.json", 0, [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); }, "Tessel16MkII_1.bin", "x", {} },
     };
     for (const auto& c : cases)
     {
@@ -160,7 +165,7 @@ TEST (SimUpdaterRun, EnterUpdateMessageGoesOutBeforeTheConfirmationOnlyWhereTher
             for (const auto& m : r.NonIdentityReceived())
                 beforeQuestion.push_back (MessageBytes (m));
         });
-        r.Run (WriteText (r.temp.folder.getChildFile (c.pattern), "x"));
+        r.Run (WriteText (r.temp.folder.getChildFile (c.pattern), c.contents));
 
         EXPECT_EQ (beforeQuestion, c.enter);
         const auto questions = r.Questions();
@@ -170,6 +175,72 @@ TEST (SimUpdaterRun, EnterUpdateMessageGoesOutBeforeTheConfirmationOnlyWhereTher
                    r.driver->GetUserRebootMessage() + "\nClick 'OK' when ready, or 'Cancel' to abort the firmware update.");
         EXPECT_EQ (r.dialogs->GetCalls().size(), 1u);
         r.ExpectTheRunsDialogs();
+        EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
+    }
+}
+
+TEST (SimUpdaterRun, FileTheUpdaterRefusesIsRefusedBeforeAnythingIsSent)
+{
+    const auto mkII = [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); };
+    const auto bytes = [] (size_t n) { return [n] (const juce::File& f) { WriteBytes (f, PatternBytes (n)); }; };
+    const auto text = [] (juce::String t) { return [t] (const juce::File& f) { WriteText (f, t); }; };
+    const juce::String vexorLine ("VEXOR-GRID-FW 3\n");
+    struct Case
+    {
+        const char* definition;
+        SimProtocolRig::DefinitionEdit edit;
+        const char* name;
+        std::function<void (const juce::File&)> write;
+        const char* refusal; ///< the start of the updater's text
+    };
+    const std::vector<Case> cases {
+        // Huaxin
+        { "Tessel16.json", {}, "Tessel16_3.bin", bytes (0), "Firmware file empty" },
+        { "Tessel16.json", {}, "Tessel16_3.bin", bytes ((size_t) HuaxinFWUpdater::kMaxFileSize + 1), "Firmware file too large" },
+        // Worlde
+        { "Tessel16.json", mkII, "Tessel16MkII_3.bin", bytes (0), "Firmware file empty" },
+        { "Tessel16.json", mkII, "Tessel16MkII_3.bin", bytes ((size_t) WorldeFWUpdater::kMaxFileSize + 1), "Firmware file too large" },
+        // MIDIPlus
+        { "Quarry8.json", {}, "Quarry8_v3.hex", text (""), "Firmware file empty" },
+        { "Quarry8.json", {}, "Quarry8_v3.hex", text (juce::String::repeatedString ("0", MIDIPlusFWUpdater::kMaxFileCharacters + 1)), "Firmware file too large" },
+        { "Quarry8.json", {}, "Quarry8_v3.hex", text ("00040102FDFE"), "CRC check error" },
+        { "Quarry8.json", {}, "Quarry8_v3.hex", text ("00FF0102FDFF"), "Firmware file corrupted" },
+        { "Quarry8.json", {}, "Quarry8_v3.hex", text ("not hexadecimal text"), "Firmware file corrupted" },
+        // Vexor
+        { "VexorGrid.json", {}, "VexorGrid_3.vxf", text (""), "The update file is corrupted" },
+        { "VexorGrid.json", {}, "VexorGrid_3.vxf", text ("OTHER-FW 3\nabcdef"), "The update file is corrupted" },
+        { "VexorGrid.json", {}, "VexorGrid_3.vxf", text (vexorLine), "The update file is corrupted" },
+        { "VexorGrid.json", {}, "VexorGrid_3.vxf",
+          text (vexorLine + juce::String::repeatedString ("a", (int) VexorFWUpdater::kMaxFirmwareSize + 1)), "Firmware file too large" },
+    };
+    for (const auto& c : cases)
+    {
+        RunRig r (c.definition, 0, c.edit);
+        const auto file = r.temp.folder.getChildFile (c.name);
+        c.write (file);
+        ASSERT_TRUE (file.create()); // an empty file is written as none
+        SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (file.getSize()) + " bytes, " + c.refusal);
+
+        // The updater's own words for this file.
+        std::unique_ptr<IFWUpdater> updater (r.driver->CreateBurner());
+        ASSERT_TRUE (updater->SetFile (file));
+        const auto refusal = updater->CheckFirmware();
+        ASSERT_TRUE (refusal.failed());
+        EXPECT_TRUE (refusal.getErrorMessage().startsWith (c.refusal)) << refusal.getErrorMessage();
+
+        r.dialogs->AnswerNextFiles ({ file });
+        r.ConfirmNext (false);
+        r.Run();
+
+        const auto errors = r.Errors();
+        ASSERT_EQ (errors.size(), 1u);
+        EXPECT_EQ (errors[0].title, "Firmware Update Error");
+        EXPECT_EQ (errors[0].message, UpdaterRunner::kRefusedFilePrefix + refusal.getErrorMessage());
+        EXPECT_TRUE (r.Questions().empty());
+        EXPECT_EQ (r.dialogs->Count (ScriptedDialogs::Kind::progress), 0);
+        // Not even the identity request of opening the device's ports.
+        ASSERT_TRUE (r.burn.rig.device->WaitUntilIdle (5000));
+        EXPECT_TRUE (r.burn.rig.device->GetReceived().empty());
         EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
     }
 }

@@ -83,6 +83,14 @@ juce::Result HuaxinFWUpdater::LoadFirmware()
     return juce::Result::ok();
 }
 
+juce::Result HuaxinFWUpdater::CheckFirmware()
+{
+    const auto loaded = LoadFirmware();
+    std::vector<char>().swap (packed);
+    packedLength = 0;
+    return loaded;
+}
+
 juce::Result HuaxinFWUpdater::Burn()
 {
     Progress (0.0);

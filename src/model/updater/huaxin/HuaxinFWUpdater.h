@@ -25,6 +25,8 @@ public:
     static constexpr juce::int64 kMaxFileSize = 16 * 1024 * 1024;
 
     juce::Result Burn() override;
+    /** Packs the firmware as the burn does and drops the packed image again. */
+    juce::Result CheckFirmware() override;
     void HandleMidiMessage (const juce::MidiMessage& message) override;
 
     /** Sets the file and packs it into `packed`; its length is kept in `packedLength`. */

@@ -86,10 +86,8 @@ std::vector<juce::MidiMessage> MIDIPlusFWUpdater::BuildChunks (const std::uint8_
     return chunks;
 }
 
-juce::Result MIDIPlusFWUpdater::Burn()
+juce::Result MIDIPlusFWUpdater::LoadImage (std::vector<std::uint8_t>& image, size_t& end)
 {
-    Progress (0.0);
-
     const auto size = GetFirmwareSize();
     if (size <= 0)
         return juce::Result::fail ("Firmware file empty");
@@ -103,11 +101,26 @@ juce::Result MIDIPlusFWUpdater::Burn()
     if (stream->read (text.data(), (int) size) != (int) size)
         return juce::Result::fail ("File read error");
 
-    const auto image = Decode (text.data(), text.size());
+    image = Decode (text.data(), text.size());
+    return CheckRecords (image, end);
+}
+
+juce::Result MIDIPlusFWUpdater::CheckFirmware()
+{
+    std::vector<std::uint8_t> image;
     size_t end = 0;
-    const auto checked = CheckRecords (image, end);
-    if (checked.failed())
-        return checked;
+    return LoadImage (image, end);
+}
+
+juce::Result MIDIPlusFWUpdater::Burn()
+{
+    Progress (0.0);
+
+    std::vector<std::uint8_t> image;
+    size_t end = 0;
+    const auto loaded = LoadImage (image, end);
+    if (loaded.failed())
+        return loaded;
 
     TNV_LOG ("midi", LogDebug, "wait for ack start");
     ack.Reset();

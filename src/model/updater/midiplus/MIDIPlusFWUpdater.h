@@ -41,6 +41,8 @@ public:
     MIDIPlusFWUpdater (const unsigned char* productKey, int productKeySize);
 
     juce::Result Burn() override;
+    /** Reads, decodes and checks every record as the burn does. */
+    juce::Result CheckFirmware() override;
     void HandleMidiMessage (const juce::MidiMessage& message) override;
     int WaitForAck (int n);
 
@@ -57,6 +59,9 @@ public:
     static std::vector<juce::MidiMessage> BuildChunks (const std::uint8_t* record, size_t size);
 
 private:
+    /** Reads and decodes the firmware and checks its records; `end` as CheckRecords gives it. */
+    juce::Result LoadImage (std::vector<std::uint8_t>& image, size_t& end);
+
     const unsigned char* productKey;
     int productKeySize;
     PolledAck ack;

@@ -18,7 +18,7 @@ VexorFWUpdater::VexorFWUpdater (const juce::String& line)
 
 VexorFWUpdater::~VexorFWUpdater() = default;
 
-juce::Result VexorFWUpdater::Burn()
+juce::Result VexorFWUpdater::WithCheckedFirmware (const std::function<juce::Result (juce::InputStream&)>& use)
 {
     const auto opened = OpenFirmware();
     if (opened == nullptr)
@@ -30,7 +30,24 @@ juce::Result VexorFWUpdater::Burn()
     const auto line = input.readNextLine();
     if (! line.startsWith (firstLine))
         return juce::Result::fail (kCorrupted);
-    return StartUpdate (&input);
+
+    const auto firmwareSize = input.getTotalLength() - input.getPosition();
+    if (firmwareSize <= 0)
+        return juce::Result::fail (kCorrupted);
+    if (firmwareSize > kMaxFirmwareSize)
+        return juce::Result::fail ("Firmware file too large (at most " + juce::String (kMaxFirmwareSize)
+                                   + " bytes after the first line)");
+    return use (input);
+}
+
+juce::Result VexorFWUpdater::CheckFirmware()
+{
+    return WithCheckedFirmware ([] (juce::InputStream&) { return juce::Result::ok(); });
+}
+
+juce::Result VexorFWUpdater::Burn()
+{
+    return WithCheckedFirmware ([this] (juce::InputStream& input) { return StartUpdate (&input); });
 }
 
 juce::Result VexorFWUpdater::StartUpdate (juce::InputStream* input)

@@ -3,6 +3,7 @@
 #include "model/updater/FWUpdaterBase.h"
 #include "model/protocol/SysexData.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +24,10 @@ public:
     static constexpr int kSilentWaits = 30;
     /** The firmware is read through a buffer of this size (or the file's, when smaller). */
     static constexpr int kReadBufferSize = 4096;
+    /** The most firmware bytes (after the first line) a file may hold: more than any Vexor
+        device's program memory. A larger file is no firmware of theirs, and would keep the
+        device in its boot loader for hours. */
+    static constexpr juce::int64 kMaxFirmwareSize = 1024 * 1024;
 
     static constexpr juce::uint8 kCommandStart = 1, kCommandEnd = 2, kCommandChunk = 3, kCommandAck = 4;
 
@@ -30,6 +35,8 @@ public:
     ~VexorFWUpdater() override;
 
     juce::Result Burn() override;
+    /** Checks the first line and the size of what follows it as the burn does. */
+    juce::Result CheckFirmware() override;
     void HandleMidiMessage (const juce::MidiMessage& message) override;
 
     juce::Result StartUpdate (juce::InputStream* stream);
@@ -41,6 +48,10 @@ public:
     static int ReadAcknowledgement (const juce::MidiMessage& message, const SysexData::Ids& ids, int expectedCounter);
 
 private:
+    /** Opens the firmware, reads its first line and checks it and the size of what follows;
+        when all is well, hands the stream (positioned after the first line) to `use`. */
+    juce::Result WithCheckedFirmware (const std::function<juce::Result (juce::InputStream&)>& use);
+
     /** Acts on the acknowledgement just taken; a failure ends the burn. */
     juce::Result HandleAck (juce::uint8 status);
     juce::Result SendNextPacket();

@@ -46,11 +46,8 @@ int WorldeFWUpdater::WaitForAck (int n)
     return ack.WaitForValue (n, [this] { return ShouldStop(); });
 }
 
-juce::Result WorldeFWUpdater::Burn()
+juce::Result WorldeFWUpdater::LoadImage (juce::HeapBlock<std::uint8_t>& image, int& pages)
 {
-    Progress (0.0);
-
-    // The whole file is read and checked before the boot loader hears anything.
     const auto size = GetFirmwareSize();
     if (size <= 0)
         return juce::Result::fail ("Firmware file empty");
@@ -62,13 +59,33 @@ juce::Result WorldeFWUpdater::Burn()
     if (stream == nullptr)
         return juce::Result::fail ("File open error");
 
-    const int pages = PageCount (size);
+    pages = PageCount (size);
     // The file, then FF up to the end of its last page (filling only what the file leaves).
     const auto imageSize = (size_t) pages * kPageSize;
-    juce::HeapBlock<std::uint8_t> image (imageSize);
+    image.malloc (imageSize);
     if (stream->read (image.get(), (int) size) != (int) size)
         return juce::Result::fail ("File read error");
     std::fill (image.get() + size, image.get() + imageSize, (std::uint8_t) 0xff);
+    return juce::Result::ok();
+}
+
+juce::Result WorldeFWUpdater::CheckFirmware()
+{
+    juce::HeapBlock<std::uint8_t> image;
+    int pages = 0;
+    return LoadImage (image, pages);
+}
+
+juce::Result WorldeFWUpdater::Burn()
+{
+    Progress (0.0);
+
+    // The whole file is read and checked before the boot loader hears anything.
+    juce::HeapBlock<std::uint8_t> image;
+    int pages = 0;
+    const auto loaded = LoadImage (image, pages);
+    if (loaded.failed())
+        return loaded;
 
     int hello = 0;
     for (int attempt = 0; attempt < kHelloTries && hello == 0; ++attempt)

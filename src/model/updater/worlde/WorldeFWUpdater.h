@@ -24,6 +24,8 @@ public:
     static constexpr int kHelloTries = 10;
 
     juce::Result Burn() override;
+    /** Reads the file as the burn does: empty, too large or unreadable files are refused. */
+    juce::Result CheckFirmware() override;
     void HandleMidiMessage (const juce::MidiMessage& message) override;
 
     /** The two hello note-ons on that channel. */
@@ -38,6 +40,9 @@ public:
     static int PageCount (juce::int64 size) { return (int) ((size + kPageSize - 1) / kPageSize); }
 
 private:
+    /** The firmware followed by FF up to the end of its last page, and the number of pages. */
+    juce::Result LoadImage (juce::HeapBlock<std::uint8_t>& image, int& pages);
+
     /** Forgets the last answer and sets the note the next one must carry (-1: 0 to 7). */
     void ResetAck (int note);
 
