@@ -17,6 +17,9 @@
 
 namespace tnv
 {
+// Every store id must stay below every recall id: the device model refuses larger counts.
+static_assert (kStoreToMemory + Device::kMaxMemories < kRecallFromMemory, "store and recall ids would collide");
+
 namespace
 {
     constexpr int kDeleteYes = 3;

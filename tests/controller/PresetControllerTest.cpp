@@ -513,6 +513,26 @@ TEST_F (PresetControllerTest, RecallIntoANewTemplateNamesItByTimeAndNeverReplace
     ASSERT_TRUE (PumpUntil ([] { return Value() == 77 && ! Editor::GetInstance()->IsModified(); }));
 }
 
+TEST_F (PresetControllerTest, TheMostMemoriesKeepStoreAndRecallCommandsApart)
+{
+    ASSERT_TRUE (LoadDevice (Device::kMaxMemories, "\"store\", \"recall\"").wasOk());
+    Device::GetInstance()->SetConnected (true, 1);   // a load starts disconnected
+    Start (1, 0);
+
+    EXPECT_TRUE (Invoke (kStoreToMemory + Device::kMaxMemories));
+    EXPECT_TRUE (Invoke (kRecallFromMemory));
+    EXPECT_TRUE (Invoke (kRecallFromMemory + Device::kMaxMemories));
+    ASSERT_EQ (transfers.calls.size(), 3u);
+    EXPECT_EQ (transfers.calls[0], "store 99 value 10");
+    EXPECT_EQ (transfers.calls[1], "recall 0") << "the working memory is read, never written";
+    EXPECT_EQ (transfers.calls[2], "recall 99");
+
+    // One more memory and recall 0 would share its id with store 100: such a device is refused.
+    const auto refused = LoadDevice (Device::kMaxMemories + 1, "\"store\", \"recall\"");
+    EXPECT_TRUE (refused.failed());
+    EXPECT_EQ (Device::GetInstance()->GetNumMemories(), Device::kMaxMemories);
+}
+
 TEST_F (PresetControllerTest, FewerMemoriesRemoveTheStaleMemoryCommands)
 {
     Start (1, 0);
