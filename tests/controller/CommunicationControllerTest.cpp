@@ -238,6 +238,44 @@ TEST_F (CommunicationControllerTest, MessagesFlashTheLightsAndReachTheConsole)
         << "the lights go dark after their 250 ms";
 }
 
+/** The lists keep their keys after a transfer: whatever had the keyboard focus before has it
+    again afterwards. The window shares the display with other test processes, which may take
+    the focus meanwhile: such a round runs again. */
+TEST_F (CommunicationControllerTest, TheKeyboardFocusGoesBackWhereItWasAfterATransfer)
+{
+    juce::Component list;
+    list.setWantsKeyboardFocus (true);
+    content.addAndMakeVisible (list);
+    list.setBounds (300, 0, 200, 300);
+    content.setVisible (true);
+    content.addToDesktop (0);
+
+    const struct { const char* name; bool recall; int memory; } cases[] = {
+        { "send", false, 0 }, { "store", false, 2 }, { "read", true, 0 }, { "recall", true, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        bool checked = false;
+        for (int attempt = 0; attempt < 8 && ! checked; ++attempt)
+        {
+            content.toFront (true);
+            list.grabKeyboardFocus();
+            if (! tnv::test::SimProtocolRig::PumpUntil ([&] { return list.hasKeyboardFocus (false); }, 2000))
+                continue;
+
+            const auto result = c.recall ? controller.Recall (c.memory) : controller.Store (c.memory);
+            ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
+            if (! juce::Process::isForegroundProcess())
+                continue;   // another window took the focus during the transfer
+
+            EXPECT_TRUE (list.hasKeyboardFocus (false)) << c.name;
+            checked = true;
+        }
+        EXPECT_TRUE (checked) << c.name << ": the window never kept the focus";
+    }
+    content.removeFromDesktop();
+}
+
 TEST_F (CommunicationControllerTest, ConsoleCommandsFollowTheConsole)
 {
     auto infoOf = [&] (int id)
