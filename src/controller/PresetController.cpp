@@ -386,7 +386,15 @@ juce::Result PresetController::CreateNewTemplateAndRecall (int memory)
     }
 
     if (! templ.Save (TheEditor().GetValueMap()))
+    {
+        // The recalled values are nowhere but in the editor: they stay marked modified, under
+        // the title and selection they came into, so that the user is asked before they go.
         ShowSaveFailure (templ);
+        TheEditor().SetModified (true, false);
+        UpdateTemplateRows();
+        UpdateFieldViews();
+        return result;
+    }
 
     TheEditor().SetModified (false, false);
     TheEditor().ChangeTitle (name);

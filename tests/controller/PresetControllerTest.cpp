@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,10 +32,13 @@ namespace
         {
             calls.push_back ("recall " + std::to_string (memory));
             Editor::GetInstance()->SetValue (1, 1, false, recallValue);   // a failed read keeps what arrived
+            if (duringRecall)
+                duringRecall();
             return recallResult;
         }
 
         std::vector<std::string> calls;
+        std::function<void()> duringRecall;
         juce::Result recallResult = juce::Result::ok();
         int recallValue = 77;
     };
@@ -531,6 +535,34 @@ TEST_F (PresetControllerTest, TheMostMemoriesKeepStoreAndRecallCommandsApart)
     const auto refused = LoadDevice (Device::kMaxMemories + 1, "\"store\", \"recall\"");
     EXPECT_TRUE (refused.failed());
     EXPECT_EQ (Device::GetInstance()->GetNumMemories(), Device::kMaxMemories);
+}
+
+TEST_F (PresetControllerTest, RecalledValuesWhoseTemplateCannotBeWrittenStayModified)
+{
+    Start (1, 1);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), "U0");
+    controller->SetClock ([] { return juce::Time (2014, 2, 19, 10, 20, 30); });
+
+    // Something takes the new template's place while the memory is read.
+    const auto blocked = UserFolder().getChildFile ("Memory 3 2014_03_19 10.20.30.lib");
+    transfers.duringRecall = [&] { blocked.createDirectory(); };
+    EXPECT_TRUE (Invoke (kRecallFromMemory + 3));
+
+    ASSERT_EQ (Errors().size(), 1u);
+    EXPECT_TRUE (Errors()[0].startsWith ("Template save failed.|Couldn't write file "));
+    EXPECT_EQ (Value(), 77);
+    EXPECT_TRUE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "U0") << "no title of a file that was not written";
+    EXPECT_EQ (SelectedName(), "U0");
+    EXPECT_FALSE (RenameEditorOpen());
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("U0.lib")), 20);
+
+    // The recalled values are not dropped without the question.
+    AnswerUnsaved ({ 0 });
+    List().SetSelectedId (0, false, false);
+    EXPECT_EQ (Unsaved().size(), 1u);
+    EXPECT_EQ (Value(), 77);
 }
 
 TEST_F (PresetControllerTest, FewerMemoriesRemoveTheStaleMemoryCommands)
