@@ -151,6 +151,9 @@ juce::Result CommunicationController::RunTransfer (int n, bool recall)
             result = protocol->SetAll();
             if (result.wasOk() && n > 0)
                 result = protocol->Store (n);
+            // Set messages await no answer: a device that takes part must still answer something.
+            if (result.wasOk())
+                result = protocol->ConfirmTransfer();
             if (result.wasOk() && statusBar != nullptr)
                 statusBar->SetText (n > 0 ? "Configuration stored to memory " + juce::String (n) + "."
                                           : "Configuration sent to device.");
