@@ -61,7 +61,7 @@ class MainController::FieldAdapter : public FieldLink
 {
 public:
     explicit FieldAdapter (FieldController& f) : fields (f) {}
-    void SyncAllRemainingItems() override { fields.SyncAllRemainingItems(); }
+    void FinishPendingItems() override { fields.FinishPendingItems(); }
     void SetGlobalFieldContent() override { fields.SetGlobalFieldContent(); }
     void UpdateViewContent() override { fields.UpdateViewContent(); }
 
@@ -144,7 +144,7 @@ void MainController::Detach()
 void MainController::SendPendingEdits()
 {
     if (fieldController != nullptr && Device::GetInstance()->IsSync())
-        fieldController->SyncAllRemainingItems();
+        fieldController->FinishPendingItems();
 }
 
 bool MainController::deviceHasProtocol()
@@ -244,7 +244,7 @@ void MainController::ChangeSync()
         || (presetController != nullptr && ! presetController->CheckModifiedAndShowAlert (false, false)))
     {
         if (fieldController != nullptr)
-            fieldController->SyncAllRemainingItems();
+            fieldController->FinishPendingItems();
         midi->CloseDevice();
     }
     else if (! deviceHasProtocol())
