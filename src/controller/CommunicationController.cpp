@@ -86,14 +86,37 @@ void CommunicationController::SetMainWindow (juce::DocumentWindow* window)
 void CommunicationController::SetComponentsEnabled (bool enabled)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    // Disabling the component that has the keyboard focus takes the focus away for good: it
+    // is remembered here and given back when the transfer is over.
+    if (! enabled && ! componentsDisabled)
+        focusBeforeTransfer = juce::Component::getCurrentlyFocusedComponent();
+    componentsDisabled = ! enabled;
+
     if (mainComponent != nullptr)
         for (auto* child : mainComponent->getChildren())
             child->setEnabled (enabled);
     if (statusBar != nullptr)
         statusBar->setEnabled (true);
 
+    if (enabled)
+        RestoreFocus();
+
     // Menus, keys and buttons outside the content must not re-enter a running transfer either.
     Commands::GetInstance()->SetTransferRunning (! enabled);
+}
+
+void CommunicationController::RestoreFocus()
+{
+    auto* previous = focusBeforeTransfer.getComponent();
+    focusBeforeTransfer = nullptr;
+    if (previous == nullptr || ! previous->isShowing() || ! previous->isEnabled())
+        return;
+
+    // Only while nothing else took the focus meanwhile, and never from another program.
+    auto* now = juce::Component::getCurrentlyFocusedComponent();
+    const bool focusLeftIdle = now == nullptr || now == previous || now->isParentOf (previous);
+    if (focusLeftIdle && juce::Process::isForegroundProcess())
+        previous->grabKeyboardFocus();
 }
 
 juce::Result CommunicationController::RunTransfer (int n, bool recall)
@@ -134,6 +157,9 @@ juce::Result CommunicationController::RunTransfer (int n, bool recall)
             result = protocol->SetAll();
             if (result.wasOk() && n > 0)
                 result = protocol->Store (n);
+            // Set messages await no answer: a device that takes part must still answer something.
+            if (result.wasOk())
+                result = protocol->ConfirmTransfer();
             if (result.wasOk() && statusBar != nullptr)
                 statusBar->SetText (n > 0 ? "Configuration stored to memory " + juce::String (n) + "."
                                           : "Configuration sent to device.");

@@ -38,7 +38,8 @@ public:
         Shows its errors; the result tells the caller whether it worked. */
     juce::Result Store (int n) override;
 
-    /** Enables or disables every child of the main content component; the status bar stays enabled. */
+    /** Enables or disables every child of the main content component; the status bar stays
+        enabled. Enabling gives the keyboard focus back to the component that had it before. */
     void SetComponentsEnabled (bool enabled);
 
     void ClearConsole();
@@ -61,12 +62,17 @@ private:
     juce::Result RunTransfer (int n, bool recall);
     void timerCallback() override;
     void FinishProgress();
+    /** Gives the keyboard focus back to the component that had it before the transfer. */
+    void RestoreFocus();
 
     juce::DocumentWindow* mainWindow = nullptr;
     juce::Component* mainComponent = nullptr;
     StatusBar* statusBar = nullptr;
     DevicePanel* devicePanel = nullptr;
     MidiConsole* console = nullptr;
+
+    bool componentsDisabled = false;
+    juce::Component::SafePointer<juce::Component> focusBeforeTransfer;
 
     double shownProgress = 0.0;
     const double* protocolProgress = nullptr;

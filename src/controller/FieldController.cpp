@@ -1,6 +1,8 @@
 #include "controller/FieldController.h"
 #include "CThreadCheck.h"
 
+#include "CLog.h"
+
 #include "model/Commands.h"
 #include "model/Device.h"
 #include "model/Editor.h"
@@ -48,6 +50,9 @@ void FieldController::SetPresetController (PresetController* controller)
 void FieldController::SetGlobalFieldContent()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    // A new definition was loaded: items left pending by a failed send are gone with the old one.
+    if (! IsSending())
+        pendingItems.clear();
     ResetItemFieldContent();
     if (globalFieldGroup != nullptr)
         globalFieldGroup->SetContent();
@@ -126,15 +131,18 @@ void FieldController::concludeSetValue (Item*& item, Field*& field, int value)
     UpdateViewContent();
 
     if (! wasModified && editor->IsModified())
-    {
-#if TANDREL_HAS_PRESET_CONTROLLER
-        if (presetController != nullptr)
-            presetController->UpdateViewContent();
-#endif
-        Commands::GetInstance()->commandStatusChanged();
-    }
+        NoteNowModified();
 
     SyncItemField (item, field);
+}
+
+void FieldController::NoteNowModified()
+{
+#if TANDREL_HAS_PRESET_CONTROLLER
+    if (presetController != nullptr)
+        presetController->UpdateViewContent();
+#endif
+    Commands::GetInstance()->commandStatusChanged();
 }
 
 IProtocol* FieldController::GetProtocol() const
@@ -171,9 +179,31 @@ void FieldController::SyncAllRemainingItems()
     stopTimer();
     // A send pumps the message loop, which can deliver the timer again: the flush already
     // running sends whatever was queued meanwhile.
-    if (flushing)
+    if (IsSending())
         return;
-    const juce::ScopedValueSetter<bool> running (flushing, true);
+    SendPending();
+}
+
+bool FieldController::FinishPendingItems()
+{
+    stopTimer();
+    if (IsSending())
+    {
+        // The ports close when this returns: the items of the running flushes go again, whole
+        // and first, and those flushes stop once their own send returns.
+        for (auto it = inFlight.rbegin(); it != inFlight.rend(); ++it)
+        {
+            pendingItems.erase (std::remove (pendingItems.begin(), pendingItems.end(), *it), pendingItems.end());
+            pendingItems.push_front (*it);
+        }
+        ++takeovers;
+    }
+    return SendPending();
+}
+
+bool FieldController::SendPending()
+{
+    const int generation = takeovers;
 
     while (! pendingItems.empty())
     {
@@ -181,13 +211,44 @@ void FieldController::SyncAllRemainingItems()
         // again and its last value is not lost.
         auto* item = pendingItems.front();
         pendingItems.pop_front();
+
+        auto result = juce::Result::ok();
+        inFlight.push_back (item);
         if (auto* protocol = GetProtocol())
         {
             protocol->UpdateMidiMessage (item);
-            protocol->SetItem (item);
+            result = protocol->SetItem (item);
+        }
+        inFlight.pop_back();
+
+        // A flush started during the send did the rest (its ports may be closed by now).
+        if (takeovers != generation)
+            return true;
+
+        if (result.failed())
+        {
+            KeepPending (item, result);
+            return false;
         }
     }
-    stopTimer();
+    return true;
+}
+
+void FieldController::KeepPending (Item* item, const juce::Result& failure)
+{
+    if (std::find (pendingItems.begin(), pendingItems.end(), item) == pendingItems.end())
+        pendingItems.push_front (item);
+
+    TNV_LOG ("midi", LogWarning, "The values of item ", item->GetId(), " were not sent: ",
+             failure.getErrorMessage(), " They stay pending.");
+
+    // The device differs from the editor: the template must not pass for saved.
+    auto* editor = Editor::GetInstance();
+    if (! editor->IsModified())
+    {
+        editor->SetModified (true, false);
+        NoteNowModified();
+    }
 }
 
 void FieldController::timerCallback()

@@ -62,7 +62,7 @@ class MainController::FieldAdapter : public FieldLink
 {
 public:
     explicit FieldAdapter (FieldController& f) : fields (f) {}
-    void SyncAllRemainingItems() override { fields.SyncAllRemainingItems(); }
+    void FinishPendingItems() override { fields.FinishPendingItems(); }
     void SetGlobalFieldContent() override { fields.SetGlobalFieldContent(); }
     void UpdateViewContent() override { fields.UpdateViewContent(); }
 
@@ -153,7 +153,7 @@ void MainController::SendPendingEdits()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     if (fieldController != nullptr && Device::GetInstance()->IsSync())
-        fieldController->SyncAllRemainingItems();
+        fieldController->FinishPendingItems();
 }
 
 bool MainController::deviceHasProtocol()
@@ -255,7 +255,7 @@ void MainController::ChangeSync()
         || (presetController != nullptr && ! presetController->CheckModifiedAndShowAlert (false, false)))
     {
         if (fieldController != nullptr)
-            fieldController->SyncAllRemainingItems();
+            fieldController->FinishPendingItems();
         midi->CloseDevice();
     }
     else if (! deviceHasProtocol())

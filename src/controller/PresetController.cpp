@@ -19,6 +19,9 @@
 
 namespace tnv
 {
+// Every store id must stay below every recall id: the device model refuses larger counts.
+static_assert (kStoreToMemory + Device::kMaxMemories < kRecallFromMemory, "store and recall ids would collide");
+
 namespace
 {
     constexpr int kDeleteYes = 3;
@@ -411,7 +414,15 @@ juce::Result PresetController::CreateNewTemplateAndRecall (int memory)
     }
 
     if (! templ.Save (TheEditor().GetValueMap()))
+    {
+        // The recalled values are nowhere but in the editor: they stay marked modified, under
+        // the title and selection they came into, so that the user is asked before they go.
         ShowSaveFailure (templ);
+        TheEditor().SetModified (true, false);
+        UpdateTemplateRows();
+        UpdateFieldViews();
+        return result;
+    }
 
     TheEditor().SetModified (false, false);
     TheEditor().ChangeTitle (name);

@@ -56,7 +56,8 @@ public:
     bool SaveAs (juce::String proposedName);
     /** Copies a template file to a place the user chooses. */
     void Export (const juce::File& source);
-    /** Reads memory n into a new user template. */
+    /** Reads memory n into a new user template. When that template cannot be written, the
+        values stay in the editor, marked modified, under the title they came into. */
     juce::Result CreateNewTemplateAndRecall (int memory);
 
     const juce::File& GetLastBrowseDirectory() const { return lastBrowseDirectory; }

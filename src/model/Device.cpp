@@ -208,6 +208,15 @@ Device::Alternative::Alternative (const juce::var& record)
 }
 
 //==============================================================================
+juce::Result Device::CheckNumMemories (const juce::var& memories)
+{
+    const int count = JR::VarToInt (memories);
+    if (count >= 0 && count <= kMaxMemories)
+        return juce::Result::ok();
+    return juce::Result::fail ("The device definition declares " + JR::VarToString (memories)
+                               + " memories; a device can have 0 to " + juce::String (kMaxMemories) + ".");
+}
+
 juce::Result Device::SetDevice (const juce::String& mainFileName)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
@@ -274,6 +283,11 @@ juce::Result Device::SetDeviceFromText (const juce::String& mainFileName, const 
     {
         TNV_LOG ("description", LogError, mainFile.getFileName(), " has an invalid name: ", newName);
         return juce::Result::fail (kDefinitionBadName);
+    }
+    if (const auto memories = CheckNumMemories (JR::GetProperty (main, "memories")); memories.failed())
+    {
+        TNV_LOG ("description", LogError, mainFile.getFileName(), ": ", memories.getErrorMessage());
+        return memories;
     }
     const juce::String newImagePath = JR::VarToString (JR::GetProperty (main, "imagePath"));
     if (! IsPlainName (newImagePath))

@@ -97,12 +97,22 @@ public:
     static Device* GetInstance();
     static void DeleteInstance();
 
+    /** The most stored memories a definition may declare. Memory n is stored by command
+        kStoreToMemory + n and recalled by kRecallFromMemory + n (Commands.h), so memories 0 to
+        99 are all the numbering can hold without a store and a recall sharing an id. */
+    static constexpr int kMaxMemories = 99;
+
+    /** Checks a definition's "memories" value (as JsonReader reads it): fails, saying why, when
+        it is negative or above kMaxMemories. */
+    static juce::Result CheckNumMemories (const juce::var& memories);
+
     ~Device();
     Device (const Device&) = delete;
     Device& operator= (const Device&) = delete;
 
     /** Loads the definition whose main file has this name in the resource folder. On failure
-        (missing or unreadable main file, JSON error, unsafe name or picture path) the model
+        (missing or unreadable main file, JSON error, unsafe name or picture path, a number of
+        memories outside 0 to kMaxMemories) the model
         keeps everything it held and the failure text says why. A load that goes ahead closes
         the MIDI ports first (the device is opened again afterwards by whoever needs it). */
     juce::Result SetDevice (const juce::String& fileName);

@@ -3,6 +3,7 @@
 
 #include "CProcessInstance.h"
 
+#include "model/Device.h"
 #include "model/JsonReader.h"
 #include "model/TextFile.h"
 #include "CLog.h"
@@ -137,9 +138,16 @@ juce::Result DevicesInfo::ReadEntry (const juce::String& text, int id, const juc
 {
     juce::var definition;
     const auto parsed = JsonReader::Parse (text, definition);
-    if (parsed.wasOk())
-        entry = makeInfo (definition, id, fileName);
-    return parsed;
+    if (parsed.failed())
+        return parsed;
+
+    // A definition the device model refuses is not listed at all.
+    const auto memories = Device::CheckNumMemories (JsonReader::GetProperty (definition, "memories"));
+    if (memories.failed())
+        return memories;
+
+    entry = makeInfo (definition, id, fileName);
+    return juce::Result::ok();
 }
 
 std::vector<std::pair<juce::String, int>> DevicesInfo::GetConnected() const

@@ -72,7 +72,8 @@ public:
     Info* GetInfo (const juce::String& name);
 
     /** The entry the scan makes of one definition's main file text (the id-th file in name
-        order, named fileName); fails, leaving entry alone, when the text does not parse. */
+        order, named fileName); fails, leaving entry alone, when the text does not parse or
+        declares a number of memories the device model refuses (Device::CheckNumMemories). */
     static juce::Result ReadEntry (const juce::String& text, int id, const juce::String& fileName, Info& entry);
 
     /** Reads the connection fields of an entry of this catalogue under the lock. */

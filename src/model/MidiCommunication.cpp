@@ -240,9 +240,11 @@ bool MidiCommunication::SendMidiMessage (const juce::MidiMessage& message)
     if (! DeviceIsOpened())
         return false;
 
-    midiOutput->SendNow (message);
+    // The copy goes first: a quick device answers before SendNow returns, and the console
+    // must list the request above its answer.
     if (! burnMode)
         sendMessageNotification (message, false);
+    midiOutput->SendNow (message);
     Pacing::Get().PauseAfterSend();
     return true;
 }

@@ -73,7 +73,7 @@ public:
     /** True when both ports are open. */
     bool DeviceIsOpened() const;
 
-    /** Sends the message at once, posts a copy to the listeners (except in burn mode) and then
+    /** Posts a copy to the listeners (except in burn mode), sends the message at once and then
         pauses 2 ms on the calling thread. Nothing unless both ports are open. Returns whether
         the message went out. */
     bool SendMidiMessage (const juce::MidiMessage& message);

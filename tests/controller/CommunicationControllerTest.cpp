@@ -1,4 +1,5 @@
 #include "controller/CommunicationController.h"
+#include "definition/Errors.h"
 #include "model/Commands.h"
 #include "model/Editor.h"
 #include "sim/SimOrvalenV2Behaviour.h"
@@ -11,6 +12,8 @@
 #include "view/console/MidiConsole.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TANDREL_THREADED_SUITE (CommunicationControllerTest);
 TANDREL_THREADED_SUITE (CommunicationControllerVexorTest);
@@ -42,7 +45,9 @@ struct NoListener : juce::ComboBox::Listener, juce::ActionListener
 class CommunicationControllerTest : public ::testing::Test
 {
 protected:
-    explicit CommunicationControllerTest (const juce::String& definition = "Quarry8.json") : rig (definition)
+    explicit CommunicationControllerTest (const juce::String& definition = "Quarry8.json",
+                                          const tnv::test::SimProtocolRig::DefinitionEdit& edit = {})
+        : rig (definition, edit)
     {
         content.addAndMakeVisible (other);
         content.addAndMakeVisible (panel);
@@ -100,6 +105,25 @@ class CommunicationControllerVexorTest : public CommunicationControllerTest
 {
 protected:
     CommunicationControllerVexorTest() : CommunicationControllerTest ("VexorGrid.json") {}
+};
+
+/** A Quarry 8 cut down to its first control (nine values, three of them read in bulk), so that
+    a device that leaves every request unanswered costs little time. */
+class CommunicationControllerSmallTest : public CommunicationControllerTest
+{
+protected:
+    CommunicationControllerSmallTest()
+        : CommunicationControllerTest ("Quarry8.json", [] (juce::DynamicObject& definition)
+          {
+              auto controls = definition.getProperty ("controls");
+              definition.setProperty ("controls", juce::Array<juce::var> { controls[0] });
+              definition.setProperty ("globalFields", juce::Array<juce::var>());
+          })
+    {
+    }
+
+    /** The device answers the identity request and nothing else. */
+    void Silence() { rig.device->ClearBehaviours(); }
 };
 } // namespace
 
@@ -173,6 +197,52 @@ TEST_F (CommunicationControllerTest, FailedReadKeepsItsStatusAndReportsTheError)
     EXPECT_TRUE (other.isEnabled());
 }
 
+/** A device that leaves one value unanswered still counts as read (that value keeps what the
+    editor had), but one that answers the identity request and none of the value requests has
+    neither a read nor a send reported done. */
+TEST_F (CommunicationControllerSmallTest, ADeviceThatAnswersNoRequestFailsTheTransfer)
+{
+    ASSERT_TRUE (rig.loadResult.wasOk());
+    auto* behaviour = rig.BehaviourAs<sim::SimOrvalenBehaviour>();
+    ASSERT_NE (behaviour, nullptr);
+    const auto values = Editor::GetInstance()->GetValueIds();
+    const auto& bulk = rig.model->GetBulk().paramIds;
+    const auto single = std::find_if (values.begin(), values.end(), [&] (const auto& v) { return bulk.count (v.paramId) == 0; });
+    ASSERT_NE (single, values.end());
+    behaviour->SetSilentValue (single->id, single->paramId, true);
+
+    const auto read = controller.Recall (0);
+    EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
+    EXPECT_EQ (statusBar.GetText(), "Device configuration recalled.");
+    EXPECT_TRUE (controller.Store (1).wasOk());
+    EXPECT_EQ (dialogs->Count (ScriptedDialogs::Kind::error), 0);
+
+    Silence();
+
+    const struct { bool recall; int memory; const char* success; } cases[] = {
+        { true, 0, "Device configuration recalled." },
+        { true, 2, "Memory 2 recalled." },
+        { false, 0, "Configuration sent to device." },
+        { false, 3, "Configuration stored to memory 3." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = dialogs->GetCalls (ScriptedDialogs::Kind::error).size();
+        statusBar.SetText ({});
+        const auto result = c.recall ? controller.Recall (c.memory) : controller.Store (c.memory);
+
+        EXPECT_TRUE (result.failed()) << c.success;
+        EXPECT_EQ (result.getErrorMessage(), juce::String (kTransferInterrupted)) << c.success;
+        const auto errors = dialogs->GetCalls (ScriptedDialogs::Kind::error);
+        ASSERT_EQ (errors.size(), before + 1) << c.success;
+        EXPECT_EQ (errors.back().title, "Error");
+        EXPECT_EQ (errors.back().message, juce::String (kTransferInterrupted));
+        EXPECT_NE (statusBar.GetText(), c.success);
+        EXPECT_TRUE (other.isEnabled());
+        EXPECT_FALSE (rig.midi->DeviceIsOpened());
+    }
+}
+
 TEST_F (CommunicationControllerTest, EverythingButTheConsoleIsInactiveDuringATransfer)
 {
     bool sampled = false;
@@ -241,6 +311,44 @@ TEST_F (CommunicationControllerTest, MessagesFlashTheLightsAndReachTheConsole)
     EXPECT_TRUE (tnv::test::SimProtocolRig::PumpUntil ([&] { return ! panel.IsLit (DevicePanel::midiInTimer)
                                                                     && ! panel.IsLit (DevicePanel::midiOutTimer); }))
         << "the lights go dark after their 250 ms";
+}
+
+/** The lists keep their keys after a transfer: whatever had the keyboard focus before has it
+    again afterwards. The window shares the display with other test processes, which may take
+    the focus meanwhile: such a round runs again. */
+TEST_F (CommunicationControllerTest, TheKeyboardFocusGoesBackWhereItWasAfterATransfer)
+{
+    juce::Component list;
+    list.setWantsKeyboardFocus (true);
+    content.addAndMakeVisible (list);
+    list.setBounds (300, 0, 200, 300);
+    content.setVisible (true);
+    content.addToDesktop (0);
+
+    const struct { const char* name; bool recall; int memory; } cases[] = {
+        { "send", false, 0 }, { "store", false, 2 }, { "read", true, 0 }, { "recall", true, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        bool checked = false;
+        for (int attempt = 0; attempt < 8 && ! checked; ++attempt)
+        {
+            content.toFront (true);
+            list.grabKeyboardFocus();
+            if (! tnv::test::SimProtocolRig::PumpUntil ([&] { return list.hasKeyboardFocus (false); }, 2000))
+                continue;
+
+            const auto result = c.recall ? controller.Recall (c.memory) : controller.Store (c.memory);
+            ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
+            if (! juce::Process::isForegroundProcess())
+                continue;   // another window took the focus during the transfer
+
+            EXPECT_TRUE (list.hasKeyboardFocus (false)) << c.name;
+            checked = true;
+        }
+        EXPECT_TRUE (checked) << c.name << ": the window never kept the focus";
+    }
+    content.removeFromDesktop();
 }
 
 TEST_F (CommunicationControllerTest, ConsoleCommandsFollowTheConsole)

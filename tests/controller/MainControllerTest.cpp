@@ -4,14 +4,21 @@
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
 #include "model/Editor.h"
+#include "model/Item.h"
+#include "model/ItemType.h"
 #include "model/MidiCommunication.h"
 #include "model/protocol/IProtocol.h"
+#include "sim/SimOrvalenBehaviour.h"
 #include "view/dialogs/WindowDialogs.h"
 
 #include "support/ModalProbe.h"
 #include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 TANDREL_THREADED_SUITE (MainController);
 TANDREL_THREADED_SUITE (MainControllerForceMode);
@@ -676,4 +683,110 @@ TEST (MainController, PendingEditsAreSentAtQuitOnlyInSync)
     rig.controller->SendPendingEdits();
     EXPECT_TRUE (rig.log.Has ("send pending"));
 }
+//==============================================================================
+/** The controllers (no views) in sync with a simulated Quarry 8, three items edited to values the
+    device does not have, and `during` run once while the field controller's flush is sending. */
+struct LiveSendRig
+{
+    explicit LiveSendRig (std::function<void()> duringSend) : during (std::move (duringSend)) {}
+
+    /** Syncs, edits items 1 to 3 and runs the flush the edit timer would run. */
+    void EditAndFlush()
+    {
+        rig.Choose ("Quarry 8");
+        ASSERT_TRUE (rig.SyncOn());
+        auto& fields = rig.controller->GetFields();
+        auto* editor = Editor::GetInstance();
+        for (int id : { 1, 2, 3 })
+        {
+            auto* item = Device::GetInstance()->GetItem (id);
+            ASSERT_NE (item, nullptr);
+            for (auto* field : item->GetItemType()->GetFields())
+            {
+                const int now = editor->GetValue (item, field);
+                const int value = now == field->GetMaxValue() ? field->GetMinValue() : field->GetMaxValue();
+                fields.concludeSetValue (item, field, value);
+            }
+            edited.push_back (item);
+        }
+        ASSERT_EQ (fields.GetPendingItems().size(), 3u);
+        if (markSaved)
+            editor->SetModified (false, true);
+
+        watcher.check = [&] { return fields.IsSending(); };
+        watcher.action = during;
+        watcher.startTimer (1);
+        fields.SyncAllRemainingItems();   // as the edit timer does
+        ASSERT_TRUE (ranDuringSend()) << "the send pumped the message loop";
+    }
+
+    /** True when the device holds every value of the edited items as the editor does. */
+    bool DeviceHoldsTheEdits() const
+    {
+        EXPECT_TRUE (plugged->WaitUntilIdle (5000));
+        auto* behaviour = dynamic_cast<sim::SimOrvalenBehaviour*> (plugged->GetBehaviours().front().get());
+        EXPECT_NE (behaviour, nullptr);
+        bool same = behaviour != nullptr;
+        for (auto* item : edited)
+            for (const auto& v : Editor::GetInstance()->GetItemValuesIds (item))
+                same = same && behaviour->GetValue (v.id, v.paramId) == Editor::GetInstance()->GetValue (v.id, v.paramId, false);
+        return same;
+    }
+
+    bool ranDuringSend() const { return watcher.action == nullptr; }
+
+    struct Watcher : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (action != nullptr && check())
+            {
+                stopTimer();
+                auto run = std::move (action);
+                action = nullptr;
+                run();
+            }
+        }
+        std::function<bool()> check;
+        std::function<void()> action;
+    };
+
+    MainControllerRig rig { {}, false };
+    std::shared_ptr<sim::SimulatedDevice> plugged = rig.Plug ("Quarry8.json", 0, true);
+    std::function<void()> during;
+    Watcher watcher;
+    std::vector<Item*> edited;
+    bool markSaved = false;
+};
+
+/** Sync turned off while the flush is sending: the flush is finished before the ports close. */
+TEST (MainController, SyncOffDuringALiveSendStillSendsEveryEdit)
+{
+    LiveSendRig live ([] {});
+    live.during = [&] { live.rig.controller->ChangeSync(); };
+    live.EditAndFlush();
+
+    EXPECT_FALSE (Device::GetInstance()->IsSync());
+    EXPECT_FALSE (MidiCommunication::GetInstance()->DeviceIsOpened());
+    EXPECT_TRUE (live.rig.controller->GetFields().GetPendingItems().empty());
+    EXPECT_TRUE (live.DeviceHoldsTheEdits()) << "every edit reached the device";
+}
+
+/** The ports closing under a send: what did not go out stays pending, and the template no
+    longer passes for saved. */
+TEST (MainController, ALiveSendThatFailsKeepsItsItemsPendingAndTheEditorModified)
+{
+    LiveSendRig live ([] { MidiCommunication::GetInstance()->CloseDevice(); });
+    live.markSaved = true;
+    live.EditAndFlush();
+
+    const auto& pending = live.rig.controller->GetFields().GetPendingItems();
+    EXPECT_EQ (std::vector<Item*> (pending.begin(), pending.end()), live.edited);
+    EXPECT_TRUE (Editor::GetInstance()->IsModified());
+    EXPECT_FALSE (live.DeviceHoldsTheEdits());
+
+    live.rig.controller->ChangeSync();
+    EXPECT_FALSE (Device::GetInstance()->IsSync());
+}
+
 } // namespace tnv::test

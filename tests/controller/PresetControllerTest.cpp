@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +34,13 @@ namespace
         {
             calls.push_back ("recall " + std::to_string (memory));
             Editor::GetInstance()->SetValue (1, 1, false, recallValue);   // a failed read keeps what arrived
+            if (duringRecall)
+                duringRecall();
             return recallResult;
         }
 
         std::vector<std::string> calls;
+        std::function<void()> duringRecall;
         juce::Result recallResult = juce::Result::ok();
         int recallValue = 77;
     };
@@ -637,6 +641,54 @@ TEST_F (PresetControllerTest, RecallIntoANewTemplateNamesItByTimeAndNeverReplace
     EXPECT_TRUE (controller->CreateNewTemplateAndRecall (2).failed());
     EXPECT_EQ (UserFiles().size(), 2);
     ASSERT_TRUE (PumpUntil ([] { return Value() == 77 && ! Editor::GetInstance()->IsModified(); }));
+}
+
+TEST_F (PresetControllerTest, TheMostMemoriesKeepStoreAndRecallCommandsApart)
+{
+    ASSERT_TRUE (LoadDevice (Device::kMaxMemories, "\"store\", \"recall\"").wasOk());
+    Device::GetInstance()->SetConnected (true, 1);   // a load starts disconnected
+    Start (1, 0);
+
+    EXPECT_TRUE (Invoke (kStoreToMemory + Device::kMaxMemories));
+    EXPECT_TRUE (Invoke (kRecallFromMemory));
+    EXPECT_TRUE (Invoke (kRecallFromMemory + Device::kMaxMemories));
+    ASSERT_EQ (transfers.calls.size(), 3u);
+    EXPECT_EQ (transfers.calls[0], "store 99 value 10");
+    EXPECT_EQ (transfers.calls[1], "recall 0") << "the working memory is read, never written";
+    EXPECT_EQ (transfers.calls[2], "recall 99");
+
+    // One more memory and recall 0 would share its id with store 100: such a device is refused.
+    const auto refused = LoadDevice (Device::kMaxMemories + 1, "\"store\", \"recall\"");
+    EXPECT_TRUE (refused.failed());
+    EXPECT_EQ (Device::GetInstance()->GetNumMemories(), Device::kMaxMemories);
+}
+
+TEST_F (PresetControllerTest, RecalledValuesWhoseTemplateCannotBeWrittenStayModified)
+{
+    Start (1, 1);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), "U0");
+    controller->SetClock ([] { return juce::Time (2014, 2, 19, 10, 20, 30); });
+
+    // Something takes the new template's place while the memory is read.
+    const auto blocked = UserFolder().getChildFile ("Memory 3 2014_03_19 10.20.30.lib");
+    transfers.duringRecall = [&] { blocked.createDirectory(); };
+    EXPECT_TRUE (Invoke (kRecallFromMemory + 3));
+
+    ASSERT_EQ (Errors().size(), 1u);
+    EXPECT_TRUE (Errors()[0].startsWith ("Template save failed.|Couldn't write file "));
+    EXPECT_EQ (Value(), 77);
+    EXPECT_TRUE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "U0") << "no title of a file that was not written";
+    EXPECT_EQ (SelectedName(), "U0");
+    EXPECT_FALSE (RenameEditorOpen());
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("U0.lib")), 20);
+
+    // The recalled values are not dropped without the question.
+    AnswerUnsaved ({ 0 });
+    List().SetSelectedId (0, false, false);
+    EXPECT_EQ (Unsaved().size(), 1u);
+    EXPECT_EQ (Value(), 77);
 }
 
 TEST_F (PresetControllerTest, FewerMemoriesRemoveTheStaleMemoryCommands)

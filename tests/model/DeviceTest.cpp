@@ -536,6 +536,36 @@ TEST_F (DeviceTest, FailedLoadsLeaveTheModelUnchanged)
     }
 }
 
+/** Memory n is stored by command 100 + n and recalled by 200 + n: a count the numbering
+    cannot hold (or a negative one) is refused with a reason, and the model stays as it was. */
+TEST_F (DeviceTest, MemoryCountsOutsideWhatTheCommandsCanNumberAreRefused)
+{
+    const struct { const char* memories; int loaded; } cases[] = {
+        { "0", 0 }, { "99", 99 }, { "\"12\"", 12 }, { "98.7", 98 },
+        { "-1", -1 }, { "100", -1 }, { "153", -1 }, { "1000000", -1 }, { "2147483647", -1 },
+        { "-2147483648", -1 }, { "1e300", -1 }, { "\"-5\"", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.memories);
+        LoadSample();
+        Write ("pad.json", juce::String (kMain).replace ("{NAME}", "Other").replace ("{PROTOCOL}", "none")
+                               .replace ("\"memories\": \"4\"", juce::String ("\"memories\": ") + c.memories));
+        const auto result = Model().SetDevice ("pad.json");
+        if (c.loaded >= 0)
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (Model().GetNumMemories(), c.loaded);
+            continue;
+        }
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains ("0 to 99")) << result.getErrorMessage();
+        EXPECT_EQ (Model().GetName(), "Pad");
+        EXPECT_EQ (Model().GetNumMemories(), 4);
+    }
+}
+
 TEST_F (DeviceTest, WrongTypesReadAsEmpty)
 {
     // Arrays where objects are expected, plain values where arrays are expected and so on:

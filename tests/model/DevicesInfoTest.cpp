@@ -163,6 +163,31 @@ TEST (DevicesInfo, ScanReadsRegularFilesWithinTheLimitOnly)
     EXPECT_EQ (catalogue.GetDisconnected(), listed);
 }
 
+/** A definition whose memory count the device model refuses is left out of the catalogue with
+    its reason, and the scan goes on (the program starts without it). */
+TEST (DevicesInfo, DefinitionsWithAMemoryCountTheModelRefusesAreLeftOut)
+{
+    const struct { const char* memories; bool listed; } cases[] = {
+        { "0", true }, { "99", true }, { "\"8\"", true },
+        { "-1", false }, { "100", false }, { "1000000", false }, { "2147483647", false }, { "-2147483648", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.memories);
+        const auto text = "{ \"name\": \"Big\", \"memories\": " + juce::String (c.memories) + " }";
+        DevicesInfo::Info entry;
+        const auto read = DevicesInfo::ReadEntry (text, 2, "big.json", entry);
+        EXPECT_EQ (read.wasOk(), c.listed);
+        EXPECT_EQ (read.getErrorMessage().contains ("memories"), ! c.listed) << read.getErrorMessage();
+
+        Resources res { { "a.json", definition ("First", 1) }, { "big.json", text } };
+        DevicesInfo catalogue (res.temp.folder);
+        const Entries expected = c.listed ? Entries { { "First", 1 }, { "Big", 2 } } : Entries { { "First", 1 } };
+        EXPECT_EQ (catalogue.GetDisconnected(), expected);
+    }
+}
+
 TEST (DevicesInfo, EmptyOrMissingFolderGivesAnEmptyCatalogue)
 {
     tnv::test::TempFolder temp;

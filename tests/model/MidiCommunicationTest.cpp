@@ -1,4 +1,5 @@
 #include "support/TestMessages.h"
+#include "support/QuickReplyPortBackend.h"
 #include "support/SimMidiRig.h"
 
 #include "model/Device.h"
@@ -284,6 +285,31 @@ TEST (MidiCommunication, SendsHexTextAndPostsCopies)
         }));
         EXPECT_EQ (HexOf (copies), expected);
     }
+}
+
+/** A device that answers before the send has returned: the copy of the request still comes
+    first, so the console lists the lines in the order they happened. */
+TEST (MidiCommunication, TheCopyOfASentMessageIsPostedBeforeAQuickAnswer)
+{
+    SimDefinition definition;
+    SimMidiRig rig ({ definition });
+    rig.Plug (definition);
+    rig.Start (definition);
+    tnv::test::QuickReplyPortBackend::Scoped quick;
+    auto* midi = MidiCommunication::GetInstance();
+    ASSERT_TRUE (midi->OpenDevice (false, false).wasOk());
+    rig.recorder.DrainAndClear();
+
+    quick.backend.awaitReplies = true;
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE (midi->SendMidiMessage (tnv::DEVICE_INQUIRY));
+    quick.backend.awaitReplies = false;
+
+    ASSERT_TRUE (SimMidiRig::PumpUntil ([&] { return rig.recorder.copies.size() >= 6; }));
+    juce::StringArray order;
+    for (const auto& copy : rig.recorder.copies)
+        order.add (copy.incoming ? "in" : "out");
+    EXPECT_EQ (order.joinIntoString (" "), "out in out in out in");
 }
 
 TEST (MidiCommunication, BatchesABurstOfControllerMessages)

@@ -3,6 +3,7 @@
 #include "model/Commands.h"
 #include "model/Device.h"
 #include "model/Editor.h"
+#include "model/MidiCommunication.h"
 #include "model/TemplateList.h"
 #include "support/ThreadedSuites.h"
 #include "view/MainComponent.h"
@@ -158,6 +159,51 @@ TEST (MainComponent, SyncOnReadsTheWorkingMemoryIntoATemplateNamedByTheTime)
     commands->setFirstCommandTarget (nullptr);
     rig.controller->ChangeSync();
     EXPECT_FALSE (Device::GetInstance()->IsSync());
+}
+
+/** A Quarry 8 cut down to its first control and given a product id of its own, named Quiet 8. */
+juce::String QuietDefinition()
+{
+    auto definition = juce::JSON::parse (juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources/Quarry8.json"));
+    auto& object = *definition.getDynamicObject();
+    object.setProperty ("name", "Quiet 8");
+    object.setProperty ("controls", juce::Array<juce::var> { definition["controls"][0] });
+    object.setProperty ("globalFields", juce::Array<juce::var>());
+    for (auto& variant : *definition["alternatives"].getArray())
+        variant.getDynamicObject()->setProperty ("usbProductId", 0x0777);
+    return juce::JSON::toString (definition);
+}
+
+/** A device that answers the identity request but no value request: Sync and Recall report the
+    time-out, save no template and leave sync off. */
+TEST (MainComponent, ADeviceThatAnswersNoRequestIsNotReportedRead)
+{
+    MainControllerRig rig ({ { "Quiet8.json", QuietDefinition() } }, false);
+    auto plugged = rig.Plug ("Quiet8.json", 0, false);
+    MainComponent content (*rig.controller);
+    content.setSize (1245, 740);
+    ASSERT_TRUE (rig.PumpUntil ([&] { return rig.controller->GetLastSelectedDeviceId() != 0; }));
+    ASSERT_EQ (Device::GetInstance()->GetName(), "Quiet 8");
+    ASSERT_TRUE (Device::GetInstance()->IsConnected());
+
+    auto* commands = Commands::GetInstance();
+    const auto userFolder = rig.TemplateFolder().getChildFile ("Quiet 8");
+    for (const int command : { (int) kSyncCommand, (int) kRecallFromMemory, kRecallFromMemory + 3 })
+    {
+        SCOPED_TRACE (command);
+        const auto errorsBefore = rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).size();
+        commands->setFirstCommandTarget (rig.controller.get());   // as the menus find it (a transfer resets it)
+        ASSERT_TRUE (commands->invokeDirectly (command, false));
+
+        const auto errors = rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+        ASSERT_EQ (errors.size(), errorsBefore + 1);
+        EXPECT_EQ (errors.back().message, "The transfer has been interrupted. Please verify your device is connected.");
+        EXPECT_FALSE (Device::GetInstance()->IsSync());
+        EXPECT_FALSE (MidiCommunication::GetInstance()->DeviceIsOpened());
+        EXPECT_TRUE (userFolder.findChildFiles (juce::File::findFiles, false, "Memory *").isEmpty());
+        EXPECT_FALSE (Editor::GetInstance()->GetTitle().startsWith ("Memory "));
+    }
+    commands->setFirstCommandTarget (nullptr);
 }
 
 /** A template row leaves the window as its file; nothing else leaves. */

@@ -58,6 +58,11 @@ public:
     virtual juce::Result Store (int memory) = 0;
     /** Recalls a numbered memory into the device's working state, where the protocol can. */
     virtual juce::Result Recall (int memory) = 0;
+    /** After a send or store of the whole template: learns whether the device took part at all.
+        Protocols whose set messages await no answer ask the device for one value and fail with
+        kTransferInterrupted when it does not answer; those whose sends are acknowledged have
+        nothing left to learn. */
+    virtual juce::Result ConfirmTransfer() { return juce::Result::ok(); }
     /** Address of the progress value (0 to 1) that the running transfer advances. */
     virtual double* GetProgress() = 0;
     /** Handles a System Exclusive message that is not an identity reply (MIDI input thread). */

@@ -8,6 +8,8 @@
 #include "definition/Errors.h"
 #include "CLog.h"
 
+#include <algorithm>
+
 namespace tnv
 {
 namespace
@@ -162,12 +164,20 @@ juce::Result OrvalenProtocol::Request (Item* item, Field* field)
 
 juce::Result OrvalenProtocol::Request (int id, int paramId)
 {
+    bool answered = false;
+    return requestValue (id, paramId, answered);
+}
+
+juce::Result OrvalenProtocol::requestValue (int id, int paramId, bool& answered)
+{
+    answered = false;
     const auto outcome = exchange ([this, id, paramId] (Response& expected) { return GetRequestCommandFormat (id, paramId, expected); });
     if (outcome == Exchange::notSent)
         return invalidMessage ("The request of id " + juce::String (id) + ", parameter " + juce::String (paramId));
 
     if (outcome == Exchange::answered)
     {
+        answered = true;
         bool hasValue = false;
         int value = 0;
         {
@@ -194,6 +204,7 @@ juce::Result OrvalenProtocol::RequestAll()
 {
     const auto values = Editor::GetInstance()->GetValueIds();
     const Device::Bulk bulk = Device::GetInstance()->GetBulk();
+    Tally tally;
 
     // Progress counts values read; with no values there is nothing to divide by.
     progress = 0.0;
@@ -212,8 +223,9 @@ juce::Result OrvalenProtocol::RequestAll()
         {
             const auto outcome = exchange ([this, paramId] (Response& expected) { return GetBulkRequestCommandFormat (paramId, expected); });
             if (outcome == Exchange::notSent)
-                return invalidMessage ("The bulk request of parameter " + juce::String (paramId));
+                return concludeTransfer ("read", tally, invalidMessage ("The bulk request of parameter " + juce::String (paramId)));
 
+            tally.Count (outcome == Exchange::answered);
             if (outcome == Exchange::answered)
             {
                 std::vector<std::pair<int, int>> pairs;
@@ -234,7 +246,7 @@ juce::Result OrvalenProtocol::RequestAll()
                          " ! Expected response: ", GetResponse().pattern);
                 auto result = checkStillConnected();
                 if (result.failed())
-                    return result;
+                    return concludeTransfer ("read", tally, result);
             }
 
             Pacing::Get().PumpMessageLoop (kPumpAfterReadMs);
@@ -246,9 +258,11 @@ juce::Result OrvalenProtocol::RequestAll()
         if (bulk.enabled && bulk.paramIds.count (value.paramId) > 0)
             continue;
 
-        auto result = Request (value.id, value.paramId);
+        bool answered = false;
+        auto result = requestValue (value.id, value.paramId, answered);
         if (result.failed())
-            return result;
+            return concludeTransfer ("read", tally, result);
+        tally.Count (answered);
 
         advance (1.0);
         Pacing::Get().PumpMessageLoop (kPumpAfterReadMs);
@@ -256,7 +270,55 @@ juce::Result OrvalenProtocol::RequestAll()
 
     // Bulk replies need not count one value per value of the editor: a finished read is whole.
     progress = 1.0;
-    return juce::Result::ok();
+    return concludeTransfer ("read", tally, juce::Result::ok());
+}
+
+juce::Result OrvalenProtocol::ConfirmTransfer()
+{
+    // The values asked for, in template order: single requests where values are not read in
+    // bulk, else bulk requests. A device may leave one value unanswered, so a few are tried.
+    const Device::Bulk bulk = Device::GetInstance()->GetBulk();
+    std::vector<std::function<juce::String (Response&)>> requests;
+    for (const auto& value : Editor::GetInstance()->GetValueIds())
+    {
+        if (requests.size() >= (size_t) kConfirmingRequests)
+            break;
+        if (bulk.enabled && bulk.paramIds.count (value.paramId) > 0)
+            continue;
+        const int id = value.id, paramId = value.paramId;
+        requests.push_back ([this, id, paramId] (Response& expected) { return GetRequestCommandFormat (id, paramId, expected); });
+    }
+    if (requests.empty() && ! Editor::GetInstance()->GetValueIds().empty())
+        for (const int paramId : bulk.paramIds)
+            if (requests.size() < (size_t) kConfirmingRequests)
+                requests.push_back ([this, paramId] (Response& expected) { return GetBulkRequestCommandFormat (paramId, expected); });
+
+    Tally tally;
+    for (const auto& request : requests)
+    {
+        const auto outcome = exchange (request);
+        if (outcome == Exchange::notSent)
+            return concludeTransfer ("send", tally, invalidMessage ("The confirming request"));
+
+        tally.Count (outcome == Exchange::answered);
+        if (outcome == Exchange::answered)
+            break;
+        TNV_LOG ("midi", LogWarning, "Timeout on a confirming request ! Expected response: ", GetResponse().pattern);
+    }
+    return concludeTransfer ("send", tally, juce::Result::ok());
+}
+
+juce::Result OrvalenProtocol::concludeTransfer (const char* what, const Tally& tally, juce::Result result)
+{
+    TNV_LOG ("midi", tally.unanswered > 0 ? LogWarning : LogInfo, "Transfer (", what, "): ", tally.unanswered,
+             " of ", tally.asked, " requests unanswered.");
+
+    if (result.wasOk() && tally.asked > 0 && tally.unanswered == tally.asked)
+    {
+        TNV_LOG ("midi", LogError, "The device answered none of the ", tally.asked, " requests of the ", what, ".");
+        return interrupted();
+    }
+    return result;
 }
 
 //==============================================================================

@@ -50,9 +50,20 @@ public:
     /** Reads one value back into the editor (four tries, then the identity check). Fails at
         once, sending nothing, when the request's message is invalid. */
     juce::Result Request (int id, int paramId);
+    /** Reads every value back into the editor: bulk requests, then single ones. A value the
+        device leaves unanswered keeps its editor value, but a read of which no request at all
+        was answered fails with kTransferInterrupted. The number of unanswered requests is
+        logged. */
     juce::Result RequestAll() override;
     juce::Result Store (int memory) override;
     juce::Result Recall (int memory) override;
+    /** Asks for values of the template until the device answers one, at most
+        kConfirmingRequests of them (single requests of values not read in bulk, else bulk
+        requests); nothing is written into the editor. Fails with kTransferInterrupted when
+        none is answered. */
+    juce::Result ConfirmTransfer() override;
+    /** How many values ConfirmTransfer asks for at most. */
+    static constexpr int kConfirmingRequests = 3;
     double* GetProgress() override { return &progress; }
     void ProcessResponse (const juce::MidiMessage& message) override;
     void UpdateAllMidiMessages() override;
@@ -95,7 +106,20 @@ private:
         notSent     ///< the request's text is no valid message; nothing went out
     };
 
+    /** Requests asked and left unanswered during one transfer. */
+    struct Tally
+    {
+        int asked = 0;
+        int unanswered = 0;
+        void Count (bool answered) { ++asked; unanswered += answered ? 0 : 1; }
+    };
+
     juce::Result sendValues (const std::vector<Editor::ValueId>& values);
+    /** Request (id, paramId), telling whether the device answered. */
+    juce::Result requestValue (int id, int paramId, bool& answered);
+    /** Logs how many of the transfer's requests went unanswered; a transfer of which no
+        request was answered fails with kTransferInterrupted, else `result` stands. */
+    static juce::Result concludeTransfer (const char* what, const Tally& tally, juce::Result result);
     /** Up to four tries of one request. The message is built by `build` into a local response
         that replaces the shared one under the lock. */
     Exchange exchange (const std::function<juce::String (Response&)>& build);
