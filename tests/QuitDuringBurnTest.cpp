@@ -11,10 +11,14 @@
 #include "support/ScopedLook.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimBurnRig.h"
+#include "support/ThreadedSuites.h"
 #include "support/TempFolder.h"
 #include "view/dialogs/WindowDialogs.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (QuitDuringBurn);
+TANDREL_THREADED_SUITE (QuitDuringBurnInChild);
 
 namespace
 {

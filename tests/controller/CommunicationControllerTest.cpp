@@ -18,6 +18,7 @@
 TANDREL_THREADED_SUITE (CommunicationControllerTest);
 TANDREL_THREADED_SUITE (CommunicationControllerVexorTest);
 TANDREL_THREADED_SUITE (CommunicationControllerWindow);
+TANDREL_THREADED_SUITE (CommunicationControllerSmallTest);
 
 using namespace tnv;
 using tnv::test::ScriptedDialogs;
