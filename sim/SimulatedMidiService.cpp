@@ -203,8 +203,20 @@ std::shared_ptr<SimulatedDevice> SimulatedMidiService::PlugIn (std::unique_ptr<S
 
 void SimulatedMidiService::PlugInAgain (const std::shared_ptr<SimulatedDevice>& device)
 {
-    if (device != nullptr)
-        plug (device);
+    if (device == nullptr || device->IsPluggedIn())
+        return;
+    device->SetProductId (device->GetNormalProductId());
+    for (const auto& behaviour : device->GetBehaviours())
+        behaviour->PoweredUp (*device);
+    plug (device);
+}
+
+void SimulatedMidiService::PlugInUnder (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t productId)
+{
+    if (device == nullptr || device->IsPluggedIn())
+        return;
+    device->SetProductId (productId);
+    plug (device);
 }
 
 void SimulatedMidiService::plug (const std::shared_ptr<SimulatedDevice>& device)

@@ -62,8 +62,14 @@ public:
         loader): a removal under the old id, then an arrival under the new one. */
     void Replug (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t newProductId);
 
-    /** Plugs a device in again that was unplugged (see Unplug); nothing when it is plugged in. */
+    /** Plugs a device in again that was unplugged (see Unplug); nothing when it is plugged in.
+        The device powers up afresh, as a real one does: it runs normally under its normal
+        product id (a boot loader it was in is left, see SimulatedBehaviour::PoweredUp). */
     void PlugInAgain (const std::shared_ptr<SimulatedDevice>& device);
+    /** Plugs an unplugged device in under another product id without a fresh start (a boot
+        loader started by holding the device's buttons while plugging it in); nothing when it
+        is plugged in. */
+    void PlugInUnder (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t productId);
 
     /** The plugged-in devices, in plug order. */
     std::vector<std::shared_ptr<SimulatedDevice>> GetDevices() const;
@@ -85,7 +91,8 @@ public:
     /** Runs one command on the simulated hardware and answers "ok" or what went wrong. Device
         names are the simulated devices' names; a name of several words may be quoted or
         written as it is.
-        - "unplug <device>", "plug <device>": pulls the device's cable or plugs it in again;
+        - "unplug <device>", "plug <device>": pulls the device's cable or plugs it in again
+          (it powers up running normally, see PlugInAgain);
         - "move <device> <control> <value>": the control (a control id of the definition, an
           item name or an item id) moves to the value, and the device sends what its hardware
           sends for that;
