@@ -402,6 +402,15 @@ void MainController::UpgradeFirmware()
         firmwareUpgradeRunning = true;
         ran = firmware->Burn (infos);
         firmwareUpgradeRunning = false;
+
+        // A device that restarted after its update while the run was still showing went
+        // unprobed then: it is probed now, as after any arrival.
+        const auto* protocol = device->GetProtocol();
+        if (device->IsConnected() && protocol != nullptr && protocol->GetFirmwareRevision().isEmpty() && ! midi->DeviceIsOpened())
+        {
+            openRetries = 0;
+            startTimer (probeIntervalMs);
+        }
     }
     if (! ran)
         Dialogs::Get().ShowError (kFirmwareErrorTitle, kCannotUpgrade);
