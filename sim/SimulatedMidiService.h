@@ -104,6 +104,12 @@ public:
           device had been set up that way before the program started. */
     juce::String RunCommand (const juce::String& command);
 
+    /** Gives the device's working memory the values it has as it leaves the factory: the
+        definition's default value of every item and global field, overwritten by the values
+        of its factory "Default" template where there is one. Nothing for a device that keeps
+        no values. */
+    static void SetFactoryValues (SimulatedDevice& device);
+
     /** The input port list (outputs are listed in the same order). */
     std::vector<PortRef> GetPorts() const;
     juce::StringArray GetPortNames() const;
