@@ -233,6 +233,19 @@ void MainController::ChooseDevice (const juce::String& name)
             protocol->addChangeListener (listener);
 }
 
+bool MainController::CheckDeviceDefinitions()
+{
+    if (! DevicesInfo::GetInstance()->GetSupportedDevices().empty())
+        return true;
+
+    const auto message = "No device definition was found in " + kResourceDir().getFullPathName()
+                         + ".\nSet the environment variable TANDREL_DATA_DIR to a data folder whose \"Resources\" folder "
+                           "holds them.";
+    TNV_LOG ("common", LogError, message);
+    Dialogs::Get().ShowError (kErrorTitle, message);
+    return false;
+}
+
 //==============================================================================
 void MainController::ChangeSync()
 {

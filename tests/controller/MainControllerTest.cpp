@@ -498,6 +498,13 @@ TEST (MainController, UpgradeEndsSyncFirstAndKeepsThePortsThroughTheBootLoaderRe
     EXPECT_TRUE (rig.dialogs->GetCalls().empty());
 }
 
+TEST (MainController, DefinitionsFoundAtStartNeedNoWord)
+{
+    MainControllerRig rig;
+    EXPECT_TRUE (rig.controller->CheckDeviceDefinitions());
+    EXPECT_TRUE (rig.dialogs->GetCalls().empty());
+}
+
 TEST (MainController, DeviceBackFromItsBootLoaderDuringTheRunIsProbedAfterIt)
 {
     MainControllerRig rig;
