@@ -203,6 +203,8 @@ void MainController::ChooseDevice (const juce::String& name)
 
     const auto state = catalogue->GetConnectionState (*info);
     device->SetConnected (state.connected, state.productId);
+    // The previous device's revision goes at once: the new one is unknown until the probe below.
+    refreshFirmwareLabel();
 
     // The load freed the previous controls, items and fields: the views drop them before
     // anything pumps the message loop (the probe below does).

@@ -498,6 +498,22 @@ TEST (MainController, UpgradeEndsSyncFirstAndKeepsThePortsThroughTheBootLoaderRe
     EXPECT_TRUE (rig.dialogs->GetCalls().empty());
 }
 
+TEST (MainController, ChoiceShowsNoRevisionOfThePreviousDeviceWhileItProbes)
+{
+    MainControllerRig rig;
+    rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+
+    // The views are rebuilt after the load and before the probe, which pumps the message loop.
+    int labelsAtRebuild = -1;
+    rig.navigation.onViewContent = [&] { labelsAtRebuild = rig.list.labelUpdates; };
+    const auto before = rig.list.labelUpdates;
+    rig.Choose ("Tessel 16");
+    EXPECT_GT (labelsAtRebuild, before);
+    EXPECT_GT (rig.list.labelUpdates, labelsAtRebuild);
+}
+
 TEST (MainController, DefinitionsFoundAtStartNeedNoWord)
 {
     MainControllerRig rig;
