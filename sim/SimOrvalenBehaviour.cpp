@@ -107,13 +107,6 @@ void SimOrvalenBehaviour::SetValues (const ValueMap& newValues)
     values = newValues;
 }
 
-void SimOrvalenBehaviour::MergeValues (const ValueMap& newValues)
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    for (const auto& [key, value] : newValues)
-        values[key] = value;
-}
-
 void SimOrvalenBehaviour::SetSilentValue (int id, int paramId, bool silent)
 {
     const std::lock_guard<std::mutex> sl (lock);

@@ -36,8 +36,6 @@ public:
     void SetValue (int id, int paramId, int value);
     ValueMap GetValues() const;
     void SetValues (const ValueMap& values);
-    /** Writes these values over the working map, keeping the others. */
-    void MergeValues (const ValueMap& values);
 
     /** Requests (single or bulk) for this value are received but never answered, and bulk
         replies leave it out. */

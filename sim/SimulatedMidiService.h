@@ -82,7 +82,7 @@ public:
     //==============================================================================
     /** The state of every known device (SimulatedDevice::GetState) as JSON text:
         { "devices": [ { "name", "usbVendorId", "usbProductId", "pluggedIn", counters,
-        "values", "memories", ... }, ... ] }. */
+        "values", "memories", "bootLoaderRunning", ... }, ... ] }. */
     juce::String StateAsJson() const;
     /** Writes StateAsJson() to a file, replacing it in one step (a reader never sees half a
         file). False when it could not be written. */

@@ -1,4 +1,4 @@
-// End-to-end session 7: the firmware of two devices updated from the device panel, one whose
+// End-to-end session 9: the firmware of two devices updated from the device panel, one whose
 // boot loader starts on the program's enter-update message (Quarry 8) and one whose boot loader
 // the user starts by hand (Tessel 16); each comes back under "Connected" with its revision, by
 // itself or after its cable was pulled and plugged in again, as its text after the update says.
@@ -203,13 +203,13 @@ protected:
     std::unique_ptr<Session> session;
 };
 
-TEST_F (E2eFirmwareSession, S7_UpdatedDevicesComeBackConnectedWithTheirRevision)
+TEST_F (E2eFirmwareSession, S9_UpdatedDevicesComeBackConnectedWithTheirRevision)
 {
     const Update updates[] = {
         { "Quarry 8", "Quarry8_v1.1.0.hex", false, true },
         { "Tessel 16", "Tessel16_1.1.0.bin", true, false },
     };
-    session = std::make_unique<Session> ("7-firmware-update", "Quarry 8,Tessel 16");
+    session = std::make_unique<Session> ("9-firmware-update", "Quarry 8,Tessel 16");
     ASSERT_TRUE (session->Start());
     session->Shot ("started");
 
