@@ -37,6 +37,16 @@ protected:
         return button->text;
     }
 
+    /** The control ids of the device picture. */
+    static juce::StringArray PictureControls (const Layout& l)
+    {
+        juce::StringArray controls;
+        for (const auto* button : l.AllOfClass ("tnv::ControlButton"))
+            controls.add (button->control);
+        controls.sort (false);
+        return controls;
+    }
+
     /** The widget of that text in the window of that title, or null. */
     static const Widget* InWindow (const Layout& l, const juce::String& title, const std::function<bool (const Widget&)>& accepts)
     {
@@ -99,11 +109,16 @@ protected:
             return {};
         }
 
+        // The list shows the choice before the program loads the device: another device is loaded
+        // once the picture shows other controls, and only then is the revision the new device's.
+        const auto* selector = layout->FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
+        const bool other = selector == nullptr || selector->text != device;
+        const auto controlsBefore = PictureControls (*layout);
         std::optional<juce::String> revision;
         layout = ClickUntil (item->Centre(), [&] (const Layout& l)
         {
             revision = ShownRevision (l, device);
-            return revision.has_value() && *revision != "Unknown";
+            return revision.has_value() && *revision != "Unknown" && (! other || PictureControls (l) != controlsBefore);
         });
         session->Shot (step + "-chosen");
         if (! layout)
