@@ -46,13 +46,13 @@ protected:
     }
 
     /** Runs the update with the sample file; the confirmation is answered `confirm`, and a
-        boot loader that starts by hand is started while it is shown. */
+        boot loader that starts by hand is started while it is shown unless it already runs. */
     void Run (int confirm)
     {
         dialogs->AnswerNext (Kind::question, confirm);
         dialogs->OnQuestion ([this] (const auto&)
         {
-            if (GetParam().byHand)
+            if (GetParam().byHand && ! burn.bootLoader->IsActive())
                 burn.Enter();
         });
         UpdaterRunner::Burn (driver.get(), juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Firmware").getChildFile (GetParam().file));
@@ -158,6 +158,34 @@ TEST_P (SimBootLoaderReturn, AfterABurnThatFailedHalfWayItWaitsInItsBootLoaderUn
 
     PowerCycle();
     ExpectRunningNormally();
+}
+
+TEST_P (SimBootLoaderReturn, AfterABurnThatFailedHalfWayItTakesTheWholeImageOnTheNextRun)
+{
+    // The image a whole burn rebuilds, then the device running normally again.
+    Run (1);
+    ASSERT_TRUE (burn.bootLoader->IsComplete());
+    const auto whole = burn.bootLoader->GetImage();
+    if (GetParam().restartsByItself)
+        ASSERT_TRUE (WaitForNormalMode());
+    else
+        PowerCycle();
+
+    burn.bootLoader->SetScript ({ sim::SimBootLoader::Fault::silence, 0, 2, -1 });
+    Run (1);
+    ASSERT_FALSE (burn.bootLoader->IsComplete());
+    ASSERT_TRUE (burn.rig.device->WaitUntilIdle (5000));
+    ASSERT_TRUE (InBootLoader());
+
+    // The next run finds it waiting in its boot loader (nothing to start by hand) and burns the
+    // whole image afresh.
+    burn.bootLoader->SetScript ({});
+    Run (1);
+    const auto errors = dialogs->GetCalls (Kind::error);
+    ASSERT_EQ (errors.size(), 3u);
+    EXPECT_EQ (errors[2].title, "Firmware Update Result") << errors[2].message;
+    EXPECT_TRUE (burn.bootLoader->IsComplete());
+    EXPECT_EQ (burn.bootLoader->GetImage(), whole);
 }
 
 INSTANTIATE_TEST_SUITE_P (
