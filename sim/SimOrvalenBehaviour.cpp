@@ -4,6 +4,8 @@
 #include "sim/SimOrvalenV2Behaviour.h"
 #include "sim/SimVexorBehaviour.h"
 
+#include "model/Field.h"
+
 namespace tnv::sim
 {
 SimOrvalenBehaviour::SimOrvalenBehaviour (const juce::var& definition)
@@ -19,6 +21,46 @@ SimOrvalenBehaviour::SimOrvalenBehaviour (const juce::var& definition)
                 bulkParamIds.insert ((int) id);
         bulkItemId = (int) bulk["bulkItemId"];
     }
+}
+
+SimOrvalenBehaviour::ValueMap SimOrvalenBehaviour::DefaultValues (const juce::var& definition)
+{
+    std::map<int, Field> fields;
+    if (const auto* records = definition["fields"].getArray())
+        for (const auto& record : *records)
+            fields.emplace ((int) record["id"], Field (record));
+    const auto fieldOf = [&fields] (const juce::var& id) -> const Field& {
+        return fields.emplace ((int) id, Field::CreateDefault ((int) id)).first->second;
+    };
+
+    std::map<juce::String, juce::Array<juce::var>> typeFields;
+    if (const auto* types = definition["itemTypes"].getArray())
+        for (const auto& type : *types)
+            if (const auto* ids = type["fields"].getArray())
+                typeFields[type["id"].toString()] = *ids;
+
+    ValueMap defaults;
+    if (const auto* controls = definition["controls"].getArray())
+        for (const auto& control : *controls)
+            if (const auto* items = control["items"].getArray())
+                for (const auto& item : *items)
+                    for (const auto& fieldId : typeFields[item["type"].toString()])
+                    {
+                        const auto& field = fieldOf (fieldId);
+                        defaults[{ (int) item["id"], field.GetParamId() }] = field.GetDefaultValue();
+                    }
+
+    if (const auto* entries = definition["globalFields"].getArray())
+        for (const auto& entry : *entries)
+        {
+            const auto* group = entry["fields"].getArray();
+            for (const auto& fieldId : group != nullptr ? *group : juce::Array<juce::var> { entry })
+            {
+                const auto& field = fieldOf (fieldId);
+                defaults[{ field.GetGlobalParamId(), field.GetParamId() }] = field.GetDefaultValue();
+            }
+        }
+    return defaults;
 }
 
 std::vector<juce::uint8> SimOrvalenBehaviour::HexBytes (const juce::String& text)

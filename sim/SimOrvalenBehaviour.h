@@ -21,8 +21,15 @@ public:
     using Key = std::pair<int, int>;
     using ValueMap = std::map<Key, int>;
 
-    /** Reads the manufacturer id, product id and "bulkOperation" of a definition. */
+    /** Reads the manufacturer id, product id and "bulkOperation" of a definition. The working
+        map starts empty (see DefaultValues for the values of a device as it leaves the
+        factory). */
     explicit SimOrvalenBehaviour (const juce::var& definition);
+
+    /** The value a freshly loaded definition gives every field of every item and of the global
+        parameters, as the device model makes them: the minimum of a range, else the first
+        value of its list (0 without one); a field id without record gives 0. */
+    static ValueMap DefaultValues (const juce::var& definition);
 
     /** A value of the working map; -1 when absent. */
     int GetValue (int id, int paramId) const;

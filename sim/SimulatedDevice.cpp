@@ -86,11 +86,14 @@ bool SimulatedBehaviour::BeginsTransfer (const juce::MidiMessage&) const
     return false;
 }
 
+void SimulatedBehaviour::PoweredUp (SimulatedDevice&) {}
+
 //==============================================================================
 SimulatedDevice::SimulatedDevice (juce::String deviceName, std::uint16_t usbVendorId, std::uint16_t usbProductId,
                                   SimulatedIdentity deviceIdentity, int pairs)
     : name (std::move (deviceName)),
       vendorId (usbVendorId),
+      normalProductId (usbProductId),
       productId (usbProductId),
       numPortPairs (juce::jmax (1, pairs)),
       identity (std::move (deviceIdentity)),
@@ -370,19 +373,11 @@ void SimulatedDevice::SetOnTransferStart (std::function<void()> action)
 
 void SimulatedDevice::SendToHost (const juce::MidiMessage& message, int portPair, int delayMs)
 {
-    {
-        const std::lock_guard<std::mutex> sl (lock);
-        if (quit)
-            return;
-        Event event;
-        event.due = nowMs() + (delayMs < 0 ? replyDelayMs : delayMs);
-        event.order = nextOrder++;
-        event.toHost = true;
-        event.portPair = portPair < 0 ? lastPortPair : portPair;
-        event.message = message;
-        queue.push_back (std::move (event));
-    }
-    wake.notify_all();
+    Event event;
+    event.toHost = true;
+    event.portPair = portPair;
+    event.message = message;
+    queueLater (std::move (event), delayMs);
 }
 
 void SimulatedDevice::SendToHost (const juce::String& hexText, int portPair, int delayMs)
@@ -390,6 +385,30 @@ void SimulatedDevice::SendToHost (const juce::String& hexText, int portPair, int
     const auto bytes = hexToBytes (hexText);
     if (! bytes.empty())
         SendToHost (juce::MidiMessage (bytes.data(), (int) bytes.size()), portPair, delayMs);
+}
+
+void SimulatedDevice::RunLater (std::function<void()> action, int delayMs)
+{
+    if (action == nullptr)
+        return;
+    Event event;
+    event.action = std::move (action);
+    queueLater (std::move (event), delayMs);
+}
+
+void SimulatedDevice::queueLater (Event event, int delayMs)
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        if (quit)
+            return;
+        event.due = nowMs() + (delayMs < 0 ? replyDelayMs : delayMs);
+        event.order = nextOrder++;
+        if (event.toHost && event.portPair < 0)
+            event.portPair = lastPortPair;
+        queue.push_back (std::move (event));
+    }
+    wake.notify_all();
 }
 
 //==============================================================================
@@ -533,7 +552,9 @@ void SimulatedDevice::run()
         ++busy;
         sl.unlock();
 
-        if (event.toHost)
+        if (event.action != nullptr)
+            event.action();
+        else if (event.toHost)
             deliverToHost (event);
         else
             handleFromHost (event.message, event.portPair);

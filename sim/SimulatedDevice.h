@@ -47,6 +47,11 @@ public:
     /** True when `message` is the first one of a transfer of the whole configuration (a store
         or a send of the template). Device thread. */
     virtual bool BeginsTransfer (const juce::MidiMessage& message) const;
+
+    /** The device's cable was plugged in again after it had been pulled: the device starts
+        afresh, as after a power cycle (a boot loader that was running is left). Called before
+        the arrival is reported. Any thread. */
+    virtual void PoweredUp (SimulatedDevice& device);
 };
 
 /** What the simulated device answers to the identity request. */
@@ -105,6 +110,8 @@ public:
     const juce::String& GetName() const { return name; }
     std::uint16_t GetVendorId() const { return vendorId; }
     std::uint16_t GetProductId() const;
+    /** The USB product id the device was built with: the one it has when it runs normally. */
+    std::uint16_t GetNormalProductId() const { return normalProductId; }
     int GetNumPortPairs() const { return numPortPairs; }
     /** The definition the device was built from (void when built directly). */
     const juce::var& GetDefinition() const { return definition; }
@@ -169,6 +176,11 @@ public:
     /** The same with hexadecimal text (two digits per byte). */
     void SendToHost (const juce::String& hexText, int portPair = -1, int delayMs = -1);
 
+    /** Runs an action on the device thread after `delayMs` (-1: the reply delay), after every
+        message queued for the host before it with the same or an earlier time. Dropped when
+        the device is unplugged first. Any thread. */
+    void RunLater (std::function<void()> action, int delayMs = -1);
+
     //==============================================================================
     /** Every message received from the host so far, in arrival order. */
     std::vector<juce::MidiMessage> GetReceived() const;
@@ -209,9 +221,12 @@ private:
         bool toHost = false;
         int portPair = 0;
         juce::MidiMessage message;
+        std::function<void()> action; ///< set for RunLater
     };
 
     void run();
+    /** Queues a message to the host or an action, due after `delayMs` (-1: the reply delay). */
+    void queueLater (Event event, int delayMs);
     void handleFromHost (const juce::MidiMessage& message, int portPair);
     void deliverToHost (const Event& event);
     static bool isIdentityRequest (const juce::MidiMessage& message);
@@ -219,6 +234,7 @@ private:
 
     const juce::String name;
     const std::uint16_t vendorId;
+    const std::uint16_t normalProductId;
     std::uint16_t productId;
     const int numPortPairs;
     juce::var definition;

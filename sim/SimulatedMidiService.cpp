@@ -204,8 +204,20 @@ std::shared_ptr<SimulatedDevice> SimulatedMidiService::PlugIn (std::unique_ptr<S
 
 void SimulatedMidiService::PlugInAgain (const std::shared_ptr<SimulatedDevice>& device)
 {
-    if (device != nullptr)
-        plug (device);
+    if (device == nullptr || device->IsPluggedIn())
+        return;
+    device->SetProductId (device->GetNormalProductId());
+    for (const auto& behaviour : device->GetBehaviours())
+        behaviour->PoweredUp (*device);
+    plug (device);
+}
+
+void SimulatedMidiService::PlugInUnder (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t productId)
+{
+    if (device == nullptr || device->IsPluggedIn())
+        return;
+    device->SetProductId (productId);
+    plug (device);
 }
 
 void SimulatedMidiService::plug (const std::shared_ptr<SimulatedDevice>& device)
@@ -369,42 +381,81 @@ juce::String SimulatedMidiService::RunCommand (const juce::String& command)
     return "ok";
 }
 
+namespace
+{
+    std::shared_ptr<SimOrvalenBehaviour> valueStore (const SimulatedDevice& device)
+    {
+        std::shared_ptr<SimOrvalenBehaviour> store;
+        for (const auto& behaviour : device.GetBehaviours())
+            if (auto orvalen = std::dynamic_pointer_cast<SimOrvalenBehaviour> (behaviour))
+                store = orvalen;
+        return store;
+    }
+
+    /** The values of a template file under their (id, parameter id) keys; an error text when
+        it does not parse. Value keys: "id_param" or "global_id_param". */
+    juce::String readTemplateValues (const juce::File& file, const juce::String& templateName, SimOrvalenBehaviour::ValueMap& values)
+    {
+        juce::var parsed;
+        juce::String text;
+        if (TextFile::Read (file, TextFile::kTemplateLimit, text) != TextFile::Outcome::read
+            || ! JsonReader::Parse (text, parsed).wasOk() || parsed.getDynamicObject() == nullptr)
+            return "template \"" + templateName + "\" does not parse";
+
+        // Value keys: "id_param" or "global_id_param".
+
+        for (const auto& property : parsed.getDynamicObject()->getProperties())
+        {
+            juce::StringArray parts;
+            parts.addTokens (property.name.toString(), "_", {});
+            if (parts.size() == 3 && parts[0] == "global")
+                parts.remove (0);
+            if (parts.size() == 2 && property.value.isInt())
+                values[{ parts[0].getIntValue(), parts[1].getIntValue() }] = (int) property.value;
+        }
+        return {};
+    }
+
+    juce::File templateFolder (const SimulatedDevice& device)
+    {
+        return tnv::kTemplateDir().getChildFile (device.GetName());
+    }
+} // namespace
+
 juce::String SimulatedMidiService::loadTemplate (SimulatedDevice& device, const juce::String& templateName)
 {
-    std::shared_ptr<SimOrvalenBehaviour> store;
-    for (const auto& behaviour : device.GetBehaviours())
-        if (auto orvalen = std::dynamic_pointer_cast<SimOrvalenBehaviour> (behaviour))
-            store = orvalen;
+    const auto store = valueStore (device);
     if (store == nullptr)
         return device.GetName() + " keeps no values to load";
 
     const auto fileName = templateName + device.GetDefinition()["templateExtension"].toString();
-    const auto folder = tnv::kTemplateDir().getChildFile (device.GetName());
+    const auto folder = templateFolder (device);
     auto file = folder.getChildFile ("Factory").getChildFile (fileName);
     if (! file.existsAsFile())
         file = folder.getChildFile (fileName);
     if (fileName.containsAnyOf ("/\\") || ! file.existsAsFile())
         return "no template \"" + templateName + "\" of " + device.GetName();
 
-    juce::var parsed;
-    juce::String text;
-    if (TextFile::Read (file, TextFile::kTemplateLimit, text) != TextFile::Outcome::read
-        || ! JsonReader::Parse (text, parsed).wasOk() || parsed.getDynamicObject() == nullptr)
-        return "template \"" + templateName + "\" does not parse";
-
-    // Value keys: "id_param" or "global_id_param".
     SimOrvalenBehaviour::ValueMap values;
-    for (const auto& property : parsed.getDynamicObject()->getProperties())
-    {
-        juce::StringArray parts;
-        parts.addTokens (property.name.toString(), "_", {});
-        if (parts.size() == 3 && parts[0] == "global")
-            parts.remove (0);
-        if (parts.size() == 2 && property.value.isInt())
-            values[{ parts[0].getIntValue(), parts[1].getIntValue() }] = (int) property.value;
-    }
+    if (const auto error = readTemplateValues (file, templateName, values); error.isNotEmpty())
+        return error;
     store->SetValues (values);
     return "ok";
+}
+
+void SimulatedMidiService::SetFactoryValues (SimulatedDevice& device)
+{
+    const auto store = valueStore (device);
+    if (store == nullptr)
+        return;
+
+    auto values = SimOrvalenBehaviour::DefaultValues (device.GetDefinition());
+    const auto factoryDefault = templateFolder (device).getChildFile ("Factory")
+                                    .getChildFile ("Default" + device.GetDefinition()["templateExtension"].toString());
+    if (factoryDefault.existsAsFile())
+        if (const auto error = readTemplateValues (factoryDefault, "Default", values); error.isNotEmpty())
+            TNV_LOG ("midi", LogWarning, "Simulated ", device.GetName(), ": factory ", error);
+    store->SetValues (values);
 }
 
 std::vector<SimulatedMidiService::Plugged>::iterator SimulatedMidiService::find (const std::shared_ptr<SimulatedDevice>& device)
@@ -526,8 +577,10 @@ bool InstallSimulatedDevices (const juce::String& commaSeparatedNames, const juc
 
             if (auto device = SimulatedDevice::FromDefinition (definition, variant))
             {
-                // The device answers its definition's protocol as well as the identity request.
+                // The device answers its definition's protocol as well as the identity request,
+                // and holds a whole configuration from the start, as it left the factory.
                 AddProtocolBehaviour (*device);
+                SimulatedMidiService::SetFactoryValues (*device);
                 // Its boot loader starts on the enter-update message or by the user's hand.
                 auto bootLoader = AddBootLoader (service, *device);
                 const auto shared = service->PlugIn (std::move (device));

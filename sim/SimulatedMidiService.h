@@ -62,8 +62,14 @@ public:
         loader): a removal under the old id, then an arrival under the new one. */
     void Replug (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t newProductId);
 
-    /** Plugs a device in again that was unplugged (see Unplug); nothing when it is plugged in. */
+    /** Plugs a device in again that was unplugged (see Unplug); nothing when it is plugged in.
+        The device powers up afresh, as a real one does: it runs normally under its normal
+        product id (a boot loader it was in is left, see SimulatedBehaviour::PoweredUp). */
     void PlugInAgain (const std::shared_ptr<SimulatedDevice>& device);
+    /** Plugs an unplugged device in under another product id without a fresh start (a boot
+        loader started by holding the device's buttons while plugging it in); nothing when it
+        is plugged in. */
+    void PlugInUnder (const std::shared_ptr<SimulatedDevice>& device, std::uint16_t productId);
 
     /** The plugged-in devices, in plug order. */
     std::vector<std::shared_ptr<SimulatedDevice>> GetDevices() const;
@@ -76,7 +82,7 @@ public:
     //==============================================================================
     /** The state of every known device (SimulatedDevice::GetState) as JSON text:
         { "devices": [ { "name", "usbVendorId", "usbProductId", "pluggedIn", counters,
-        "values", "memories", ... }, ... ] }. */
+        "values", "memories", "bootLoaderRunning", ... }, ... ] }. */
     juce::String StateAsJson() const;
     /** Writes StateAsJson() to a file, replacing it in one step (a reader never sees half a
         file). False when it could not be written. */
@@ -85,7 +91,8 @@ public:
     /** Runs one command on the simulated hardware and answers "ok" or what went wrong. Device
         names are the simulated devices' names; a name of several words may be quoted or
         written as it is.
-        - "unplug <device>", "plug <device>": pulls the device's cable or plugs it in again;
+        - "unplug <device>", "plug <device>": pulls the device's cable or plugs it in again
+          (it powers up running normally, see PlugInAgain);
         - "move <device> <control> <value>": the control (a control id of the definition, an
           item name or an item id) moves to the value, and the device sends what its hardware
           sends for that;
@@ -96,6 +103,12 @@ public:
           its templates (a factory template, else a user template, by name), as if the
           device had been set up that way before the program started. */
     juce::String RunCommand (const juce::String& command);
+
+    /** Gives the device's working memory the values it has as it leaves the factory: the
+        definition's default value of every item and global field, overwritten by the values
+        of its factory "Default" template where there is one. Nothing for a device that keeps
+        no values. */
+    static void SetFactoryValues (SimulatedDevice& device);
 
     /** The input port list (outputs are listed in the same order). */
     std::vector<PortRef> GetPorts() const;

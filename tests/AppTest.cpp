@@ -2,6 +2,7 @@
 // finds its window, checks that it shows, asks it to close the way a window manager does and
 // checks that it stops in order.
 #include "support/ProgramRun.h"
+#include "support/ProgramWindows.h"
 #include "support/SpecialFiles.h"
 #include "model/TextFile.h"
 
@@ -65,6 +66,38 @@ TEST_F (ProgramDataTest, StartsPastUnreadableDefinitionsAndLogsWhy)
     const auto log = run.logFile().loadFileAsString();
     for (const auto* record : { "| error  | Broken.json: 1:", "| error  | Large.json: Large.json is larger than 2 MB" })
         EXPECT_TRUE (log.contains (record)) << record << "\n" << log;
+    expectStartAndStopLogged (run);
+}
+
+class ProgramWithoutDefinitionsTest : public ::testing::Test, protected ProgramTestBase
+{
+};
+
+/** A first start on a machine without device definitions (a data folder that does not exist):
+    the user is told where the program looked and how to point it elsewhere, the log says the
+    same, and the program goes on. */
+TEST_F (ProgramWithoutDefinitionsTest, SaysWhereItLookedAndGoesOn)
+{
+    display = openDisplay();
+    REQUIRE_DISPLAY (display.get());
+    ASSERT_TRUE (prepare());
+
+    const auto missing = temp.folder.getChildFile ("no data");
+    ProgramRun run (temp.folder.getChildFile ("log"), missing);
+    ASSERT_TRUE (run.start ("*"));
+    Window alert = None;
+    ASSERT_TRUE (waitForWindowTitled (display.get(), run, "Error", true, &alert)) << run.logFile().loadFileAsString();
+    const auto text = "No device definition was found in " + missing.getChildFile ("Resources").getFullPathName() + ".";
+    ASSERT_TRUE (waitForLog (run, text));
+    const auto log = run.logFile().loadFileAsString();
+    EXPECT_TRUE (log.fromFirstOccurrenceOf (text, false, false).contains ("TANDREL_DATA_DIR")) << log;
+    EXPECT_TRUE (log.substring (0, log.indexOf (text)).fromLastOccurrenceOf ("\n", false, false).containsIgnoreCase ("error")) << log;
+    EXPECT_TRUE (saveScreenshot (display.get(), alert, "start_without_definitions"));
+
+    ASSERT_TRUE (typeKey (alert, "Return"));
+    EXPECT_TRUE (waitForWindowTitled (display.get(), run, "Error", false));
+    EXPECT_TRUE (run.program.isRunning());
+    EXPECT_EQ (run.closeAndWait (display.get()), 0) << run.output().loadFileAsString();
     expectStartAndStopLogged (run);
 }
 

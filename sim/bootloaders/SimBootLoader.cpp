@@ -21,6 +21,23 @@ void SimBootLoader::SetScript (const Script& newScript)
     script = newScript;
 }
 
+void SimBootLoader::SetRestartsByItself (bool restarts)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    restartsByItself = restarts;
+}
+
+bool SimBootLoader::RestartsByItself() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return restartsByItself;
+}
+
+bool SimBootLoader::SaysItRestartsByItself (const juce::String& postUpdateMessage)
+{
+    return postUpdateMessage.containsIgnoreCase ("restarts by itself");
+}
+
 void SimBootLoader::Enter (SimulatedDevice& device)
 {
     {
@@ -34,9 +51,43 @@ void SimBootLoader::Enter (SimulatedDevice& device)
     }
 
     if (auto svc = service.lock())
+        for (const auto& known : svc->GetKnownDevices())
+            if (known.get() == &device)
+            {
+                if (device.IsPluggedIn())
+                    svc->Replug (known, bootProductId);
+                else
+                    svc->PlugInUnder (known, bootProductId);
+            }
+}
+
+void SimBootLoader::restart (SimulatedDevice& device)
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        if (! active)
+            return;
+        active = false;
+        ResetTransfer();
+    }
+
+    if (auto svc = service.lock())
         for (const auto& plugged : svc->GetDevices())
             if (plugged.get() == &device)
-                svc->Replug (plugged, bootProductId);
+                svc->Replug (plugged, device.GetNormalProductId());
+    TNV_LOG ("midi", LogNotice, "Simulated ", device.GetName(), " restarted after its update");
+}
+
+void SimBootLoader::PoweredUp (SimulatedDevice&)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    active = false;
+    ResetTransfer();
+}
+
+void SimBootLoader::AddState (const SimulatedDevice&, juce::DynamicObject& state) const
+{
+    state.setProperty ("bootLoaderRunning", IsActive());
 }
 
 bool SimBootLoader::IsActive() const
@@ -89,8 +140,19 @@ bool SimBootLoader::HandleMessage (SimulatedDevice& device, const juce::MidiMess
     const bool wasComplete = complete;
     HandleInBootLoader (device, message, portPair);
     if (complete && ! wasComplete)
+    {
         TNV_LOG ("midi", LogNotice, "Simulated boot loader of ", device.GetName(), ": firmware image of ",
                  (int) image.size(), " bytes received, FNV-1a ", juce::String::toHexString ((juce::int64) ImageHash (image)));
+
+        // The restart comes after the last answer has reached the host (answers go out with
+        // the script's delay; an action with the same delay runs after them).
+        if (restartsByItself)
+            device.RunLater ([weak = weak_from_this(), &device]
+            {
+                if (auto self = weak.lock())
+                    self->restart (device);
+            }, script.delayMs);
+    }
     return true;
 }
 
@@ -152,6 +214,7 @@ std::shared_ptr<SimBootLoader> AddBootLoader (const std::shared_ptr<SimulatedMid
     }
     if (bootLoader == nullptr)
         return nullptr;
+    bootLoader->SetRestartsByItself (SimBootLoader::SaysItRestartsByItself (updater["postUpdateMessage"].toString()));
 
     // The boot loader sees every message first, so it must come before the other behaviours.
     device.InsertBehaviour (bootLoader);

@@ -23,7 +23,8 @@ class SimulatedMidiService;
     A script makes answers go wrong for tests: from the answer numbered `after` (counting from 0
     since the boot loader was entered), `times` answers (-1: all) get the fault. An answer given
     a fault stores nothing, so the updater's repetition is received as the same unit. */
-class SimBootLoader : public SimulatedBehaviour
+class SimBootLoader : public SimulatedBehaviour,
+                      public std::enable_shared_from_this<SimBootLoader>
 {
 public:
     enum class Fault
@@ -53,7 +54,21 @@ public:
 
     void SetScript (const Script& script);
 
-    /** Enters the boot loader: the device moves to the boot loader's product id. */
+    /** Whether the device restarts by itself, running normally, once its boot loader has
+        received and acknowledged a whole image (false at construction: it waits for a pull of
+        its cable). */
+    void SetRestartsByItself (bool restarts);
+    bool RestartsByItself() const;
+    /** Whether a device whose text after an update is `postUpdateMessage` restarts by itself:
+        the text says that it "restarts by itself" (in any case). */
+    static bool SaysItRestartsByItself (const juce::String& postUpdateMessage);
+
+    /** True when the program's enter-update message starts the boot loader; false when only
+        the user's hand does (buttons held while plugging the device in). */
+    virtual bool EntersOnMessage() const { return false; }
+
+    /** Enters the boot loader: the device moves to the boot loader's product id (an unplugged
+        device is plugged in under it). */
     void Enter (SimulatedDevice& device);
 
     bool IsActive() const;
@@ -72,6 +87,10 @@ public:
     static std::uint64_t ImageHash (const std::vector<std::uint8_t>& bytes);
 
     bool HandleMessage (SimulatedDevice& device, const juce::MidiMessage& message, int portPair) final;
+    /** A pulled and replugged cable ends the boot loader: the device runs normally again. */
+    void PoweredUp (SimulatedDevice& device) override;
+    /** "bootLoaderRunning": whether the boot loader runs. */
+    void AddState (const SimulatedDevice& device, juce::DynamicObject& state) const override;
 
 protected:
     /** A message to the running device; true when handled. Nothing by default. */
@@ -93,16 +112,21 @@ protected:
     int units = 0;
 
 private:
+    /** The device restarts after its update: it leaves the boot loader for its normal product id. */
+    void restart (SimulatedDevice& device);
+
     std::weak_ptr<SimulatedMidiService> service;
     const std::uint16_t bootProductId;
     Script script;
     bool active = false;
+    bool restartsByItself = false;
     int answers = 0;
 };
 
 /** Adds the boot loader that the device's variant (else the first variant with a firmware updater) names
     ("huaxin", "midiplus", "vexor" or "worlde") to the device, before its other behaviours, and
-    returns it; null when the definition names none of them. */
+    returns it; null when the definition names none of them. The boot loader restarts the
+    device by itself where the updater's "postUpdateMessage" says so. */
 std::shared_ptr<SimBootLoader> AddBootLoader (const std::shared_ptr<SimulatedMidiService>& service, SimulatedDevice& device);
 
 /** Note-on helper of the note-based boot loaders (channels 1 to 16). */

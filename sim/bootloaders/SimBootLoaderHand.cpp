@@ -67,7 +67,7 @@ void SimBootLoaderHand::HoldButtonsAndReplug()
     {
         const auto device = w.device.lock();
         const auto bootLoader = w.bootLoader.lock();
-        if (device == nullptr || bootLoader == nullptr || bootLoader->IsActive())
+        if (device == nullptr || bootLoader == nullptr || bootLoader->EntersOnMessage() || bootLoader->IsActive())
             continue;
         bootLoader->Enter (*device);
         TNV_LOG ("midi", LogNotice, "Simulated ", device->GetName(), " plugged in again with its update buttons held");

@@ -33,6 +33,7 @@ void SimHuaxinBootLoader::HandleInBootLoader (SimulatedDevice& device, const juc
     if (size == 9 && d[0] == 0xf0 && d[1] == 0x51 && d[2] == 0x54 && d[3] == 0x18 && d[7] == 0x29 && d[8] == 0xf7)
     {
         ResetTransfer();
+        units = 0;
         expectedPackets = read21 (d + 4);
         nextIndex = expectedPackets - 1;
         return;

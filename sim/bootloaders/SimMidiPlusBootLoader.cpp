@@ -39,7 +39,10 @@ void SimMidiPlusBootLoader::HandleInBootLoader (SimulatedDevice& device, const j
     int value = 0;
     if (isHello (message))
     {
+        // A new transfer: what a burn that stopped half-way left is dropped.
         record.clear();
+        image.clear();
+        units = 0;
         const auto fault = TakeFault (value);
         if (fault == Fault::answer)
             answer (device, value, portPair);

@@ -17,6 +17,9 @@ public:
     SimMidiPlusBootLoader (std::weak_ptr<SimulatedMidiService> service, std::uint16_t bootProductId,
                            std::vector<std::uint8_t> productKey);
 
+    /** The handshake, sent to the running device, starts the boot loader. */
+    bool EntersOnMessage() const override { return true; }
+
 protected:
     bool HandleWhileRunning (SimulatedDevice& device, const juce::MidiMessage& message) override;
     void HandleInBootLoader (SimulatedDevice& device, const juce::MidiMessage& message, int portPair) override;

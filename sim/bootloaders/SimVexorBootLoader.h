@@ -19,6 +19,9 @@ public:
     std::vector<int> GetCounters() const;
     std::vector<int> GetCommands() const;
 
+    /** The enter-update frame, sent to the running device, starts the boot loader. */
+    bool EntersOnMessage() const override { return true; }
+
 protected:
     bool HandleWhileRunning (SimulatedDevice& device, const juce::MidiMessage& message) override;
     void HandleInBootLoader (SimulatedDevice& device, const juce::MidiMessage& message, int portPair) override;

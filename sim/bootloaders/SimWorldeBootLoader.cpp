@@ -61,7 +61,9 @@ void SimWorldeBootLoader::HandleInBootLoader (SimulatedDevice& device, const juc
     {
         pages = note * 16 + velocity;
         phase = Phase::receiving;
+        // A new transfer: what a burn that stopped half-way left is dropped.
         image.clear();
+        units = 0;
         answer (device, note, velocity, portPair);
         return;
     }

@@ -213,6 +213,8 @@ void MainController::ChooseDevice (const juce::String& name)
 
     const auto state = catalogue->GetConnectionState (*info);
     device->SetConnected (state.connected, state.productId);
+    // The previous device's revision goes at once: the new one is unknown until the probe below.
+    refreshFirmwareLabel();
 
     // The load freed the previous controls, items and fields: the views drop them before
     // anything pumps the message loop (the probe below does).
@@ -241,6 +243,19 @@ void MainController::ChooseDevice (const juce::String& name)
     if (auto* protocol = device->GetProtocol(); protocol != nullptr && navigationController != nullptr)
         if (auto* listener = navigationController->GetProtocolListener())
             protocol->addChangeListener (listener);
+}
+
+bool MainController::CheckDeviceDefinitions()
+{
+    if (! DevicesInfo::GetInstance()->GetSupportedDevices().empty())
+        return true;
+
+    const auto message = "No device definition was found in " + kResourceDir().getFullPathName()
+                         + ".\nSet the environment variable TANDREL_DATA_DIR to a data folder whose \"Resources\" folder "
+                           "holds them.";
+    TNV_LOG ("common", LogError, message);
+    Dialogs::Get().ShowError (kErrorTitle, message);
+    return false;
 }
 
 //==============================================================================
@@ -414,6 +429,15 @@ void MainController::UpgradeFirmware()
         firmwareUpgradeRunning = true;
         ran = firmware->Burn (infos);
         firmwareUpgradeRunning = false;
+
+        // A device that restarted after its update while the run was still showing went
+        // unprobed then: it is probed now, as after any arrival.
+        const auto* protocol = device->GetProtocol();
+        if (device->IsConnected() && protocol != nullptr && protocol->GetFirmwareRevision().isEmpty() && ! midi->DeviceIsOpened())
+        {
+            openRetries = 0;
+            startTimer (probeIntervalMs);
+        }
     }
     if (! ran)
         Dialogs::Get().ShowError (kFirmwareErrorTitle, kCannotUpgrade);

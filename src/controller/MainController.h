@@ -69,6 +69,11 @@ public:
     /** The device choice of the device list, by the chosen entry's text. */
     void ChooseDevice (const juce::String& name);
 
+    /** At start: when the catalogue found no device definition in the resource folder, says so
+        (an error naming the folder and the variable that sets it, logged as well) and returns
+        false. The program goes on with an empty device list. */
+    bool CheckDeviceDefinitions();
+
     // juce::ApplicationCommandTarget
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;

@@ -124,8 +124,14 @@ MainComponent::MainComponent (MainController& controller)
     addChildComponent (*midiConsole);
     addChildComponent (*aboutPanel);
 
-    // 9. The first device loads once the message loop runs.
+    // 9. The first device loads once the message loop runs; a data folder without any device
+    // definition is reported then, once the window shows.
     devicePanel->Initialize();
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (safe != nullptr)
+            safe->mainController.CheckDeviceDefinitions();
+    });
 }
 
 // The children go last added first, then the layout manager.

@@ -547,6 +547,62 @@ TEST (MainController, UpgradeEndsSyncFirstAndKeepsThePortsThroughTheBootLoaderRe
     EXPECT_TRUE (rig.dialogs->GetCalls().empty());
 }
 
+TEST (MainController, ChoiceShowsNoRevisionOfThePreviousDeviceWhileItProbes)
+{
+    MainControllerRig rig;
+    rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+
+    // The views are rebuilt after the load and before the probe, which pumps the message loop.
+    int labelsAtRebuild = -1;
+    rig.navigation.onViewContent = [&] { labelsAtRebuild = rig.list.labelUpdates; };
+    const auto before = rig.list.labelUpdates;
+    rig.Choose ("Tessel 16");
+    EXPECT_GT (labelsAtRebuild, before);
+    EXPECT_GT (rig.list.labelUpdates, labelsAtRebuild);
+}
+
+TEST (MainController, DefinitionsFoundAtStartNeedNoWord)
+{
+    MainControllerRig rig;
+    EXPECT_TRUE (rig.controller->CheckDeviceDefinitions());
+    EXPECT_TRUE (rig.dialogs->GetCalls().empty());
+}
+
+TEST (MainController, DeviceBackFromItsBootLoaderDuringTheRunIsProbedAfterIt)
+{
+    MainControllerRig rig;
+    auto plugged = rig.Plug ("Quarry8.json");
+    FakeFirmware firmware;
+    firmware.choice = FirmwareLink::kUpgrade;
+    rig.controller->SetFirmwareLink (&firmware);
+    rig.Choose ("Quarry 8");
+    rig.controller->SetProbeInterval (1);
+    ASSERT_TRUE (device().GetProtocol()->GetFirmwareRevision().isNotEmpty());
+
+    firmware.duringBurn = [&] {
+        // The device leaves for its boot loader and, its update done, restarts under its normal
+        // id while the run still shows its result: no probe may run then.
+        rig.Unplug (plugged);
+        const auto lists = rig.list.listUpdates;
+        rig.service->PlugInAgain (plugged);
+        rig.service->WaitForUsbEvents (5000);
+        rig.PumpUntil ([&] { return rig.list.listUpdates > lists; });
+        rig.PumpUntil ([&] { return ! rig.controller->isTimerRunning(); });
+        EXPECT_TRUE (device().IsConnected());
+        EXPECT_TRUE (device().GetProtocol()->GetFirmwareRevision().isEmpty());
+    };
+
+    rig.controller->UpgradeFirmware();
+
+    ASSERT_EQ (firmware.burned.size(), 1u);
+    // Once the run is over, the device is probed as after any arrival: its revision shows again.
+    EXPECT_TRUE (rig.PumpUntil ([&] { return device().GetProtocol()->GetFirmwareRevision().isNotEmpty(); }));
+    EXPECT_TRUE (rig.PumpUntil ([&] { return ! rig.controller->isTimerRunning(); }));
+    EXPECT_FALSE (midi().DeviceIsOpened());
+}
+
 /** The upgrade goes no further than the window's answer and the updater description allow. */
 struct UpgradeCase
 {

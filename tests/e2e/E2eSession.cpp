@@ -34,6 +34,22 @@ std::string SafeName (const std::string& text)
     return result;
 }
 
+std::vector<MenuLine> MenuLines (const WindowLayout& menu)
+{
+    // An entry is an item component; a section heading draws through a header child.
+    std::vector<MenuLine> entries;
+    for (size_t i = 0; i < menu.widgets.size(); ++i)
+    {
+        const auto& w = menu.widgets[i];
+        if (! w.className.endsWith ("::ItemComponent") || w.title.isEmpty())
+            continue;
+        const bool heading = i + 1 < menu.widgets.size() && menu.widgets[i + 1].parent == (int) i
+                             && menu.widgets[i + 1].className.endsWith ("HeaderItemComponent");
+        entries.push_back ({ w.title, heading, &w });
+    }
+    return entries;
+}
+
 bool DeviceSupports (const juce::String& device, const juce::String& action)
 {
     const auto resources = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data").getChildFile ("Resources");
@@ -312,6 +328,11 @@ int Session::Run (const juce::StringArray& command, juce::String* output)
     if (output != nullptr)
         *output = text;
     return (int) process.getExitCode();
+}
+
+bool Session::Signal (int signalNumber)
+{
+    return run != nullptr && run->program.isRunning() && ::kill (run->program.pid, signalNumber) == 0;
 }
 
 bool Session::Click (juce::Point<int> at)

@@ -136,6 +136,9 @@ public:
     const juce::File& ShotFolder() const { return shots; }
     const std::string& GetDisplayName() const { return server.GetName(); }
 
+    /** Sends a signal to the program, as `kill -<signal> <pid>` does; false when it cannot. */
+    bool Signal (int signalNumber);
+
     /** Runs a tool with DISPLAY set to the session's server; its exit code. */
     int Run (const juce::StringArray& command, juce::String* output = nullptr);
 
@@ -188,6 +191,17 @@ const Widget* MenuEntry (const Layout& layout, const juce::String& text);
     As, a recall or sync): gives the name editor the keyboard focus with a click, types the new
     name when there is one, and presses Return. */
 void FinishRename (Session& session, const juce::String& newName = {});
+
+/** One entry of a popup menu window as the `layout` answer shows it. */
+struct MenuLine
+{
+    juce::String text;
+    bool heading = false;            ///< a section heading, not a choice
+    const Widget* widget = nullptr;  ///< in the layout the entries were read from
+};
+
+/** The entries of a popup menu window, in order. */
+std::vector<MenuLine> MenuLines (const WindowLayout& menu);
 
 /** The session folder name for a device: letters and digits kept, the rest as "_". */
 std::string SafeName (const std::string& text);

@@ -3,6 +3,7 @@
 
 #include "sim/SimulatedMidiService.h"
 #include "sim/SimulatedUsbMidiDeviceManager.h"
+#include "sim/bootloaders/SimBootLoader.h"
 #include "sim/bootloaders/SimBootLoaderHand.h"
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
@@ -401,11 +402,34 @@ TEST (SimulatedMidiService, PlugsInANamedVariantAndTheHandStartsTheBootLoaders)
     };
     EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 544", "Tessel 16 1298"));
 
+    // Only the boot loader that starts by hand starts: the Quarry 8's starts on the program's
+    // enter-update message.
     tnv::sim::SimBootLoaderHand::HoldButtonsAndReplug();
-    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 546", "Tessel 16 1299"));
+    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 544", "Tessel 16 1299"));
     // Boot loaders already running stay where they are.
     tnv::sim::SimBootLoaderHand::HoldButtonsAndReplug();
-    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 546", "Tessel 16 1299"));
+    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 544", "Tessel 16 1299"));
+
+    // A pulled cable plugged in again ends the boot loader ("sim" commands do the same).
+    EXPECT_EQ (service->RunCommand ("unplug Tessel 16"), "ok");
+    EXPECT_EQ (service->RunCommand ("plug Tessel 16"), "ok");
+    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 544", "Tessel 16 1298"));
+    // The hand plugs an unplugged device in, in its boot loader.
+    EXPECT_EQ (service->RunCommand ("unplug Tessel 16"), "ok");
+    tnv::sim::SimBootLoaderHand::HoldButtonsAndReplug();
+    EXPECT_EQ (productIds(), juce::StringArray ("Quarry 8 544", "Tessel 16 1299"));
+
+    // Their boot loaders restart the devices by themselves where the definitions say so.
+    for (const auto& device : service->GetDevices())
+    {
+        for (const auto& behaviour : device->GetBehaviours())
+        {
+            if (auto bootLoader = std::dynamic_pointer_cast<tnv::sim::SimBootLoader> (behaviour))
+            {
+                EXPECT_EQ (bootLoader->RestartsByItself(), device->GetName() == "Quarry 8") << device->GetName();
+            }
+        }
+    }
 
     SimulatedMidiService::Uninstall();
     // Devices gone with their service are left alone.

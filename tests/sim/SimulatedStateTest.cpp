@@ -5,6 +5,7 @@
 #include "sim/SimOrvalenBehaviour.h"
 #include "sim/SimOrvalenV2Behaviour.h"
 #include "sim/SimulatedMidiService.h"
+#include "model/Device.h"
 #include "model/Editor.h"
 #include "definition/Config.h"
 #include "model/protocol/IProtocol.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 TANDREL_THREADED_SUITE (SimulatedServiceCommands);
 TANDREL_THREADED_SUITE (SimulatedServiceState);
@@ -105,8 +107,9 @@ TEST (SimulatedServiceCommands, AnswerAndActAsTheyShould)
         { "move Quarry 8 knob99 5", "Quarry 8 has no control \"knob99\"", true, 3 },
         { "move Quarry 8 enc1 128", "the value must be a number from 0 to 127", true, 3 },
         { "move Quarry 8 enc1 -1", "the value must be a number from 0 to 127", true, 3 },
-        { "move Quarry 8 enc1 5", "Quarry 8 holds no settings for item 1", true, 3 },
-        { "move \"Tessel 16\" \"Knob 2\" 5", "Tessel 16 holds no controller number for item 2", true, 3 },
+        // The devices hold their factory settings from the start.
+        { "move Quarry 8 enc1 5", "ok", true, 3 },
+        { "move \"Tessel 16\" \"Knob 2\" 5", "ok", true, 3 },
         { "move Vexor Grid P01 5", "Vexor Grid does not simulate its controls", true, 3 },
         { "unplug-on-store Quarry 8", "ok", true, 3 },
     };
@@ -118,6 +121,14 @@ TEST (SimulatedServiceCommands, AnswerAndActAsTheyShould)
         EXPECT_EQ (service.GetDevices().size(), c.pluggedCount) << c.command;
         EXPECT_TRUE (service.WaitForUsbEvents (5000));
     }
+
+    // A device whose settings are gone says so.
+    for (const auto& device : service.GetKnownDevices())
+        for (const auto& behaviour : device->GetBehaviours())
+            if (auto store = std::dynamic_pointer_cast<tnv::sim::SimOrvalenBehaviour> (behaviour))
+                store->SetValues ({});
+    EXPECT_EQ (service.RunCommand ("move Quarry 8 enc1 5"), "Quarry 8 holds no settings for item 1");
+    EXPECT_EQ (service.RunCommand ("move \"Tessel 16\" \"Knob 2\" 5"), "Tessel 16 holds no controller number for item 2");
 
     // An unplugged device stays in the state, with its ids.
     const auto state = deviceState (service.StateAsJson(), "Tessel 16");
@@ -165,6 +176,55 @@ TEST (SimulatedServiceCommands, LoadGivesTheWorkingMemoryATemplatesValues)
         }
     }
     tnv::SetTNVDataDir (previousDataDir);
+}
+
+/** A fresh simulated device holds a whole configuration, as a real one does: a value for every
+    key of the editor's map of its definition, its factory "Default" template's values where it
+    has one, the definition's defaults otherwise. A read of memory 0 therefore replaces every
+    value the editor held. */
+TEST (SimulatedServiceState, FreshDeviceHoldsItsWholeFactoryConfiguration)
+{
+    const auto previousDataDir = tnv::kTNVDataDir();
+    const auto data = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data");
+    tnv::SetTNVDataDir (data);
+    {
+        SampleService sample;
+        ASSERT_NE (sample.service, nullptr);
+        for (const auto& [name, definition, factoryDefault] : { std::tuple ("Quarry 8", "Quarry8.json", "Quarry 8/Factory/Default.qry"),
+                                                               std::tuple ("Tessel 16", "Tessel16.json", "Tessel 16/Factory/Default.tsl") })
+        {
+            SCOPED_TRACE (name);
+            ASSERT_TRUE (tnv::Device::GetInstance()->SetDevice (definition).wasOk());
+            auto expected = stateEditorValues(); // the definition's defaults, under every key
+            ASSERT_FALSE (expected.empty());
+            auto templateValues = toValues (juce::JSON::parse (data.getChildFile ("Templates").getChildFile (factoryDefault)));
+            templateValues.erase ("device");
+            for (const auto& [key, value] : templateValues)
+                expected[key] = value;
+
+            EXPECT_EQ (toValues (deviceState (sample.service->StateAsJson(), name)["values"]), expected);
+        }
+    }
+    tnv::Device::DeleteInstance();
+    tnv::SetTNVDataDir (previousDataDir);
+}
+
+/** Without a factory "Default" template, a device holds its definition's default values. */
+TEST (SimulatedServiceState, DefaultValuesAreTheDefinitionsForEveryItemAndGlobalField)
+{
+    const auto definition = juce::JSON::parse (R"({
+        "fields": [ { "id": 1, "paramId": 1, "type": "RANGE", "minValue": 3, "maxValue": 9 },
+                    { "id": 2, "paramId": 2, "type": "LIST", "list": [ { "str": "b", "val": 5 }, { "str": "a", "val": 1 } ] },
+                    { "id": 3, "paramId": 64, "globalParamId": 7, "type": "RANGE", "minValue": 2, "maxValue": 4 },
+                    { "id": 4, "paramId": 65, "globalParamId": 8, "type": "CHANNEL" } ],
+        "itemTypes": [ { "id": "knob", "fields": [ 1, 2 ] }, { "id": "pad", "fields": [ 2, 9 ] } ],
+        "controls": [ { "id": "k", "items": [ { "id": 10, "type": "knob" } ] },
+                      { "id": "p", "items": [ { "id": 11, "type": "pad" }, { "id": 12, "type": "unknown" } ] } ],
+        "globalFields": [ 3, { "group": "More", "fields": [ 4 ] } ] })");
+    const tnv::sim::SimOrvalenBehaviour::ValueMap expected {
+        { { 10, 1 }, 3 }, { { 10, 2 }, 5 }, { { 11, 2 }, 5 }, { { 11, 0 }, 0 }, { { 7, 64 }, 2 }, { { 8, 65 }, 0 },
+    };
+    EXPECT_EQ (tnv::sim::SimOrvalenBehaviour::DefaultValues (definition), expected);
 }
 
 TEST (SimulatedServiceCommands, LastStateIsWrittenWhereTheEnvironmentSays)

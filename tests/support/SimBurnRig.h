@@ -25,6 +25,10 @@ public:
         : rig (fileName, edit)
     {
         bootLoader = sim::AddBootLoader (rig.service, *rig.device);
+        // File after file goes into one boot loader here: the device does not restart after a
+        // complete image, whatever its definition says (tests of the return switch it back on).
+        if (bootLoader != nullptr)
+            bootLoader->SetRestartsByItself (false);
         if (virtualTime)
         {
             auto owned = std::make_unique<VirtualPacing>();
