@@ -7,8 +7,12 @@
 #include "model/updater/UpdaterRunner.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimBurnRig.h"
+#include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
+
+TANDREL_THREADED_SUITE (SimBootLoaderReturn);
+TANDREL_THREADED_SUITE (SimBootLoaderRestart);
 
 namespace
 {
