@@ -14,7 +14,9 @@
 #include "model/Dialogs.h"
 #include "model/updater/UpdaterRunner.h"
 #include "view/MainWindow.h"
-#include "view/QueuedInputDispatcher.h"
+#if JUCE_LINUX
+ #include "linux/QueuedInputDispatcher.h"
+#endif
 #include "view/ViewUtilitaries.h"
 #include "view/dialogs/WindowDialogs.h"
 
@@ -61,8 +63,10 @@ void UnifiedTandrelApplication::initialise (const juce::String&)
     // Questions, errors and file choosers appear as the program's own windows from now on.
     Dialogs::Install (std::make_unique<WindowDialogs>());
 
+#if JUCE_LINUX
     // Input that a wait for the X server left in the client library's queue is not left there.
     inputDispatcher = std::make_unique<QueuedInputDispatcher>();
+#endif
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, kTooltipDelayMs);
     mainWindow = std::make_unique<MainWindow> (mainController);

@@ -9,7 +9,9 @@
 namespace tnv
 {
 class MainWindow;
+#if JUCE_LINUX
 class QueuedInputDispatcher;
+#endif
 class SessionControl;
 
 /** The application object: holds the controller tree, starts the logger, the tooltip window
@@ -44,7 +46,9 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<SessionControl> sessionControl;
+#if JUCE_LINUX
     std::unique_ptr<QueuedInputDispatcher> inputDispatcher;
+#endif
     MainController mainController;
     /** True while a quit request asks about unsaved changes: a close request that arrives
         meanwhile (the window manager's close button works during modal dialogs) is ignored

@@ -19,7 +19,7 @@ namespace tnv
     would, not from inside the timer's message, where a dialog or a quit that an event starts
     would run nested in the framework's message handling (which can lose a quit request).
 
-    Only on Linux; elsewhere it does nothing. */
+    Part of the Linux build only: the other window systems deliver their input as it comes. */
 class QueuedInputDispatcher : private juce::Timer
 {
 public:

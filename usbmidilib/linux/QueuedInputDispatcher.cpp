@@ -1,7 +1,7 @@
 // The framework's X declarations (its window system and the X library it loads at run time) are
 // only visible with this set before its header; X's macros stay in this file (no unity batch).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "view/QueuedInputDispatcher.h"
+#include "linux/QueuedInputDispatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

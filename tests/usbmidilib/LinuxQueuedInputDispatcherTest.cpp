@@ -5,7 +5,7 @@
 
 // The framework's X declarations (its display) are visible with this set before its header.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "view/QueuedInputDispatcher.h"
+#include "linux/QueuedInputDispatcher.h"
 
 #include "support/PumpUntil.h"
 
