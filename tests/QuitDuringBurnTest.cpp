@@ -8,6 +8,7 @@
 #include "model/updater/IDevManager.h"
 #include "model/updater/UpdaterRunner.h"
 #include "model/protocol/SysexData.h"
+#include "support/NoShardingForChildren.h"
 #include "support/ScopedLook.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimBurnRig.h"
@@ -167,6 +168,7 @@ TEST (DISABLED_QuitDuringBurnInChild, CloseRequestsAreRefusedAndTheBurnEnds)
 
 TEST (QuitDuringBurn, CloseRequestsAreRefusedUntilTheBurnEnds)
 {
+    tnv::test::NoShardingForChildren noSharding;
     TempFolder temp;
     const auto report = temp.folder.getChildFile ("report.xml");
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);

@@ -1,5 +1,6 @@
 #include "view/dialogs/WindowDialogs.h"
 
+#include "support/NoShardingForChildren.h"
 #include "support/ScopedLook.h"
 #include "support/TempFolder.h"
 #include "support/ThreadedSuites.h"
@@ -69,45 +70,9 @@ TEST (DISABLED_QuitInChild, ProgressTaskIsStoppedAndReportsNotFinished)
     EXPECT_TRUE (quitter.Quit());
 }
 
-/** Leaves GoogleTest's sharding variables out of the environment while it lives: a child
-    started in a sharded run would otherwise run only its shard's part of its one test. */
-class NoShardingForChildren
-{
-public:
-    NoShardingForChildren()
-    {
-        for (const char* name : names)
-            saved.push_back (juce::SystemStats::getEnvironmentVariable (name, {}));
-        for (const char* name : names)
-            Set (name, {});
-    }
-
-    ~NoShardingForChildren()
-    {
-        for (size_t i = 0; i < saved.size(); ++i)
-            Set (names[i], saved[i]);
-    }
-
-private:
-    static void Set (const char* name, const juce::String& value)
-    {
-       #if JUCE_WINDOWS
-        _putenv_s (name, value.toRawUTF8());
-       #else
-        if (value.isEmpty())
-            unsetenv (name);
-        else
-            setenv (name, value.toRawUTF8(), 1);
-       #endif
-    }
-
-    static constexpr const char* names[] = { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE" };
-    std::vector<juce::String> saved;
-};
-
 TEST (QuitDuringDialog, DialogsEndAsCancelledWhenTheProgramQuits)
 {
-    NoShardingForChildren noSharding;
+    tnv::test::NoShardingForChildren noSharding;
     // One child per case: after the first quit request no message loop runs again.
     for (const char* name : { "ModalQuestionAnswersCancel", "ProgressTaskIsStoppedAndReportsNotFinished" })
     {
