@@ -84,7 +84,9 @@ void UnifiedTandrelApplication::shutdown()
 
     mainWindow.reset();
     tooltipWindow.reset();
+#if JUCE_LINUX
     inputDispatcher.reset();
+#endif
     Dialogs::Install (nullptr);
 
     if (MidiCommunication::HasInstance())
