@@ -21,7 +21,8 @@
 # A target named <kind>_mem reads the input of <kind> (its seeds are fuzz/corpus/<kind>/) and
 # hands it to the model from memory instead of through files.
 # The last run's findings are kept in <build>/fuzz-findings/<target>/; once mended, each becomes a
-# fixture in tests/fuzz_regressions/inputs/<kind>/, which the regression test replays.
+# fixture in tests/fuzz_regressions/inputs/<kind>/, which the regression test replays and which
+# every run here replays first through both targets of the kind.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -100,6 +101,18 @@ run_target() {
     [ -d "$sibling" ] && corpora+=("$sibling")
     [ -d "$seeds" ] && corpora+=("$seeds")
 
+    # The inputs kept from earlier findings of this kind run first, each once, through this
+    # target and its sanitizers: the file and the memory target of a kind both replay them.
+    local kept="tests/fuzz_regressions/inputs/$kind" replayed=0 replay_rc=0
+    if compgen -G "$kept/*" > /dev/null; then
+        replayed="$(find "$kept" -maxdepth 1 -type f | wc -l)"
+        "$program" -timeout=25 -rss_limit_mb=4096 "$kept"/* > "$log.replay" 2>&1 || replay_rc=$?
+    else
+        : > "$log.replay"
+    fi
+    local replay_ub
+    replay_ub="$(grep -c 'runtime error:' "$log.replay")"
+
     # A target's own libFuzzer flags (one line), when it has any: fuzz/<target>.flags.
     local flags=()
     [ -f "fuzz/$target.flags" ] && read -r -a flags < "fuzz/$target.flags"
@@ -118,9 +131,15 @@ run_target() {
     ub="$(grep -c 'runtime error:' "$log")"
     local slow=""
     [ -n "$rate" ] && [ "$rate" -lt "$SLOW_RATE" ] && slow="  (slow)"
-    printf '%-24s %9s execs %7s execs/s  crashes %s  leaks %s  undefined behaviour %s  timeouts/oom %s  (exit %s)%s\n' \
-        "$target" "${execs:-?}" "${rate:-?}" "$crashes" "$leaks" "$ub" "$others" "$rc" "$slow" > "$log.summary"
-    if [ "$rc" -ne 0 ] || [ "$crashes" -ne 0 ] || [ "$leaks" -ne 0 ] || [ "$ub" -ne 0 ] || [ -z "$execs" ]; then
+    printf '%-24s %9s execs %7s execs/s  crashes %s  leaks %s  undefined behaviour %s  timeouts/oom %s  (exit %s)  kept inputs %s%s%s\n' \
+        "$target" "${execs:-?}" "${rate:-?}" "$crashes" "$leaks" "$ub" "$others" "$rc" "$replayed" \
+        "$([ "$replay_rc" -ne 0 ] || [ "$replay_ub" -ne 0 ] && echo " FAILED")" "$slow" > "$log.summary"
+    if [ "$replay_rc" -ne 0 ] || [ "$replay_ub" -ne 0 ]; then
+        {
+            echo "fuzz: $target fails on a kept input of $kept; log $log.replay"
+            grep -m 20 -E 'ERROR: |runtime error:|SUMMARY:|invariant broken|Running: |#[0-9]+ 0x' "$log.replay" | head -40
+        } > "$log.status"
+    elif [ "$rc" -ne 0 ] || [ "$crashes" -ne 0 ] || [ "$leaks" -ne 0 ] || [ "$ub" -ne 0 ] || [ -z "$execs" ]; then
         {
             echo "fuzz: $target found something; log $log, inputs in $findings"
             grep -m 20 -E 'ERROR: |runtime error:|SUMMARY:|invariant broken|#[0-9]+ 0x' "$log" | head -40
