@@ -4,6 +4,7 @@
 // itself or after its cable was pulled and plugged in again, as its text after the update says.
 #include "e2e/E2eSession.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace
@@ -19,6 +20,11 @@ struct Update
     bool restartsByItself;    ///< the text after the update says so
 };
 
+const juce::String kUpgradeTitle ("Firmware Upgrade");
+const juce::String kChooserTitle ("Please select the firmware file to burn...");
+const juce::String kConfirmTitle ("Enter Firmware Upgrade Mode");
+const juce::String kResultTitle ("Firmware Update Result");
+
 class E2eFirmwareSession : public ::testing::Test
 {
 protected:
@@ -27,10 +33,12 @@ protected:
         return w.widgets[(size_t) i].className == "juce::TextButton" && w.IsInside (i, "tnv::DevicePanel");
     }
 
+    static const Widget* DeviceSelector (const Layout& l) { return l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel"); }
+
     /** The firmware revision the device panel shows for the chosen device, when it is `device`. */
     static std::optional<juce::String> ShownRevision (const Layout& l, const juce::String& device)
     {
-        const auto* selector = l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
+        const auto* selector = DeviceSelector (l);
         const auto* button = l.Find (IsFirmwareButton);
         if (selector == nullptr || button == nullptr || selector->text != device || l.FindWindow ("PopupMenu") != nullptr)
             return std::nullopt;
@@ -47,86 +55,27 @@ protected:
         return controls;
     }
 
-    /** The widget of that text in the window of that title, or null. */
-    static const Widget* InWindow (const Layout& l, const juce::String& title, const std::function<bool (const Widget&)>& accepts)
+    /** Picks the widget of that text in the window of that title. */
+    static Session::Finder InWindow (const juce::String& title, const juce::String& text)
     {
-        if (const auto* window = l.FindWindowTitled (title))
-            for (const auto& widget : window->widgets)
-                if (accepts (widget))
-                    return &widget;
+        return [title, text] (const Layout& l) -> const Widget*
+        {
+            if (const auto* window = l.FindWindowTitled (title))
+                for (const auto& widget : window->widgets)
+                    if (widget.text == text)
+                        return &widget;
+            return nullptr;
+        };
+    }
+
+    /** The file name box of the firmware file chooser, or null. */
+    static const Widget* NameBox (const Layout& l)
+    {
+        if (const auto* window = l.FindWindowTitled (kChooserTitle))
+            for (size_t i = 0; i < window->widgets.size(); ++i)
+                if (window->widgets[i].className == "juce::TextEditor" && window->IsInside ((int) i, "juce::FileBrowserComponent"))
+                    return &window->widgets[i];
         return nullptr;
-    }
-
-    /** Clicks until the condition holds: a window that has only just appeared may miss a click.
-        The layout once it holds, or none. */
-    std::optional<Layout> ClickUntil (juce::Point<int> at, const std::function<bool (const Layout&)>& condition)
-    {
-        std::optional<Layout> layout;
-        for (int attempt = 0; attempt < 3 && ! layout; ++attempt)
-        {
-            if (! session->Click (at))
-                return std::nullopt;
-            layout = session->WaitForLayout (condition, std::chrono::seconds (5));
-        }
-        return layout;
-    }
-
-    /** Opens the device list, checks that `device` is listed under "Connected" and chooses it;
-        waits until the panel shows it with a known firmware revision, which it returns. */
-    juce::String ChooseConnected (const juce::String& device, const juce::String& step)
-    {
-        auto layout = session->WaitForLayout ([] (const Layout& l) { return l.FindOfClass ("juce::ComboBox", "tnv::DevicePanel") != nullptr; });
-        if (! layout)
-        {
-            ADD_FAILURE() << "no device selector";
-            return {};
-        }
-        const auto opened = [] (const Layout& l) { return l.FindWindow ("PopupMenu") != nullptr; };
-        layout = ClickUntil (layout->FindOfClass ("juce::ComboBox", "tnv::DevicePanel")->Centre(), opened);
-        if (! layout)
-        {
-            ADD_FAILURE() << "the device list does not open";
-            return {};
-        }
-        session->Shot (step + "-device-list");
-
-        juce::StringArray connected;
-        const Widget* item = nullptr;
-        bool inConnected = false;
-        for (const auto& entry : MenuLines (*layout->FindWindow ("PopupMenu")))
-        {
-            if (entry.heading)
-                inConnected = entry.text == "Connected";
-            else if (inConnected)
-                connected.add (entry.text);
-            if (! entry.heading && entry.text == device)
-                item = entry.widget;
-        }
-        EXPECT_TRUE (connected.contains (device)) << device << " is not under \"Connected\": " << connected.joinIntoString (", ");
-        if (item == nullptr)
-        {
-            ADD_FAILURE() << device << " is not in the device list";
-            return {};
-        }
-
-        // The list shows the choice before the program loads the device: another device is loaded
-        // once the picture shows other controls, and only then is the revision the new device's.
-        const auto* selector = layout->FindOfClass ("juce::ComboBox", "tnv::DevicePanel");
-        const bool other = selector == nullptr || selector->text != device;
-        const auto controlsBefore = PictureControls (*layout);
-        std::optional<juce::String> revision;
-        layout = ClickUntil (item->Centre(), [&] (const Layout& l)
-        {
-            revision = ShownRevision (l, device);
-            return revision.has_value() && *revision != "Unknown" && (! other || PictureControls (l) != controlsBefore);
-        });
-        session->Shot (step + "-chosen");
-        if (! layout)
-        {
-            ADD_FAILURE() << device << " is not chosen, or its firmware revision stays unknown; log:\n" << session->Log();
-            return {};
-        }
-        return *revision;
     }
 
     /** The simulated device's state. */
@@ -139,6 +88,44 @@ protected:
         return {};
     }
 
+    /** Opens the device list, checks that `device` is listed under "Connected" and chooses it;
+        waits until the panel shows it with a known firmware revision, kept in `revision`. */
+    void ChooseConnected (const juce::String& device, const juce::String& step, juce::String& revision)
+    {
+        std::optional<Layout> layout;
+        ASSERT_TRUE (session->Await ("the device selector showing", [] (const Layout& l) { return DeviceSelector (l) != nullptr; }, &layout));
+        // The list shows the choice before the program loads the device: another device is loaded
+        // once the picture shows other controls, and only then is the revision the new device's.
+        const bool other = DeviceSelector (*layout)->text != device;
+        const auto controlsBefore = PictureControls (*layout);
+
+        ASSERT_TRUE (session->ClickOn ("the device selector", DeviceSelector));
+        ASSERT_TRUE (session->Await ("the click on the device selector opening the device list",
+                                     [] (const Layout& l) { return l.FindWindow ("PopupMenu") != nullptr; }, &layout));
+        session->Shot (step + "-device-list");
+        juce::StringArray connected;
+        bool inConnected = false;
+        for (const auto& entry : MenuLines (*layout->FindWindow ("PopupMenu")))
+        {
+            if (entry.heading)
+                inConnected = entry.text == "Connected";
+            else if (inConnected)
+                connected.add (entry.text);
+        }
+        EXPECT_TRUE (connected.contains (device)) << device << " is not under \"Connected\": " << connected.joinIntoString (", ");
+
+        ASSERT_TRUE (ChooseMenuEntry (*session, device));
+        std::optional<juce::String> shown;
+        const auto loaded = session->Await ("choosing " + device + " loading it with a known firmware revision", [&] (const Layout& l)
+        {
+            shown = ShownRevision (l, device);
+            return shown.has_value() && *shown != "Unknown" && (! other || PictureControls (l) != controlsBefore);
+        });
+        session->Shot (step + "-chosen");
+        ASSERT_TRUE (loaded) << "log:\n" << session->Log();
+        revision = *shown;
+    }
+
     /** Runs the firmware command on the chosen device up to the success dialog, which it closes. */
     void RunUpdate (const Update& update)
     {
@@ -146,73 +133,73 @@ protected:
         const auto step = SafeName (update.device);
 
         // The revision button of the device panel runs the firmware command.
-        auto layout = session->GetLayout();
-        ASSERT_TRUE (layout);
-        const auto* button = layout->Find (IsFirmwareButton);
-        ASSERT_NE (button, nullptr) << "no firmware revision button";
-        const auto upgradeShown = [] (const Layout& l)
-        {
-            return InWindow (l, "Firmware Upgrade", [] (const Widget& w) { return w.className == "juce::TextButton" && w.text == "Upgrade"; }) != nullptr;
-        };
-        layout = ClickUntil (button->Centre(), upgradeShown);
+        const auto upgrade = InWindow (kUpgradeTitle, "Upgrade");
+        ASSERT_TRUE (session->ClickOn ("the firmware revision button", [] (const Layout& l) { return l.Find (IsFirmwareButton); }));
+        const auto shown = session->Await ("the firmware revision button opening \"" + kUpgradeTitle + "\"",
+                                           [&] (const Layout& l) { return upgrade (l) != nullptr; });
         session->Shot (step + "-upgrade-window");
-        ASSERT_TRUE (layout) << "the window \"Firmware Upgrade\" does not show; log:\n" << session->Log();
+        ASSERT_TRUE (shown) << "log:\n" << session->Log();
 
         // Upgrade opens the file chooser: the file's path typed into its file name box, Return
         // shows the file in its folder, a second Return opens it.
-        const juce::String chooserTitle ("Please select the firmware file to burn...");
-        const auto isNameBox = [&] (const Layout& l) -> const Widget*
+        ASSERT_TRUE (session->ClickOn ("\"Upgrade\" in \"" + kUpgradeTitle + "\"", upgrade));
+        ASSERT_TRUE (session->Await ("Upgrade opening the file chooser", [] (const Layout& l) { return NameBox (l) != nullptr; }));
+        ASSERT_TRUE (session->ClickOn ("the file chooser's name box", NameBox));
+        ASSERT_TRUE (session->Await ("the click giving the name box the keyboard focus", [] (const Layout& l)
         {
-            const auto* window = l.FindWindowTitled (chooserTitle);
-            if (window != nullptr)
-                for (size_t i = 0; i < window->widgets.size(); ++i)
-                    if (window->widgets[i].className == "juce::TextEditor" && window->IsInside ((int) i, "juce::FileBrowserComponent"))
-                        return &window->widgets[i];
-            return nullptr;
-        };
-        const auto* upgrade = InWindow (*layout, "Firmware Upgrade", [] (const Widget& w) { return w.text == "Upgrade"; });
-        layout = ClickUntil (upgrade->Centre(), [&] (const Layout& l) { return isNameBox (l) != nullptr; });
-        ASSERT_TRUE (layout) << "the file chooser does not show";
-        const auto nameBox = isNameBox (*layout)->Centre();
-        layout = ClickUntil (nameBox, [&] (const Layout& l) { const auto* box = isNameBox (l); return box != nullptr && box->focused; });
-        ASSERT_TRUE (layout) << "the file chooser's name box takes no keyboard focus";
+            const auto* box = NameBox (l);
+            return box != nullptr && box->focused;
+        }));
         const auto file = session->DataFolder().getChildFile ("Firmware").getChildFile (update.file);
-        ASSERT_TRUE (session->Type (file.getFullPathName()));
+        const auto nameIs = [] (const juce::String& text)
+        {
+            return [text] (const Layout& l)
+            {
+                const auto* box = NameBox (l);
+                return box != nullptr && box->text == text;
+            };
+        };
+        ASSERT_TRUE (session->KeysTo ("Ctrl+A in the name box", NameBox, "ctrl+a"));
+        ASSERT_TRUE (session->TypeInto ("the firmware file's path", NameBox, file.getFullPathName()));
+        ASSERT_TRUE (session->Await ("the path filling the name box", nameIs (file.getFullPathName())));
         session->Shot (step + "-file-chosen");
-        ASSERT_TRUE (session->Key ("Return"));
-        ASSERT_TRUE (session->Key ("Return"));
+        ASSERT_TRUE (session->KeysTo ("Return in the name box", NameBox, "Return"));
+        ASSERT_TRUE (session->Await ("Return showing the file in its folder", nameIs (file.getFileName())));
+        ASSERT_TRUE (session->KeysTo ("the second Return in the name box", NameBox, "Return"));
 
         // The confirmation. A boot loader that starts by hand is started meanwhile, as the text
         // asks: the device plugged in again with its update buttons held.
-        const juce::String confirmTitle ("Enter Firmware Upgrade Mode");
-        const auto okOf = [&] (const Layout& l) { return InWindow (l, confirmTitle, [] (const Widget& w) { return w.text == "OK"; }); };
-        layout = session->WaitForLayout ([&] (const Layout& l) { return okOf (l) != nullptr; });
+        const auto ok = InWindow (kConfirmTitle, "OK");
+        const auto asked = session->Await ("the second Return opening the file and asking to enter the upgrade mode", [&] (const Layout& l)
+        {
+            return NameBox (l) == nullptr && ok (l) != nullptr;
+        });
         session->Shot (step + "-confirmation");
-        ASSERT_TRUE (layout) << "no confirmation; log:\n" << session->Log();
+        ASSERT_TRUE (asked) << "log:\n" << session->Log();
         if (update.byHand)
         {
-            const auto from = session->Log().length();
             ASSERT_TRUE (session->Signal (SIGUSR1));
-            ASSERT_GE (session->WaitForLog ("Simulated " + device + " plugged in again with its update buttons held", from), 0);
         }
-        else
-        {
-            // The enter-update message already took the device into its boot loader.
-            EXPECT_TRUE (session->WaitForState ([&] (const juce::var& s) { return (bool) DeviceState (s, device)["bootLoaderRunning"]; }));
-        }
-        const juce::String resultTitle ("Firmware Update Result");
-        const auto resultOk = [&] (const Layout& l) { return InWindow (l, resultTitle, [] (const Widget& w) { return w.text == "Ok"; }); };
-        layout = ClickUntil (okOf (*layout)->Centre(), [&] (const Layout& l) { return okOf (l) == nullptr; });
-        ASSERT_TRUE (layout) << "the confirmation stays";
+        // Else the enter-update message already took the device into its boot loader.
+        EXPECT_TRUE (session->WaitForState ([&] (const juce::var& s) { return (bool) DeviceState (s, device)["bootLoaderRunning"]; }))
+            << device << "'s boot loader does not start " << (update.byHand ? "by hand" : "on the enter-update message")
+            << "; log:\n" << session->Log();
+        ASSERT_TRUE (session->ClickOn ("\"OK\" in \"" + kConfirmTitle + "\"", ok));
+        ASSERT_TRUE (session->Await ("OK closing the confirmation", [&] (const Layout& l) { return l.FindWindowTitled (kConfirmTitle) == nullptr; }));
 
         // The burn runs behind its progress window up to the result.
-        layout = session->WaitForLayout ([&] (const Layout& l) { return resultOk (l) != nullptr; }, std::chrono::seconds (60));
+        const auto resultOk = InWindow (kResultTitle, "Ok");
+        std::optional<Layout> layout;
+        const auto ended = session->Await ("the burn ending with its result", [&] (const Layout& l) { return resultOk (l) != nullptr; },
+                                           &layout, std::chrono::seconds (60));
         session->Shot (step + "-result");
-        ASSERT_TRUE (layout) << "no result of the update; log:\n" << session->Log();
-        EXPECT_NE (InWindow (*layout, resultTitle, [] (const Widget& w) { return w.text.contains ("The burn process completed without error."); }), nullptr)
+        ASSERT_TRUE (ended) << "log:\n" << session->Log();
+        const auto* result = layout->FindWindowTitled (kResultTitle);
+        EXPECT_TRUE (std::any_of (result->widgets.begin(), result->widgets.end(), [] (const Widget& w)
+                                  { return w.text.contains ("The burn process completed without error."); }))
             << "log:\n" << session->Log();
-        layout = ClickUntil (resultOk (*layout)->Centre(), [&] (const Layout& l) { return l.FindWindowTitled (resultTitle) == nullptr && l.modal.isEmpty(); });
-        ASSERT_TRUE (layout) << "the result stays";
+        ASSERT_TRUE (session->ClickOn ("\"Ok\" in \"" + kResultTitle + "\"", resultOk));
+        ASSERT_TRUE (session->Await ("Ok closing the result", [] (const Layout& l) { return l.FindWindowTitled (kResultTitle) == nullptr && l.modal.isEmpty(); }));
     }
 
     std::unique_ptr<Session> session;
@@ -237,8 +224,10 @@ TEST_F (E2eFirmwareSession, S9_UpdatedDevicesComeBackConnectedWithTheirRevision)
         ASSERT_TRUE (before);
         const int normalId = (int) DeviceState (*before, device)["usbProductId"];
 
-        const auto revision = ChooseConnected (device, step);
-        ASSERT_TRUE (revision.isNotEmpty());
+        juce::String revision;
+        ChooseConnected (device, step, revision);
+        if (HasFatalFailure())
+            return;
         RunUpdate (update);
         if (HasFatalFailure())
             return;
@@ -251,21 +240,27 @@ TEST_F (E2eFirmwareSession, S9_UpdatedDevicesComeBackConnectedWithTheirRevision)
         if (! update.restartsByItself)
         {
             // It waits in its boot loader until its cable is pulled and plugged in again.
-            const auto waiting = session->WaitForState ([&] (const juce::var& s) { return (bool) DeviceState (s, device)["bootLoaderRunning"]; });
-            ASSERT_TRUE (waiting) << device << " left its boot loader by itself";
-            auto layout = session->WaitForLayout ([&] (const Layout& l) { return ShownRevision (l, device) == juce::String ("Unknown"); });
+            ASSERT_TRUE (session->WaitForState ([&] (const juce::var& s) { return (bool) DeviceState (s, device)["bootLoaderRunning"]; }))
+                << device << " left its boot loader by itself";
+            const auto unknown = session->Await ("the panel showing the revision of " + device + " in its boot loader as unknown",
+                                                 [&] (const Layout& l) { return ShownRevision (l, device) == juce::String ("Unknown"); });
             session->Shot (step + "-waits-in-boot-loader");
-            EXPECT_TRUE (layout) << "the revision of a device in its boot loader is not unknown";
+            EXPECT_TRUE (unknown);
             EXPECT_EQ (session->Simulate ("unplug " + device), juce::String ("ok"));
             EXPECT_EQ (session->Simulate ("plug " + device), juce::String ("ok"));
         }
         ASSERT_TRUE (session->WaitForState (running)) << device << " does not run normally again";
 
         // The program sees it again: its revision on the panel, the device under "Connected".
-        auto layout = session->WaitForLayout ([&] (const Layout& l) { return ShownRevision (l, device) == revision; });
+        const auto back = session->Await ("the panel showing " + device + " with its revision " + revision + " again",
+                                          [&] (const Layout& l) { return ShownRevision (l, device) == revision; });
         session->Shot (step + "-back");
-        ASSERT_TRUE (layout) << device << " does not show its revision " << revision << " again; log:\n" << session->Log();
-        EXPECT_EQ (ChooseConnected (device, step + "-back"), revision);
+        ASSERT_TRUE (back) << "log:\n" << session->Log();
+        juce::String revisionAfter;
+        ChooseConnected (device, step + "-back", revisionAfter);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ (revisionAfter, revision);
     }
 
     EXPECT_EQ (session->Close(), 0);

@@ -35,19 +35,12 @@ protected:
         std::optional<Layout> layout;
         ASSERT_TRUE (session->Await ("opening the device list", [] (const Layout& l) { return l.FindWindow ("PopupMenu") != nullptr; }, &layout));
         session->Shot ("device-list");
-        const auto* menu = layout->FindWindow ("PopupMenu");
         std::vector<juce::String> entries;
         bool listed = false;
-        // An entry is an item component; a section heading draws through a header child.
-        for (size_t i = 0; i < menu->widgets.size(); ++i)
+        for (const auto& line : MenuLines (*layout->FindWindow ("PopupMenu")))
         {
-            const auto& w = menu->widgets[i];
-            if (! w.className.endsWith ("::ItemComponent") || w.title.isEmpty())
-                continue;
-            const bool heading = i + 1 < menu->widgets.size() && menu->widgets[i + 1].parent == (int) i
-                                 && menu->widgets[i + 1].className.endsWith ("HeaderItemComponent");
-            entries.push_back ((heading ? "# " : "") + w.title);
-            listed = listed || (! heading && w.title == device);
+            entries.push_back ((line.heading ? "# " : "") + line.text);
+            listed = listed || (! line.heading && line.text == device);
         }
         if (checkList)
         {
