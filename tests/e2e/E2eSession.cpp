@@ -236,6 +236,12 @@ Session::~Session()
 
     shots = juce::File (TANDREL_BINARY_DIR).getChildFile ("e2e-shots").getChildFile (sessionName);
     shots.deleteRecursively();
+    // Sessions start side by side: another one may create the common parent folder between
+    // this one's look for it and its own creation of it, which then fails although the folder
+    // is there.
+    const auto shotsParent = shots.getParentDirectory();
+    if (! shotsParent.createDirectory().wasOk() && ! shotsParent.isDirectory())
+        return ::testing::AssertionFailure() << "cannot create " << shotsParent.getFullPathName();
     if (! shots.createDirectory())
         return ::testing::AssertionFailure() << "cannot create " << shots.getFullPathName();
 
