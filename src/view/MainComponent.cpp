@@ -216,4 +216,15 @@ bool MainComponent::shouldDropFilesWhenDraggedExternally (const juce::DragAndDro
     canMoveFiles = false;
     return true;
 }
+
+bool MainComponent::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
+{
+    auto* source = details.sourceComponent.get();
+    return source != nullptr && isParentOf (source) && details.description.isObject()
+           && details.description["type"].toString() == TEMPLATE_DRAG_TYPE;
+}
+
+void MainComponent::itemDropped (const juce::DragAndDropTarget::SourceDetails&)
+{
+}
 } // namespace tnv

@@ -23,10 +23,18 @@ class MainController;
     views and lays the panels out in fixed pixel geometry. A template row dragged out of the
     window leaves it as a copy of the template's file.
 
+    The component is also the drop target of last resort for template drags: while the pointer
+    is anywhere over the window the framework sees a target under it, so it asks about an
+    outside file drag only once the pointer has really left the window. (Without that target it
+    asks at the first move: its drag image, a window of its own under the pointer, hides the
+    main window from its test of whether the pointer is over the program.) A template dropped
+    there does nothing.
+
     Panels that are not built yet keep their place as empty components, so the geometry is the
     final one. */
 class MainComponent : public juce::Component,
-                      public juce::DragAndDropContainer
+                      public juce::DragAndDropContainer,
+                      public juce::DragAndDropTarget
 {
 public:
     /** Width and height limits of the content at start. */
@@ -47,6 +55,11 @@ public:
     /** A template row leaves the window as its file (copied, never moved); nothing else does. */
     bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
                                                juce::StringArray& files, bool& canMoveFiles) override;
+
+    /** A template row dragged from one of this window's lists, wherever it is over the window. */
+    bool isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details) override;
+    /** Nothing: only the lists act on what is dropped on them. */
+    void itemDropped (const juce::DragAndDropTarget::SourceDetails& details) override;
 
     /** The panels, for the controllers' wiring and for tests. */
     DevicePanel& GetDevicePanel() const           { return *devicePanel; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +20,8 @@ namespace
 {
 constexpr auto kServerTimeout = std::chrono::seconds (20);
 constexpr int kToolTimeoutMs = 30000;
+/** How far the first move of a drag goes, in pixels: past the framework's drag threshold. */
+constexpr float kDragStartDistance = 8.0f;
 
 bool timeLeft (std::chrono::steady_clock::time_point end)
 {
@@ -357,9 +360,25 @@ bool Session::Wheel (juce::Point<int> at, int notchesUp)
 
 bool Session::Drag (juce::Point<int> from, juce::Point<int> to)
 {
+    // The first move stays next to the point pressed, where a hand's drag begins: the framework
+    // starts the drag there, before the pointer reaches anything else.
+    const auto way = (to - from).toFloat();
+    const auto start = from + (way * (kDragStartDistance / juce::jmax (1.0f, way.getDistanceFromOrigin()))).roundToInt();
+    const auto middle = (from + to) / 2;
     return Run ({ "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y), "mousedown", "1",
-                  "mousemove", "--sync", juce::String ((from.x + to.x) / 2), juce::String ((from.y + to.y) / 2),
+                  "mousemove", "--sync", juce::String (start.x), juce::String (start.y),
+                  "mousemove", "--sync", juce::String (middle.x), juce::String (middle.y),
                   "mousemove", "--sync", juce::String (to.x), juce::String (to.y), "mouseup", "1" }) == 0;
+}
+
+bool Session::MoveTo (juce::Point<int> at)
+{
+    return Run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) }) == 0;
+}
+
+bool Session::Release()
+{
+    return Run ({ "xdotool", "mouseup", "1" }) == 0;
 }
 
 bool Session::Key (const juce::String& keys)
@@ -483,6 +502,31 @@ juce::String Session::whyKeysGoElsewhere (const Layout& layout, const Widget* fo
 {
     return whenPointable (step, find, {}, [this] (juce::Point<int> at)
                           { return Run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) }) == 0; });
+}
+
+::testing::AssertionResult Session::DragOnto (const juce::String& step, const Finder& from, const Finder& to)
+{
+    juce::Point<int> start, end;
+    return whenReady (step, [&] (const Layout& layout) -> juce::String
+    {
+        for (const auto& [finder, point, what] : { std::tuple (&from, &start, "where the drag starts"),
+                                                   std::tuple (&to, &end, "where the drag ends") })
+        {
+            const auto* widget = (*finder) (layout);
+            if (widget == nullptr)
+                return juce::String ("no component shows ") + what;
+            *point = widget->Centre();
+            if (const auto why = whyNotClickable (layout, *widget, *point); why.isNotEmpty())
+                return juce::String (what) + ": " + why;
+        }
+        return {};
+    }, [&] { return Drag (start, end); });
+}
+
+::testing::AssertionResult Session::PressOn (const juce::String& step, const Finder& find)
+{
+    return whenPointable (step, find, {}, [this] (juce::Point<int> at)
+                          { return Run ({ "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "mousedown", "1" }) == 0; });
 }
 
 ::testing::AssertionResult Session::WheelOn (const juce::String& step, const Finder& find, int notchesUp)

@@ -96,6 +96,12 @@ public:
     ::testing::AssertionResult TypeInto (const juce::String& step, const Finder& focused, const juce::String& text);
     /** Moves the pointer to the middle of the widget once it could take a click there. */
     ::testing::AssertionResult PointAt (const juce::String& step, const Finder& find);
+    /** Drags with the left button from the middle of the widget that `from` picks to the middle
+        of the one `to` picks, once both could take a click there (see Drag). */
+    ::testing::AssertionResult DragOnto (const juce::String& step, const Finder& from, const Finder& to);
+    /** Points at the middle of the widget once it could take a click there and presses the left
+        button; the button stays down until Release. */
+    ::testing::AssertionResult PressOn (const juce::String& step, const Finder& find);
     /** Turns the wheel over the widget once it could take a click (notches up when positive). */
     ::testing::AssertionResult WheelOn (const juce::String& step, const Finder& find, int notchesUp);
     /** Waits for the effect of a step; a failure names the step that did not take and shows
@@ -108,7 +114,13 @@ public:
     /** Mouse and keyboard through xdotool; false when xdotool fails. */
     bool Click (juce::Point<int> at);
     bool Wheel (juce::Point<int> at, int notchesUp);
+    /** Presses the left button at `from`, moves a few pixels towards `to` as a hand starts a
+        drag, then through the middle of the way to `to`, and releases the button there. */
     bool Drag (juce::Point<int> from, juce::Point<int> to);
+    /** Moves the pointer, whichever buttons are down. */
+    bool MoveTo (juce::Point<int> at);
+    /** Releases the left button where the pointer is. */
+    bool Release();
     bool Key (const juce::String& keys);
     /** Types text as keystrokes into the focused component. */
     bool Type (const juce::String& text);

@@ -1,9 +1,12 @@
 // End-to-end sessions 5 to 8 for each sample device: storing to and recalling a memory, the
 // template library's Save As, rename, Export and Delete, a device unplugged during a store, and
-// quitting with unsaved changes.
+// quitting with unsaved changes. Then, on a device with memories, template rows dragged onto a
+// memory and out of the window.
 #include "e2e/E2eSession.h"
 
 #include <map>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -384,5 +387,281 @@ TEST_P (E2eLibrarySessions, S8_QuitWithUnsavedChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P (Devices, E2eLibrarySessions, ::testing::ValuesIn (kDevices),
+                          [] (const auto& info) { return SafeName (info.param); });
+
+//==============================================================================
+/** A window of the test's own that takes part in X drag and drop as a drop target: it says
+    which types a drag that enters it offers, accepts every position, and on the drop reads
+    the dropped data from the source. */
+class DropWindow
+{
+public:
+    DropWindow (const std::string& displayName, juce::Rectangle<int> area)
+        : display (openDisplay (displayName.c_str()))
+    {
+        if (display == nullptr)
+            return;
+        auto* d = display.get();
+        XSetWindowAttributes attributes {};
+        attributes.background_pixel = 0x3a6ea5;
+        window = XCreateWindow (d, DefaultRootWindow (d), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        const long version = 5;
+        XChangeProperty (d, window, atom ("XdndAware"), XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (&version), 1);
+        XMapRaised (d, window);
+        XSync (d, False);
+    }
+
+    ~DropWindow()
+    {
+        if (window != None)
+            XDestroyWindow (display.get(), window);
+    }
+
+    DropWindow (const DropWindow&) = delete;
+    DropWindow& operator= (const DropWindow&) = delete;
+
+    bool IsShown() const
+    {
+        XWindowAttributes attributes {};
+        return window != None && XGetWindowAttributes (display.get(), window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    /** Handles what the X server has delivered so far. */
+    void Poll()
+    {
+        while (display != nullptr && XPending (display.get()) > 0)
+        {
+            XEvent event;
+            XNextEvent (display.get(), &event);
+            if (event.type == ClientMessage)
+                handleMessage (event.xclient);
+            else if (event.type == SelectionNotify)
+                readDrop (event.xselection);
+        }
+    }
+
+    /** The types a drag that entered offers; empty before one entered. */
+    juce::StringArray offered;
+    /** Whether a position has been accepted, so that a release drops here. */
+    bool accepted = false;
+    /** The dropped data once it has been read. */
+    std::optional<juce::String> dropped;
+
+private:
+    Atom atom (const char* name) const { return XInternAtom (display.get(), name, False); }
+
+    juce::String atomName (Atom a) const
+    {
+        char* name = XGetAtomName (display.get(), a);
+        const juce::String text (name);
+        XFree (name);
+        return text;
+    }
+
+    void send (::Window to, const char* type, long l1, long l2, long l3, long l4)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = to;
+        event.xclient.message_type = atom (type);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) window;
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent (display.get(), to, False, NoEventMask, &event);
+        XSync (display.get(), False);
+    }
+
+    void handleMessage (const XClientMessageEvent& message)
+    {
+        source = (::Window) message.data.l[0];
+        if (message.message_type == atom ("XdndEnter"))
+        {
+            // Up to three types travel in the message (more in a list on the source window,
+            // which a file drag of one file does not need).
+            offered.clear();
+            for (int i = 2; i < 5; ++i)
+                if (message.data.l[i] != None)
+                    offered.add (atomName ((Atom) message.data.l[i]));
+        }
+        else if (message.message_type == atom ("XdndPosition"))
+        {
+            // Accepted, copying; and further positions wanted.
+            send (source, "XdndStatus", 3, 0, 0, (long) atom ("XdndActionCopy"));
+            accepted = true;
+        }
+        else if (message.message_type == atom ("XdndDrop"))
+        {
+            XConvertSelection (display.get(), atom ("XdndSelection"), atom ("text/uri-list"), atom ("TANDREL_DROP"), window,
+                               (Time) message.data.l[2]);
+            XSync (display.get(), False);
+        }
+    }
+
+    void readDrop (const XSelectionEvent& selection)
+    {
+        juce::String text;
+        if (selection.property != None)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty (display.get(), window, selection.property, 0, 1 << 16, True, AnyPropertyType, &type, &format,
+                                    &count, &remaining, &data) == Success && data != nullptr)
+            {
+                text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+                XFree (data);
+            }
+        }
+        dropped = text;
+        send (source, "XdndFinished", 1, (long) atom ("XdndActionCopy"), 0, 0);
+    }
+
+    DisplayPtr display;
+    ::Window window = None, source = None;
+};
+
+/** Template rows dragged within the window and out of it, on a device with memories. */
+class E2eDragSessions : public E2eLibrarySessions
+{
+protected:
+    /** The row of a library list (the list's class) that shows that text. */
+    static Session::Finder Row (const juce::String& listClass, const juce::String& text)
+    {
+        return [=] (const Layout& l)
+        {
+            return l.Find ([&] (const WindowLayout& w, int i) { return w.widgets[(size_t) i].text == text && w.IsInside (i, listClass); });
+        };
+    }
+
+    /** Whether the row that shows that text is the selected one (its row component says so). */
+    static bool IsSelected (const Layout& l, const juce::String& listClass, const juce::String& text)
+    {
+        for (const auto& window : l.windows)
+            for (size_t i = 0; i < window.widgets.size(); ++i)
+                if (window.widgets[i].text == text && window.IsInside ((int) i, listClass))
+                    for (int p = window.widgets[i].parent; p >= 0; p = window.widgets[(size_t) p].parent)
+                        if (window.widgets[(size_t) p].selected)
+                            return true;
+        return false;
+    }
+
+    juce::File FactoryTemplate (const juce::String& name) const
+    {
+        return TemplateFolder().getChildFile ("Factory").findChildFiles (juce::File::findFiles, false, name + ".*")[0];
+    }
+
+    /** The number of "store 2" commands the device has received. */
+    int StoresToMemoryTwo (const juce::var& state) const
+    {
+        int count = 0;
+        if (const auto* commands = DeviceState (state, Device())["memoryCommands"].getArray())
+            for (const auto& c : *commands)
+                count += c.toString() == "store 2" ? 1 : 0;
+        return count;
+    }
+
+    /** Drags the template row onto the row "Memory 2" and checks that the device stores that
+        template's values there, as its store number `stores`. */
+    void DragOntoMemoryTwo (const juce::String& templateName, int stores)
+    {
+        ASSERT_TRUE (session->DragOnto ("\"" + templateName + "\" onto \"Memory 2\"", Row ("tnv::TemplateListBox", templateName),
+                                        Row ("tnv::MemoryListBox", "Memory 2")));
+        const auto stored = session->WaitForState ([&] (const juce::var& s) { return StoresToMemoryTwo (s) >= stores; });
+        session->Shot ("dropped-" + SafeName (templateName.toStdString()));
+        ASSERT_TRUE (stored) << "\"" << templateName << "\" dropped on \"Memory 2\" stored nothing; log:\n" << session->Log();
+        EXPECT_EQ (StoresToMemoryTwo (*stored), stores);
+        const auto memory = ValuesOf (DeviceState (*stored, Device())["memories"]["2"]);
+        const auto values = ValuesOf (juce::JSON::parse (FactoryTemplate (templateName)));
+        ASSERT_FALSE (memory.empty());
+        for (const auto& [key, value] : memory)
+            EXPECT_EQ (value, values.count (key) > 0 ? values.at (key) : -1) << templateName << ": " << key;
+    }
+};
+
+TEST_P (E2eDragSessions, TemplatesDraggedOntoMemoryTwoAreStoredThere)
+{
+    if (! Start ("drag-template-to-memory"))
+        return;
+    const auto memoryTwo = Row ("tnv::MemoryListBox", "Memory 2");
+    ASSERT_TRUE (session->Await ("the memories of the connected device showing",
+                                 [&] (const Layout& l) { return memoryTwo (l) != nullptr && memoryTwo (l)->enabled; }));
+    ASSERT_TRUE (session->Await ("\"Default\" being the selected template",
+                                 [] (const Layout& l) { return IsSelected (l, "tnv::TemplateListBox", "Default"); }));
+
+    // The template already selected, then another one.
+    DragOntoMemoryTwo ("Default", 1);
+    if (HasFatalFailure())
+        return;
+    DragOntoMemoryTwo ("Live Set", 2);
+    if (HasFatalFailure())
+        return;
+    CloseProgram();
+}
+
+TEST_P (E2eDragSessions, TemplateDraggedOutOfTheWindowLeavesAsItsFile)
+{
+    if (! Start ("drag-template-out"))
+        return;
+    const auto defaultRow = Row ("tnv::TemplateListBox", "Default");
+    const auto layout = session->WaitForLayout ([&] (const Layout& l) { return defaultRow (l) != nullptr && l.MainWindow() != nullptr; });
+    ASSERT_TRUE (layout);
+    const auto window = layout->MainWindow()->bounds;
+    const auto row = defaultRow (*layout)->Centre();
+
+    // A drop target of the test's own on the free screen left of the main window, level with
+    // the row.
+    ASSERT_GE (window.getX(), 40) << "no room left of the main window at " << window.toString();
+    const juce::Rectangle<int> area (4, row.y - 60, window.getX() - 8, 120);
+    DropWindow target (session->GetDisplayName(), area);
+    ASSERT_TRUE (target.IsShown());
+    const auto before = Snapshot (TemplateFolder());
+
+    ASSERT_TRUE (session->PressOn ("the \"Default\" row", defaultRow));
+    ASSERT_TRUE (session->MoveTo (row + juce::Point<int> (-8, 0)));
+    // The framework turns the drag into a file drag a moment after the pointer has left the
+    // window, at a move: the pointer keeps moving over the target until it offers the file.
+    const auto inside = area.getCentre();
+    const auto end = std::chrono::steady_clock::now() + kStepTimeout;
+    for (int step = 0; target.offered.isEmpty() && std::chrono::steady_clock::now() < end; ++step)
+    {
+        ASSERT_TRUE (session->MoveTo (inside + juce::Point<int> (step % 2, 0)));
+        std::this_thread::sleep_for (kPollInterval);
+        target.Poll();
+    }
+    session->Shot ("dragged-out");
+    ASSERT_FALSE (target.offered.isEmpty()) << "the drag did not leave the window";
+    EXPECT_EQ (target.offered.joinIntoString (" "), "text/uri-list");
+
+    for (int step = 0; ! target.accepted && std::chrono::steady_clock::now() < end; ++step)
+    {
+        ASSERT_TRUE (session->MoveTo (inside + juce::Point<int> (step % 2, 1)));
+        std::this_thread::sleep_for (kPollInterval);
+        target.Poll();
+    }
+    ASSERT_TRUE (target.accepted) << "the file drag sent no position";
+    ASSERT_TRUE (session->Release());
+    while (! target.dropped && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for (kPollInterval);
+        target.Poll();
+    }
+    session->Shot ("dropped");
+    ASSERT_TRUE (target.dropped) << "the drop gave no data";
+    EXPECT_EQ (*target.dropped, "file://" + FactoryTemplate ("Default").getFullPathName());
+
+    // The file is copied, never moved, and nothing was stored.
+    EXPECT_EQ (Snapshot (TemplateFolder()), before);
+    const auto state = session->GetState();
+    ASSERT_TRUE (state);
+    EXPECT_EQ (StoresToMemoryTwo (*state), 0);
+    CloseProgram();
+}
+
+INSTANTIATE_TEST_SUITE_P (Devices, E2eDragSessions, ::testing::Values ("Quarry 8"),
                           [] (const auto& info) { return SafeName (info.param); });
 } // namespace

@@ -252,6 +252,34 @@ TEST (MainComponent, DragOutGivesTheFileOfAnExistingTemplateOnly)
     }
 }
 
+/** Over the window, a template drag from one of its panels always has a target (the window
+    itself, where no list takes it), so the framework does not take it for a drag that has left
+    the window; other drags are not held. */
+TEST (MainComponent, HoldsOnlyTheTemplateDragsThatStartInIt)
+{
+    MainControllerRig rig;
+    MainComponent content (*rig.controller);
+    juce::Component elsewhere;
+    auto describe = [] (const juce::var& type) {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("type", type);
+        o->setProperty ("value", 0);
+        return juce::var (o);
+    };
+    struct Case { const char* name; juce::var description; juce::Component* source; bool held; };
+    const Case cases[] = {
+        { "TemplateFromALibraryPanel", describe ("Template"), &content.GetLibraryPanel(), true },
+        { "MemoryFromTheDevicePanel", describe ("Memory"), &content.GetDevicePanel(), false },
+        { "TemplateFromElsewhere", describe ("Template"), &elsewhere, false },
+        { "TemplateWithoutSource", describe ("Template"), nullptr, false },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::DragAndDropTarget::SourceDetails details (c.description, c.source, {});
+        EXPECT_EQ (content.isInterestedInDragSource (details), c.held) << c.name;
+    }
+}
+
 TEST (MainWindow, MenuBarLimitsKeysAndTheMinimumOverTheRequestedSize)
 {
     MainControllerRig rig;
