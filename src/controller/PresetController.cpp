@@ -300,9 +300,8 @@ void PresetController::Import()
     if (files.isEmpty())
         return;
 
-    Templates().Import (files);
+    ImportFiles (files);
     lastBrowseDirectory = files.getFirst().getParentDirectory();
-    UpdateTemplateRows();
 }
 
 void PresetController::Export (const juce::File& source)
@@ -455,7 +454,7 @@ void PresetController::actionListenerCallback (const juce::String& message)
     else if (tokens.size() >= 2 && keyword == IMPORT_FILE_ACTION)
     {
         tokens.remove (0);
-        ImportFiles (tokens);
+        ImportDropped (tokens);
     }
 }
 
@@ -534,7 +533,7 @@ void PresetController::StoreTemplate (int templateId, int memory)
     UpdateFieldViews();
 }
 
-void PresetController::ImportFiles (const juce::StringArray& paths)
+void PresetController::ImportDropped (const juce::StringArray& paths)
 {
     juce::Array<juce::File> files;
     for (const auto& token : paths)
@@ -545,10 +544,19 @@ void PresetController::ImportFiles (const juce::StringArray& paths)
     }
 
     const auto current = Templates().GetTemplate (GetSelectedId());
-    Templates().Import (files);
-    UpdateTemplateRows();
+    ImportFiles (files);
     UpdateFieldViews();
     SelectId (Templates().GetIndex (current), true);
+}
+
+void PresetController::ImportFiles (const juce::Array<juce::File>& files)
+{
+    const auto result = Templates().Import (files);
+    UpdateTemplateRows();
+
+    // The files that were refused are named with the reason; the others are imported.
+    if (result.failed())
+        Dialogs::Get().ShowError ("Template import failed.", "These files were not imported:\n" + result.getErrorMessage());
 }
 
 //==============================================================================

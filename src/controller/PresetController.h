@@ -83,7 +83,9 @@ private:
     void RenameTemplate (int id, juce::String name);
     void RecallIntoTemplate (int memory, int templateId);
     void StoreTemplate (int templateId, int memory);
-    void ImportFiles (const juce::StringArray& paths);
+    void ImportDropped (const juce::StringArray& paths);
+    /** Imports the files, refreshes the rows and names each refused file with the reason. */
+    void ImportFiles (const juce::Array<juce::File>& files);
     void RegisterCommands();
 
     int GetSelectedId() const;

@@ -9,6 +9,7 @@
 
 #include "support/LibraryRig.h"
 #include "support/ModalProbe.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -525,13 +526,14 @@ TEST_F (PresetControllerTest, ImportCopiesTheChosenFilesWithTheRightExtension)
     const auto a = WriteTemplate (source, "A", 1);
     const auto c = WriteTemplate (source, "C", 3);
     const auto b = source.getChildFile ("B.txt");
-    b.replaceWithText ("not a template");
+    b.replaceWithText (TemplateText (2));
 
     dialogs->AnswerNextFiles ({ a, b, c });
     Invoke (kImportCommand);
     EXPECT_EQ (Choosers().back(), "Import a template|" + kDocumentsDir().getFullPathName() + "|*.lib");
     // The chooser offers the template extension; what is chosen is imported under it.
     EXPECT_EQ (UserFiles(), juce::StringArray ("A.lib", "B.lib", "C.lib"));
+    EXPECT_TRUE (Errors().empty());
     EXPECT_EQ (controller->GetLastBrowseDirectory(), source);
     EXPECT_EQ (TemplateList::GetInstance()->GetNumUser(), 3);
     EXPECT_EQ (List().getNumRows(), 6);
@@ -547,6 +549,48 @@ TEST_F (PresetControllerTest, ImportCopiesTheChosenFilesWithTheRightExtension)
     controller->actionListenerCallback ("Import \"" + d.getFullPathName() + "\"");
     EXPECT_EQ (SelectedName(), "C");
     EXPECT_TRUE (UserFolder().getChildFile ("0first.lib").existsAsFile());
+}
+
+/** Chosen or dropped, a file the library cannot hold is named with the reason, and the others
+    of the same choice are imported. */
+TEST_F (PresetControllerTest, ImportNamesEachRefusedFileAndTakesTheOthers)
+{
+    Start (1, 0);
+    const auto source = temp.folder.getChildFile ("incoming");
+    const auto good = WriteTemplate (source, "Good", 5);
+    const auto notes = source.getChildFile ("Notes.lib");
+    notes.replaceWithText ("Set list for Friday");
+    const auto other = source.getChildFile ("Other.lib");
+    other.replaceWithText (juce::String (TemplateText (6)).replace (kDeviceName, "Other Pad"));
+    juce::Array<juce::File> chosen { notes, good, other };
+    juce::StringArray refused { "Notes.lib: Template file corrupted.", "Other.lib: This template is not for this device." };
+    if (kHasSpecialFiles)
+    {
+        ASSERT_TRUE (MakeNamedPipe (source.getChildFile ("p.lib")));
+        chosen.add (source.getChildFile ("p.lib"));
+        refused.add ("p.lib is not a regular file.");
+    }
+    const auto error = [] (const juce::StringArray& lines)
+    {
+        return "Template import failed.|These files were not imported:\n" + lines.joinIntoString ("\n");
+    };
+
+    dialogs->AnswerNextFiles (chosen);
+    Invoke (kImportCommand);
+    EXPECT_EQ (Errors(), std::vector<juce::String> { error (refused) });
+    EXPECT_EQ (UserFiles(), juce::StringArray ("Good.lib"));
+    EXPECT_EQ (RowText (IdOf ("Good")), "Good");
+
+    // The same files dropped on the list, the good one gone meanwhile.
+    good.deleteFile();
+    refused.insert (1, "Good.lib is not a regular file.");
+    juce::String dropped ("Import");
+    for (const auto& f : chosen)
+        dropped << " \"" << f.getFullPathName() << "\"";
+    controller->actionListenerCallback (dropped);
+    ASSERT_EQ (Errors().size(), 2u);
+    EXPECT_EQ (Errors().back(), error (refused));
+    EXPECT_EQ (UserFiles(), juce::StringArray ("Good.lib"));
 }
 
 TEST_F (PresetControllerTest, StoreAsksNothingRecallAsksFirst)
