@@ -503,8 +503,10 @@ void PresetController::RecallIntoTemplate (int memory, int templateId)
     if (templateId < 0 || ! CheckModifiedAndShowAlert (false, false))
         return;
 
-    // The recalled values go under the dropped-on template's name only once it is loaded.
-    SelectId (templateId, false);
+    // The recalled values go under the dropped-on template's name only once it is loaded; the
+    // template already selected is not loaded again.
+    if (GetSelectedId() != templateId)
+        SelectId (templateId, false);
     if (GetSelectedId() != templateId)
         return;
 

@@ -97,7 +97,36 @@ protected:
         return label != nullptr && label->isBeingEdited();
     }
     void Modify (int value) { Editor::GetInstance()->SetValue (1, 1, false, value); ASSERT_TRUE (Editor::GetInstance()->IsModified()); }
-    static int FileValue (const juce::File& file) { return (int) juce::JSON::parse (file)["1_1"]; }
+    static int FileValue (const juce::File& file, const char* key = "1_1") { return (int) juce::JSON::parse (file)[key]; }
+
+    /** The user folder lists its files in an order of the file system's choosing. Writes a user
+        template (value v) under the first candidate name that the folder lists after the name
+        `before` gives for it, and returns that name; the probe file of `before` is removed. */
+    juce::String WriteListedAfter (const juce::StringArray& candidates,
+                                   const std::function<juce::String (const juce::String&)>& before, int v)
+    {
+        auto& templates = *TemplateList::GetInstance();
+        for (const auto& candidate : candidates)
+        {
+            const auto file = WriteTemplate (UserFolder(), candidate, v);
+            const auto probe = WriteTemplate (UserFolder(), before (candidate), 0);
+            templates.Update();
+            const bool after = IdOf (before (candidate)) < IdOf (candidate);
+            probe.deleteFile();
+            templates.Update();
+            if (after)
+                return candidate;
+            file.deleteFile();
+        }
+        ADD_FAILURE() << "the folder lists every candidate first";
+        return {};
+    }
+
+    /** Names tried for the template edited while the list changes. */
+    static juce::StringArray EditedNames (const char* first)
+    {
+        return { first, "Gig Set", "Live", "Show", "Stage", "Studio", "Tour", "Club", "Jam", "Rehearsal", "Session", "Set B" };
+    }
 
     std::unique_ptr<PresetController> controller;
     std::unique_ptr<TemplateGroup> templateGroup;
@@ -133,6 +162,60 @@ TEST_F (PresetControllerTest, NewTwiceGivesNumberedNamesEachSelectedLoadedAndOpe
     }
     EXPECT_EQ (UserFiles(), juce::StringArray ("New Template.lib", "New Template_1.lib"));
     EXPECT_EQ (Unsaved().size(), 1u);
+}
+
+/** New, Delete with Yes, New again: the second "New Template" takes the row of the template that
+    took the first one's place, which is the selected row; it is loaded all the same, sent to
+    the device in sync, and Save writes its own values. */
+TEST_F (PresetControllerTest, NewLoadsTheNewTemplateAlsoOnTheRowAlreadySelected)
+{
+    MakeTemplates (1, 0);
+    const auto gig = WriteListedAfter (EditedNames ("Gig"), [] (const juce::String&) { return juce::String (NEW_TEMPLATE_NAME); }, 30);
+    controller->SetViewContent();
+    ASSERT_EQ (SelectedName(), "Default");
+    Device::GetInstance()->SetSync (true);
+
+    EXPECT_TRUE (Invoke (kNewCommand));
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), NEW_TEMPLATE_NAME);
+    AnswerAsk ({ 3 });
+    EXPECT_TRUE (Invoke (kDeleteCommand));
+    ASSERT_EQ (SelectedName(), gig);
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), gig);
+    ASSERT_EQ (Value(), 30);
+    transfers.calls.clear();
+
+    EXPECT_TRUE (Invoke (kNewCommand));
+    EXPECT_EQ (SelectedName(), NEW_TEMPLATE_NAME);
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), NEW_TEMPLATE_NAME);
+    EXPECT_EQ (Value(), 10);
+    EXPECT_EQ (transfers.calls, std::vector<std::string> { "store 0 value 10" });
+    EXPECT_TRUE (RenameEditorOpen());
+
+    Editor::GetInstance()->SetValue (2, 1, false, 55);
+    EXPECT_TRUE (Invoke (kSaveCommand));
+    const auto saved = UserFolder().getChildFile (juce::String (NEW_TEMPLATE_NAME) + ".lib");
+    EXPECT_EQ (FileValue (saved, "1_1"), 10);
+    EXPECT_EQ (FileValue (saved, "2_1"), 55);
+    EXPECT_EQ (FileValue (UserFolder().getChildFile (gig + ".lib"), "2_1"), 30);
+}
+
+/** A duplicate listed on the selected row is loaded too, after the question about the edits. */
+TEST_F (PresetControllerTest, DuplicateLoadsTheCopyAlsoOnTheRowAlreadySelected)
+{
+    MakeTemplates (1, 0);
+    const auto name = WriteListedAfter (EditedNames ("Gig"), [] (const juce::String& n) { return n + "_1"; }, 30);
+    controller->SetViewContent();
+    List().SetSelectedId (IdOf (name), false, false);
+    Modify (31);
+
+    AnswerUnsaved ({ 3 });
+    EXPECT_TRUE (Invoke (kDuplicateCommand));
+    EXPECT_EQ (Unsaved().size(), 1u);
+    EXPECT_EQ (SelectedName(), name + "_1");
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), name + "_1");
+    EXPECT_EQ (Value(), 30);
+    EXPECT_FALSE (Editor::GetInstance()->IsModified());
+    EXPECT_TRUE (RenameEditorOpen());
 }
 
 TEST_F (PresetControllerTest, NewWithoutFactoryTemplateCopiesNothing)
