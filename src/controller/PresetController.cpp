@@ -105,8 +105,28 @@ void PresetController::EditSelectedRow()
 
 void PresetController::UpdateTemplateRows()
 {
-    if (templateGroup != nullptr)
+    if (templateGroup == nullptr)
+        return;
+
+    templateGroup->UpdateContent();
+
+    // The rows keep their numbers, and the user templates come in folder order: the row of the
+    // edited template may hold another one now. The rows are drawn again for the "*".
+    if (KeepSelectionOnEditedTemplate())
         templateGroup->UpdateContent();
+}
+
+bool PresetController::KeepSelectionOnEditedTemplate()
+{
+    if (templateListBox == nullptr || editedTemplate == Template())
+        return false;
+
+    const int id = Templates().GetIndex (editedTemplate);
+    if (GetSelectedId() == id)
+        return false;
+
+    SelectId (id, true);
+    return true;
 }
 
 void PresetController::UpdateFieldViews()
@@ -135,6 +155,7 @@ void PresetController::RegisterCommands()
 void PresetController::SetViewContent()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    editedTemplate = {};   // the template of another device's library
     SelectId (-1, false);
     Templates().Update();
 
@@ -187,7 +208,12 @@ bool PresetController::CheckModifiedAndShowAlert (bool silent, bool closing)
 bool PresetController::Load (int templateId, bool noStore)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    const auto result = TheEditor().SetEditorContent (Templates().GetTemplate (templateId), false);
+    // A template whose file is gone gives way to the list's first one.
+    auto templ = Templates().GetTemplate (templateId);
+    if (! templ.Exists())
+        templ = Templates().GetTemplate (0);
+
+    const auto result = TheEditor().SetEditorContent (templ, false);
 
     if (result.failed())
     {
@@ -196,6 +222,8 @@ bool PresetController::Load (int templateId, bool noStore)
                                   "There was an error while loading the template:\n" + result.getErrorMessage());
         return false;
     }
+
+    editedTemplate = templ;
 
     auto& device = *Device::GetInstance();
     if (! noStore && device.IsSync() && transfers != nullptr)
@@ -211,6 +239,8 @@ bool PresetController::Load (int templateId, bool noStore)
 bool PresetController::Save()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    // The selected template is the one whose values the editor holds, never another one.
+    KeepSelectionOnEditedTemplate();
     const auto templ = Templates().GetTemplate (GetSelectedId());
 
     if (! templ.Exists() || templ.IsFactory())
@@ -245,6 +275,7 @@ bool PresetController::SaveAs (juce::String name)
     }
 
     TheEditor().SetModified (false, false);
+    editedTemplate = templ;
     Templates().Update();
     UpdateTemplateRows();
     SelectId (Templates().GetIndex (templ), true);
@@ -425,6 +456,7 @@ juce::Result PresetController::CreateNewTemplateAndRecall (int memory)
 
     TheEditor().SetModified (false, false);
     TheEditor().ChangeTitle (name);
+    editedTemplate = templ;
     Templates().Update();
     UpdateTemplateRows();
     UpdateFieldViews();
@@ -479,6 +511,7 @@ void PresetController::RenameTemplate (int id, juce::String name)
     // another row has selected (and loaded) that row meanwhile, and the selection stays there.
     const auto selected = Templates().GetTemplate (GetSelectedId());
     const bool renamingSelected = templ == selected;
+    const bool renamingEdited = templ == editedTemplate;
 
     while (name != templ.GetName() && Templates().UserTemplateAlreadyExists (name))
         DataUtilitaries::IncrementFilename (name);
@@ -492,6 +525,8 @@ void PresetController::RenameTemplate (int id, juce::String name)
 
     if (renamingSelected)
         TheEditor().ChangeTitle (templ.GetName());
+    if (renamingEdited)
+        editedTemplate = templ;
 
     Templates().Update();
     UpdateTemplateRows();

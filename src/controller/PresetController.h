@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Template.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -91,7 +93,10 @@ private:
     int GetSelectedId() const;
     void SelectId (int id, bool silent);
     void EditSelectedRow();
+    /** Redraws the template rows, the selection kept on the edited template. */
     void UpdateTemplateRows();
+    /** Selects the edited template silently when another row is selected; true when it did. */
+    bool KeepSelectionOnEditedTemplate();
     void UpdateFieldViews();
 
     TemplateGroup* templateGroup = nullptr;
@@ -101,6 +106,9 @@ private:
     std::function<void()> fieldViewUpdate;
     Transfers* transfers = nullptr;
     juce::File lastBrowseDirectory;
+    /** The template whose values the editor holds (its file may be gone); none before the
+        first load of a device's library. The selection is kept on it. */
+    Template editedTemplate;
     std::function<juce::Time()> clock;
     /** Number of memories whose commands are registered now. */
     int registeredMemories = 0;

@@ -676,6 +676,63 @@ TEST_F (PresetControllerTest, ImportNamesEachRefusedFileAndTakesTheOthers)
     EXPECT_EQ (UserFiles(), juce::StringArray ("Good.lib"));
 }
 
+/** Import of "Alpha" while "Keep" is edited, then Ctrl+S: Alpha takes Keep's row, the selection
+    stays on Keep, and the save writes Keep. */
+TEST_F (PresetControllerTest, ImportKeepsTheSelectionOnTheEditedTemplate)
+{
+    MakeTemplates (1, 0);
+    const auto keep = WriteListedAfter (EditedNames ("Keep"), [] (const juce::String&) { return juce::String ("Alpha"); }, 40);
+    controller->SetViewContent();
+    List().SetSelectedId (IdOf (keep), false, false);
+    ASSERT_EQ (Value(), 40);
+    Modify (41);
+    const int keepRow = List().getSelectedRow();
+    const auto alpha = WriteTemplate (temp.folder.getChildFile ("incoming"), "Alpha", 50);
+
+    dialogs->AnswerNextFiles ({ alpha });
+    Invoke (kImportCommand);
+    ASSERT_EQ (List().GetText (keepRow), "Alpha") << "the import took the edited template's row";
+
+    EXPECT_EQ (SelectedName(), keep);
+    auto* label = dynamic_cast<juce::Label*> (List().getComponentForRowNumber (List().getSelectedRow()));
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getText(), keep + "*");
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), keep);
+
+    auto* keys = Commands::GetInstance()->getKeyMappings();
+    ASSERT_TRUE (keys->keyPressed (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0), nullptr));
+    ASSERT_TRUE (PumpUntil ([] { return ! Editor::GetInstance()->IsModified(); }));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile (keep + ".lib")), 41);
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Alpha.lib")), 50);
+}
+
+/** Every refresh of the list keeps the selection on the template whose values the editor
+    holds: a template file that appears on its row meanwhile, and a template dropped on a memory
+    (loaded without being selected). */
+TEST_F (PresetControllerTest, EveryRefreshKeepsTheSelectionOnTheEditedTemplate)
+{
+    MakeTemplates (1, 0);
+    const auto keep = WriteListedAfter (EditedNames ("Keep"), [] (const juce::String&) { return juce::String ("Alpha"); }, 40);
+    controller->SetViewContent();
+    List().SetSelectedId (IdOf (keep), false, false);
+
+    // Another program writes a template; the list learns of it at the next update.
+    WriteTemplate (UserFolder(), "Alpha", 50);
+    TemplateList::GetInstance()->Update();
+    controller->UpdateViewContent();
+    EXPECT_EQ (SelectedName(), keep);
+
+    controller->actionListenerCallback ("TempToMem " + juce::String (IdOf ("Alpha")) + " 2");
+    EXPECT_EQ (transfers.calls, std::vector<std::string> { "store 2 value 50" });
+    EXPECT_EQ (SelectedName(), "Alpha");
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Alpha");
+
+    Modify (51);
+    EXPECT_TRUE (Invoke (kSaveCommand));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Alpha.lib")), 51);
+    EXPECT_EQ (FileValue (UserFolder().getChildFile (keep + ".lib")), 40);
+}
+
 TEST_F (PresetControllerTest, StoreAsksNothingRecallAsksFirst)
 {
     Start (1, 1);
