@@ -691,7 +691,8 @@ TEST_F (PresetControllerTest, ImportKeepsTheSelectionOnTheEditedTemplate)
 
     dialogs->AnswerNextFiles ({ alpha });
     Invoke (kImportCommand);
-    ASSERT_EQ (List().GetText (keepRow), "Alpha") << "the import took the edited template's row";
+    ASSERT_EQ (TemplateList::GetInstance()->GetTemplate (List().ConvertToId (keepRow)).GetName(), "Alpha")
+        << "the import took the edited template's row";
 
     EXPECT_EQ (SelectedName(), keep);
     auto* label = dynamic_cast<juce::Label*> (List().getComponentForRowNumber (List().getSelectedRow()));
