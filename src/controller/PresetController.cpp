@@ -105,8 +105,28 @@ void PresetController::EditSelectedRow()
 
 void PresetController::UpdateTemplateRows()
 {
-    if (templateGroup != nullptr)
+    if (templateGroup == nullptr)
+        return;
+
+    templateGroup->UpdateContent();
+
+    // The rows keep their numbers, and the user templates come in folder order: the row of the
+    // edited template may hold another one now. The rows are drawn again for the "*".
+    if (KeepSelectionOnEditedTemplate())
         templateGroup->UpdateContent();
+}
+
+bool PresetController::KeepSelectionOnEditedTemplate()
+{
+    if (templateListBox == nullptr || editedTemplate == Template())
+        return false;
+
+    const int id = Templates().GetIndex (editedTemplate);
+    if (GetSelectedId() == id)
+        return false;
+
+    SelectId (id, true);
+    return true;
 }
 
 void PresetController::UpdateFieldViews()
@@ -135,6 +155,7 @@ void PresetController::RegisterCommands()
 void PresetController::SetViewContent()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    editedTemplate = {};   // the template of another device's library
     SelectId (-1, false);
     Templates().Update();
 
@@ -187,7 +208,12 @@ bool PresetController::CheckModifiedAndShowAlert (bool silent, bool closing)
 bool PresetController::Load (int templateId, bool noStore)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    const auto result = TheEditor().SetEditorContent (Templates().GetTemplate (templateId), false);
+    // A template whose file is gone gives way to the list's first one.
+    auto templ = Templates().GetTemplate (templateId);
+    if (! templ.Exists())
+        templ = Templates().GetTemplate (0);
+
+    const auto result = TheEditor().SetEditorContent (templ, false);
 
     if (result.failed())
     {
@@ -196,6 +222,8 @@ bool PresetController::Load (int templateId, bool noStore)
                                   "There was an error while loading the template:\n" + result.getErrorMessage());
         return false;
     }
+
+    editedTemplate = templ;
 
     auto& device = *Device::GetInstance();
     if (! noStore && device.IsSync() && transfers != nullptr)
@@ -211,6 +239,8 @@ bool PresetController::Load (int templateId, bool noStore)
 bool PresetController::Save()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    // The selected template is the one whose values the editor holds, never another one.
+    KeepSelectionOnEditedTemplate();
     const auto templ = Templates().GetTemplate (GetSelectedId());
 
     if (! templ.Exists() || templ.IsFactory())
@@ -245,6 +275,7 @@ bool PresetController::SaveAs (juce::String name)
     }
 
     TheEditor().SetModified (false, false);
+    editedTemplate = templ;
     Templates().Update();
     UpdateTemplateRows();
     SelectId (Templates().GetIndex (templ), true);
@@ -300,9 +331,8 @@ void PresetController::Import()
     if (files.isEmpty())
         return;
 
-    Templates().Import (files);
+    ImportFiles (files);
     lastBrowseDirectory = files.getFirst().getParentDirectory();
-    UpdateTemplateRows();
 }
 
 void PresetController::Export (const juce::File& source)
@@ -426,6 +456,7 @@ juce::Result PresetController::CreateNewTemplateAndRecall (int memory)
 
     TheEditor().SetModified (false, false);
     TheEditor().ChangeTitle (name);
+    editedTemplate = templ;
     Templates().Update();
     UpdateTemplateRows();
     UpdateFieldViews();
@@ -455,7 +486,7 @@ void PresetController::actionListenerCallback (const juce::String& message)
     else if (tokens.size() >= 2 && keyword == IMPORT_FILE_ACTION)
     {
         tokens.remove (0);
-        ImportFiles (tokens);
+        ImportDropped (tokens);
     }
 }
 
@@ -480,6 +511,7 @@ void PresetController::RenameTemplate (int id, juce::String name)
     // another row has selected (and loaded) that row meanwhile, and the selection stays there.
     const auto selected = Templates().GetTemplate (GetSelectedId());
     const bool renamingSelected = templ == selected;
+    const bool renamingEdited = templ == editedTemplate;
 
     while (name != templ.GetName() && Templates().UserTemplateAlreadyExists (name))
         DataUtilitaries::IncrementFilename (name);
@@ -493,6 +525,8 @@ void PresetController::RenameTemplate (int id, juce::String name)
 
     if (renamingSelected)
         TheEditor().ChangeTitle (templ.GetName());
+    if (renamingEdited)
+        editedTemplate = templ;
 
     Templates().Update();
     UpdateTemplateRows();
@@ -504,8 +538,10 @@ void PresetController::RecallIntoTemplate (int memory, int templateId)
     if (templateId < 0 || ! CheckModifiedAndShowAlert (false, false))
         return;
 
-    // The recalled values go under the dropped-on template's name only once it is loaded.
-    SelectId (templateId, false);
+    // The recalled values go under the dropped-on template's name only once it is loaded; the
+    // template already selected is not loaded again.
+    if (GetSelectedId() != templateId)
+        SelectId (templateId, false);
     if (GetSelectedId() != templateId)
         return;
 
@@ -534,7 +570,7 @@ void PresetController::StoreTemplate (int templateId, int memory)
     UpdateFieldViews();
 }
 
-void PresetController::ImportFiles (const juce::StringArray& paths)
+void PresetController::ImportDropped (const juce::StringArray& paths)
 {
     juce::Array<juce::File> files;
     for (const auto& token : paths)
@@ -545,10 +581,19 @@ void PresetController::ImportFiles (const juce::StringArray& paths)
     }
 
     const auto current = Templates().GetTemplate (GetSelectedId());
-    Templates().Import (files);
-    UpdateTemplateRows();
+    ImportFiles (files);
     UpdateFieldViews();
     SelectId (Templates().GetIndex (current), true);
+}
+
+void PresetController::ImportFiles (const juce::Array<juce::File>& files)
+{
+    const auto result = Templates().Import (files);
+    UpdateTemplateRows();
+
+    // The files that were refused are named with the reason; the others are imported.
+    if (result.failed())
+        Dialogs::Get().ShowError ("Template import failed.", "These files were not imported:\n" + result.getErrorMessage());
 }
 
 //==============================================================================

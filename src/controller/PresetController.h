@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Template.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -83,13 +85,18 @@ private:
     void RenameTemplate (int id, juce::String name);
     void RecallIntoTemplate (int memory, int templateId);
     void StoreTemplate (int templateId, int memory);
-    void ImportFiles (const juce::StringArray& paths);
+    void ImportDropped (const juce::StringArray& paths);
+    /** Imports the files, refreshes the rows and names each refused file with the reason. */
+    void ImportFiles (const juce::Array<juce::File>& files);
     void RegisterCommands();
 
     int GetSelectedId() const;
     void SelectId (int id, bool silent);
     void EditSelectedRow();
+    /** Redraws the template rows, the selection kept on the edited template. */
     void UpdateTemplateRows();
+    /** Selects the edited template silently when another row is selected; true when it did. */
+    bool KeepSelectionOnEditedTemplate();
     void UpdateFieldViews();
 
     TemplateGroup* templateGroup = nullptr;
@@ -99,6 +106,9 @@ private:
     std::function<void()> fieldViewUpdate;
     Transfers* transfers = nullptr;
     juce::File lastBrowseDirectory;
+    /** The template whose values the editor holds (its file may be gone); none before the
+        first load of a device's library. The selection is kept on it. */
+    Template editedTemplate;
     std::function<juce::Time()> clock;
     /** Number of memories whose commands are registered now. */
     int registeredMemories = 0;

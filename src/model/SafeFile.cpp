@@ -222,10 +222,19 @@ bool SafeFile::CopyNoReplace (const juce::File& source, const juce::File& target
     if (! source.loadFileAsData (content))
         return false;
 
+    return CreateNoReplace (target, content.getData(), content.getSize());
+}
+
+bool SafeFile::CreateNoReplace (const juce::File& target, const void* data, size_t size)
+{
+    if (target == juce::File() || target.exists() || target.isSymbolicLink())
+        return false;
+
 #if JUCE_WINDOWS
-    return ! target.exists() && target.replaceWithData (content.getData(), content.getSize());
+    // The framework deletes a file it is asked to fill with nothing: an empty one is created.
+    return ! target.exists() && (size == 0 ? target.create().wasOk() : target.replaceWithData (data, size));
 #else
-    const auto temp = WriteTemporarySibling (target, content.getData(), content.getSize());
+    const auto temp = WriteTemporarySibling (target, data, size);
 
     if (temp == juce::File())
         return false;

@@ -31,6 +31,9 @@ public:
     /** Copies source to target; fails when source is not a file or anything exists at target. */
     static bool CopyNoReplace (const juce::File& source, const juce::File& target);
 
+    /** Writes a new file target with the data; fails when anything exists at target. */
+    static bool CreateNoReplace (const juce::File& target, const void* data, size_t size);
+
     /** Moves source to target in the same file system; fails when source is not a file or
         anything exists at target. */
     static bool MoveNoReplace (const juce::File& source, const juce::File& target);

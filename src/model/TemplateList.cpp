@@ -96,34 +96,47 @@ void TemplateList::Update()
 juce::Result TemplateList::Import (juce::Array<juce::File> files)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    auto result = juce::Result::ok();
-    const auto noteFailure = [&result] (const std::string& text)
+    juce::StringArray refusals;
+    const auto refuse = [&refusals] (const juce::File& source, const juce::String& why)
     {
-        if (result.wasOk())
-            result = juce::Result::fail (text);
+        TNV_LOG ("preset", LogError, "Import of ", source.getFullPathName(), " refused: ", why);
+        refusals.add (why);
     };
 
     for (const auto& source : files)
     {
-        if (! source.existsAsFile())
+        // Read through the gate once: a pipe, a device, a huge file or anything that is no
+        // template of this device is refused before anything is written, and what is written
+        // is exactly what was checked.
+        juce::MemoryBlock content;
+        const auto read = TextFile::ReadData (source, TextFile::kTemplateLimit, content);
+
+        if (read != TextFile::Outcome::read)
         {
-            noteFailure (kTemplateNotFound);
+            refuse (source, TextFile::Describe (read, source, TextFile::kTemplateLimit));
+            continue;
+        }
+
+        Template::ValueMap noValues;
+        const auto check = Template::LoadText (TextFile::Decode (content), deviceName, noValues);
+
+        if (check.failed())
+        {
+            refuse (source, source.getFileName() + ": " + check.getErrorMessage());
             continue;
         }
 
         auto name = source.getFileNameWithoutExtension();
-        const auto check = Template::CheckName (name);
 
-        if (check.failed())
+        if (Template::CheckName (name).failed())
         {
-            TNV_LOG ("preset", LogError, "Import of ", source.getFullPathName(), " refused: bad template name.");
-            noteFailure (check.getErrorMessage().toStdString());
+            refuse (source, source.getFileName() + ": " + juce::String (kBadTemplateName));
             continue;
         }
 
         if (userFolder == juce::File() || userFolder.createDirectory().failed())
         {
-            noteFailure (kImportFailed);
+            refuse (source, source.getFileName() + ": " + juce::String (kImportFailed));
             continue;
         }
 
@@ -139,7 +152,7 @@ juce::Result TemplateList::Import (juce::Array<juce::File> files)
                 target = userFolder.getChildFile (name + extension);
             }
 
-            if (SafeFile::CopyNoReplace (source, target))
+            if (SafeFile::CreateNoReplace (target, content.getData(), content.getSize()))
             {
                 copied = true;
                 break;
@@ -151,14 +164,11 @@ juce::Result TemplateList::Import (juce::Array<juce::File> files)
         }
 
         if (! copied)
-        {
-            TNV_LOG ("preset", LogError, "Import of ", source.getFullPathName(), " failed.");
-            noteFailure (kImportFailed);
-        }
+            refuse (source, source.getFileName() + ": " + juce::String (kImportFailed));
     }
 
     Update();
-    return result;
+    return refusals.isEmpty() ? juce::Result::ok() : juce::Result::fail (refusals.joinIntoString ("\n"));
 }
 
 bool TemplateList::UserTemplateAlreadyExists (juce::String name) const

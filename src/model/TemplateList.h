@@ -22,8 +22,11 @@ public:
 
     /** Copies each file into the user folder under a free name (the file-name incrementer is
         applied until nothing exists at the target), with the device's template extension, then
-        updates the list. Never replaces a file. Files whose names are not valid template names,
-        or whose copy fails, are skipped; the result tells about the first one skipped. */
+        updates the list. Never replaces a file. Only a regular file within the template size
+        limit that the template reader accepts for this device is copied; other files, files
+        whose names are not valid template names and files whose copy fails are skipped, and the
+        others are still imported. The result's error message has one line per skipped file,
+        naming the file and the reason. */
     juce::Result Import (juce::Array<juce::File> files);
 
     /** True when a user template of the list, or anything in the user folder, has this name

@@ -37,6 +37,13 @@ public:
         text is left empty unless the outcome is `read`. */
     static Outcome Read (const juce::File& file, juce::int64 limit, juce::String& text);
 
+    /** Reads the whole file's bytes as Read does, for a caller that keeps them unchanged; data
+        is left empty unless the outcome is `read`. */
+    static Outcome ReadData (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data);
+
+    /** The text of bytes read by ReadData, decoded as Read decodes them. */
+    static juce::String Decode (const juce::MemoryBlock& data);
+
     /** The failure text of an outcome other than `read`, naming the file. */
     static juce::String Describe (Outcome outcome, const juce::File& file, juce::int64 limit);
 

@@ -9,6 +9,7 @@
 
 #include "support/LibraryRig.h"
 #include "support/ModalProbe.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,36 @@ protected:
         return label != nullptr && label->isBeingEdited();
     }
     void Modify (int value) { Editor::GetInstance()->SetValue (1, 1, false, value); ASSERT_TRUE (Editor::GetInstance()->IsModified()); }
-    static int FileValue (const juce::File& file) { return (int) juce::JSON::parse (file)["1_1"]; }
+    static int FileValue (const juce::File& file, const char* key = "1_1") { return (int) juce::JSON::parse (file)[key]; }
+
+    /** The user folder lists its files in an order of the file system's choosing. Writes a user
+        template (value v) under the first candidate name that the folder lists after the name
+        `before` gives for it, and returns that name; the probe file of `before` is removed. */
+    juce::String WriteListedAfter (const juce::StringArray& candidates,
+                                   const std::function<juce::String (const juce::String&)>& before, int v)
+    {
+        auto& templates = *TemplateList::GetInstance();
+        for (const auto& candidate : candidates)
+        {
+            const auto file = WriteTemplate (UserFolder(), candidate, v);
+            const auto probe = WriteTemplate (UserFolder(), before (candidate), 0);
+            templates.Update();
+            const bool after = IdOf (before (candidate)) < IdOf (candidate);
+            probe.deleteFile();
+            templates.Update();
+            if (after)
+                return candidate;
+            file.deleteFile();
+        }
+        ADD_FAILURE() << "the folder lists every candidate first";
+        return {};
+    }
+
+    /** Names tried for the template edited while the list changes. */
+    static juce::StringArray EditedNames (const char* first)
+    {
+        return { first, "Gig Set", "Live", "Show", "Stage", "Studio", "Tour", "Club", "Jam", "Rehearsal", "Session", "Set B" };
+    }
 
     std::unique_ptr<PresetController> controller;
     std::unique_ptr<TemplateGroup> templateGroup;
@@ -132,6 +162,60 @@ TEST_F (PresetControllerTest, NewTwiceGivesNumberedNamesEachSelectedLoadedAndOpe
     }
     EXPECT_EQ (UserFiles(), juce::StringArray ("New Template.lib", "New Template_1.lib"));
     EXPECT_EQ (Unsaved().size(), 1u);
+}
+
+/** New, Delete with Yes, New again: the second "New Template" takes the row of the template that
+    took the first one's place, which is the selected row; it is loaded all the same, sent to
+    the device in sync, and Save writes its own values. */
+TEST_F (PresetControllerTest, NewLoadsTheNewTemplateAlsoOnTheRowAlreadySelected)
+{
+    MakeTemplates (1, 0);
+    const auto gig = WriteListedAfter (EditedNames ("Gig"), [] (const juce::String&) { return juce::String (NEW_TEMPLATE_NAME); }, 30);
+    controller->SetViewContent();
+    ASSERT_EQ (SelectedName(), "Default");
+    Device::GetInstance()->SetSync (true);
+
+    EXPECT_TRUE (Invoke (kNewCommand));
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), NEW_TEMPLATE_NAME);
+    AnswerAsk ({ 3 });
+    EXPECT_TRUE (Invoke (kDeleteCommand));
+    ASSERT_EQ (SelectedName(), gig);
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), gig);
+    ASSERT_EQ (Value(), 30);
+    transfers.calls.clear();
+
+    EXPECT_TRUE (Invoke (kNewCommand));
+    EXPECT_EQ (SelectedName(), NEW_TEMPLATE_NAME);
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), NEW_TEMPLATE_NAME);
+    EXPECT_EQ (Value(), 10);
+    EXPECT_EQ (transfers.calls, std::vector<std::string> { "store 0 value 10" });
+    EXPECT_TRUE (RenameEditorOpen());
+
+    Editor::GetInstance()->SetValue (2, 1, false, 55);
+    EXPECT_TRUE (Invoke (kSaveCommand));
+    const auto saved = UserFolder().getChildFile (juce::String (NEW_TEMPLATE_NAME) + ".lib");
+    EXPECT_EQ (FileValue (saved, "1_1"), 10);
+    EXPECT_EQ (FileValue (saved, "2_1"), 55);
+    EXPECT_EQ (FileValue (UserFolder().getChildFile (gig + ".lib"), "2_1"), 30);
+}
+
+/** A duplicate listed on the selected row is loaded too, after the question about the edits. */
+TEST_F (PresetControllerTest, DuplicateLoadsTheCopyAlsoOnTheRowAlreadySelected)
+{
+    MakeTemplates (1, 0);
+    const auto name = WriteListedAfter (EditedNames ("Gig"), [] (const juce::String& n) { return n + "_1"; }, 30);
+    controller->SetViewContent();
+    List().SetSelectedId (IdOf (name), false, false);
+    Modify (31);
+
+    AnswerUnsaved ({ 3 });
+    EXPECT_TRUE (Invoke (kDuplicateCommand));
+    EXPECT_EQ (Unsaved().size(), 1u);
+    EXPECT_EQ (SelectedName(), name + "_1");
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), name + "_1");
+    EXPECT_EQ (Value(), 30);
+    EXPECT_FALSE (Editor::GetInstance()->IsModified());
+    EXPECT_TRUE (RenameEditorOpen());
 }
 
 TEST_F (PresetControllerTest, NewWithoutFactoryTemplateCopiesNothing)
@@ -525,13 +609,14 @@ TEST_F (PresetControllerTest, ImportCopiesTheChosenFilesWithTheRightExtension)
     const auto a = WriteTemplate (source, "A", 1);
     const auto c = WriteTemplate (source, "C", 3);
     const auto b = source.getChildFile ("B.txt");
-    b.replaceWithText ("not a template");
+    b.replaceWithText (TemplateText (2));
 
     dialogs->AnswerNextFiles ({ a, b, c });
     Invoke (kImportCommand);
     EXPECT_EQ (Choosers().back(), "Import a template|" + kDocumentsDir().getFullPathName() + "|*.lib");
     // The chooser offers the template extension; what is chosen is imported under it.
     EXPECT_EQ (UserFiles(), juce::StringArray ("A.lib", "B.lib", "C.lib"));
+    EXPECT_TRUE (Errors().empty());
     EXPECT_EQ (controller->GetLastBrowseDirectory(), source);
     EXPECT_EQ (TemplateList::GetInstance()->GetNumUser(), 3);
     EXPECT_EQ (List().getNumRows(), 6);
@@ -547,6 +632,106 @@ TEST_F (PresetControllerTest, ImportCopiesTheChosenFilesWithTheRightExtension)
     controller->actionListenerCallback ("Import \"" + d.getFullPathName() + "\"");
     EXPECT_EQ (SelectedName(), "C");
     EXPECT_TRUE (UserFolder().getChildFile ("0first.lib").existsAsFile());
+}
+
+/** Chosen or dropped, a file the library cannot hold is named with the reason, and the others
+    of the same choice are imported. */
+TEST_F (PresetControllerTest, ImportNamesEachRefusedFileAndTakesTheOthers)
+{
+    Start (1, 0);
+    const auto source = temp.folder.getChildFile ("incoming");
+    const auto good = WriteTemplate (source, "Good", 5);
+    const auto notes = source.getChildFile ("Notes.lib");
+    notes.replaceWithText ("Set list for Friday");
+    const auto other = source.getChildFile ("Other.lib");
+    other.replaceWithText (juce::String (TemplateText (6)).replace (kDeviceName, "Other Pad"));
+    juce::Array<juce::File> chosen { notes, good, other };
+    juce::StringArray refused { "Notes.lib: Template file corrupted.", "Other.lib: This template is not for this device." };
+    if (kHasSpecialFiles)
+    {
+        ASSERT_TRUE (MakeNamedPipe (source.getChildFile ("p.lib")));
+        chosen.add (source.getChildFile ("p.lib"));
+        refused.add ("p.lib is not a regular file.");
+    }
+    const auto error = [] (const juce::StringArray& lines)
+    {
+        return "Template import failed.|These files were not imported:\n" + lines.joinIntoString ("\n");
+    };
+
+    dialogs->AnswerNextFiles (chosen);
+    Invoke (kImportCommand);
+    EXPECT_EQ (Errors(), std::vector<juce::String> { error (refused) });
+    EXPECT_EQ (UserFiles(), juce::StringArray ("Good.lib"));
+    EXPECT_EQ (RowText (IdOf ("Good")), "Good");
+
+    // The same files dropped on the list, the good one gone meanwhile.
+    good.deleteFile();
+    refused.insert (1, "Good.lib is not a regular file.");
+    juce::String dropped ("Import");
+    for (const auto& f : chosen)
+        dropped << " \"" << f.getFullPathName() << "\"";
+    controller->actionListenerCallback (dropped);
+    ASSERT_EQ (Errors().size(), 2u);
+    EXPECT_EQ (Errors().back(), error (refused));
+    EXPECT_EQ (UserFiles(), juce::StringArray ("Good.lib"));
+}
+
+/** Import of "Alpha" while "Keep" is edited, then Ctrl+S: Alpha takes Keep's row, the selection
+    stays on Keep, and the save writes Keep. */
+TEST_F (PresetControllerTest, ImportKeepsTheSelectionOnTheEditedTemplate)
+{
+    MakeTemplates (1, 0);
+    const auto keep = WriteListedAfter (EditedNames ("Keep"), [] (const juce::String&) { return juce::String ("Alpha"); }, 40);
+    controller->SetViewContent();
+    List().SetSelectedId (IdOf (keep), false, false);
+    ASSERT_EQ (Value(), 40);
+    Modify (41);
+    const int keepRow = List().getSelectedRow();
+    const auto alpha = WriteTemplate (temp.folder.getChildFile ("incoming"), "Alpha", 50);
+
+    dialogs->AnswerNextFiles ({ alpha });
+    Invoke (kImportCommand);
+    ASSERT_EQ (TemplateList::GetInstance()->GetTemplate (List().ConvertToId (keepRow)).GetName(), "Alpha")
+        << "the import took the edited template's row";
+
+    EXPECT_EQ (SelectedName(), keep);
+    auto* label = dynamic_cast<juce::Label*> (List().getComponentForRowNumber (List().getSelectedRow()));
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getText(), keep + "*");
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), keep);
+
+    auto* keys = Commands::GetInstance()->getKeyMappings();
+    ASSERT_TRUE (keys->keyPressed (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0), nullptr));
+    ASSERT_TRUE (PumpUntil ([] { return ! Editor::GetInstance()->IsModified(); }));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile (keep + ".lib")), 41);
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Alpha.lib")), 50);
+}
+
+/** Every refresh of the list keeps the selection on the template whose values the editor
+    holds: a template file that appears on its row meanwhile, and a template dropped on a memory
+    (loaded without being selected). */
+TEST_F (PresetControllerTest, EveryRefreshKeepsTheSelectionOnTheEditedTemplate)
+{
+    MakeTemplates (1, 0);
+    const auto keep = WriteListedAfter (EditedNames ("Keep"), [] (const juce::String&) { return juce::String ("Alpha"); }, 40);
+    controller->SetViewContent();
+    List().SetSelectedId (IdOf (keep), false, false);
+
+    // Another program writes a template; the list learns of it at the next update.
+    WriteTemplate (UserFolder(), "Alpha", 50);
+    TemplateList::GetInstance()->Update();
+    controller->UpdateViewContent();
+    EXPECT_EQ (SelectedName(), keep);
+
+    controller->actionListenerCallback ("TempToMem " + juce::String (IdOf ("Alpha")) + " 2");
+    EXPECT_EQ (transfers.calls, std::vector<std::string> { "store 2 value 50" });
+    EXPECT_EQ (SelectedName(), "Alpha");
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Alpha");
+
+    Modify (51);
+    EXPECT_TRUE (Invoke (kSaveCommand));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("Alpha.lib")), 51);
+    EXPECT_EQ (FileValue (UserFolder().getChildFile (keep + ".lib")), 40);
 }
 
 TEST_F (PresetControllerTest, StoreAsksNothingRecallAsksFirst)

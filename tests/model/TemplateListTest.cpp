@@ -1,5 +1,7 @@
 #include "model/TemplateList.h"
+#include "definition/Errors.h"
 #include "model/Device.h"
+#include "model/TextFile.h"
 #include "model/TemplateTestDevice.h"
 #include "support/SpecialFiles.h"
 
@@ -138,8 +140,8 @@ TEST_F (TemplateListTest, UserTemplateForANameStaysInTheUserFolder)
 TEST_F (TemplateListTest, ImportCopiesUnderFreeNamesWithTheDeviceExtension)
 {
     const auto outside = temp.folder.getChildFile ("outside");
-    const auto a = WriteBytes (outside.getChildFile ("A.tst"), "imported A");
-    const auto b = WriteBytes (outside.getChildFile ("B.json"), "imported B");
+    const auto a = WriteBytes (outside.getChildFile ("A.tst"), ValidTemplate (1));
+    const auto b = WriteBytes (outside.getChildFile ("B.json"), ValidTemplate (2));
     User ("A.tst");
     User ("A_1.tst");
     list.Update();
@@ -149,23 +151,101 @@ TEST_F (TemplateListTest, ImportCopiesUnderFreeNamesWithTheDeviceExtension)
     EXPECT_EQ (UserFolderFiles(), juce::StringArray ("A.tst", "A_1.tst", "A_2.tst", "B.tst"));
     EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("A.tst")), "u A.tst");
     EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("A_1.tst")), "u A_1.tst");
-    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("A_2.tst")), "imported A");
-    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("B.tst")), "imported B");
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("A_2.tst")), ValidTemplate (1));
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("B.tst")), ValidTemplate (2));
     EXPECT_EQ (list.GetNumUser(), 4);     // the list was updated
 }
 
 TEST_F (TemplateListTest, ImportSkipsUnusableFilesAndSaysWhy)
 {
     const auto outside = temp.folder.getChildFile ("outside");
-    const auto good = WriteBytes (outside.getChildFile ("Good.tst"), "good");
-    const auto hidden = WriteBytes (outside.getChildFile (".Hidden.tst"), "hidden");
-    const auto blank = WriteBytes (outside.getChildFile ("Trailing .tst"), "blank");
+    const auto good = WriteBytes (outside.getChildFile ("Good.tst"), ValidTemplate (1));
+    const auto hidden = WriteBytes (outside.getChildFile (".Hidden.tst"), ValidTemplate (2));
+    const auto blank = WriteBytes (outside.getChildFile ("Trailing .tst"), ValidTemplate (3));
     outside.getChildFile ("Folder.tst").createDirectory();
     list.Update();
 
     const auto result = list.Import ({ hidden, outside.getChildFile ("Absent.tst"), good, blank, outside.getChildFile ("Folder.tst") });
-    EXPECT_EQ (result.getErrorMessage().toStdString(), kBadTemplateName);
+    EXPECT_EQ (result.getErrorMessage(), juce::StringArray (".Hidden.tst: " + juce::String (kBadTemplateName),
+                                                            "Absent.tst is not a regular file.",
+                                                            "Trailing .tst: " + juce::String (kBadTemplateName),
+                                                            "Folder.tst is not a regular file.").joinIntoString ("\n"));
     EXPECT_EQ (UserFolderFiles(), juce::StringArray ("Good.tst"));
+}
+
+/** The files a user may choose to import (the fixture's regular files, and beside them what
+    cannot be kept in it): only the regular files within the template size limit that the
+    template reader accepts for this device are copied, byte for byte; each other file is
+    refused with its name and the reason, and nothing of it reaches the user folder. */
+TEST_F (TemplateListTest, ImportTakesOnlyTemplatesTheLibraryCanHold)
+{
+    const auto outside = temp.folder.getChildFile ("outside");
+    ASSERT_TRUE (juce::File (TANDREL_SOURCE_DIR).getChildFile ("tests/model/import_cases").copyDirectoryTo (outside));
+    const auto file = [&outside] (const char* name) { return outside.getChildFile (name); };
+
+    // A template at the size limit (blanks after the object) is taken; one byte more is not.
+    const auto padded = [] (juce::int64 size)
+    {
+        auto text = ValidTemplate (7);
+        text.append (static_cast<size_t> (size) - text.size(), ' ');
+        return text;
+    };
+    WriteBytes (file ("At Limit.tst"), padded (TextFile::kTemplateLimit));
+    WriteBytes (file ("Over Limit.tst"), padded (TextFile::kTemplateLimit + 1));
+
+    // 300 MB, sparse: made without writing them.
+    {
+        juce::FileOutputStream huge (file ("Huge.tst"));
+        ASSERT_TRUE (huge.openedOk());
+        huge.setPosition (300 * 1024 * 1024);
+        ASSERT_TRUE (huge.truncate().wasOk());
+    }
+    ASSERT_EQ (file ("Huge.tst").getSize(), 300 * 1024 * 1024);
+
+    struct Case { const char* name; juce::String refusal; };
+    std::vector<Case> cases = {
+        { "Live Set.tst",   {} },
+        { "Notes.tst",      "Notes.tst: " + juce::String (kTemplateParseFail) },
+        { "Other Pad.tst",  "Other Pad.tst: " + juce::String (kWrongDeviceTemplate) },
+        { "Empty.tst",      "Empty.tst: " + juce::String (kTemplateParseFail) },
+        { "Huge.tst",       "Huge.tst is larger than 1 MB, the most a file of its kind may hold." },
+        { "Over Limit.tst", "Over Limit.tst is larger than 1 MB, the most a file of its kind may hold." },
+        { "At Limit.tst",   {} },
+        { "Old Set.json",   {} },
+    };
+    if (kHasSpecialFiles)
+    {
+        ASSERT_TRUE (MakeNamedPipe (file ("p.tst")));
+        ASSERT_TRUE (MakeLinkToZeros (file ("z.tst")));
+        cases.insert (cases.begin() + 1, { "p.tst", "p.tst is not a regular file." });
+        cases.insert (cases.begin() + 2, { "z.tst", "z.tst is not a regular file." });
+    }
+
+    juce::Array<juce::File> chosen;
+    juce::StringArray refusals;
+    for (const auto& c : cases)
+    {
+        chosen.add (file (c.name));
+        if (c.refusal.isNotEmpty())
+            refusals.add (c.refusal);
+    }
+    list.Update();
+
+    const auto result = list.Import (chosen);
+
+    EXPECT_EQ (result.getErrorMessage(), refusals.joinIntoString ("\n"));
+    EXPECT_EQ (UserFolderFiles(), juce::StringArray ("At Limit.tst", "Live Set.tst", "Old Set.tst"));
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("Live Set.tst")), ReadBytes (file ("Live Set.tst")));
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("Old Set.tst")), ReadBytes (file ("Old Set.json")));
+    EXPECT_EQ (ReadBytes (UserFolder().getChildFile ("At Limit.tst")), padded (TextFile::kTemplateLimit));
+    EXPECT_EQ (list.GetNumUser(), 3);
+
+    // What was taken loads.
+    for (int id = 0; id < list.GetNumTemplates(); ++id)
+    {
+        auto values = Editor::GetInstance()->GetValueMap();
+        EXPECT_TRUE (list.GetTemplate (id).Load (values).wasOk()) << list.GetTemplate (id).GetName();
+    }
 }
 
 /** Only regular files are listed: selecting a named pipe would hang the program. A link to a
@@ -210,7 +290,7 @@ TEST_F (TemplateListTest, DeviceNameThatCannotBeAFolderGivesNoLibrary)
     // An empty name or "." would make the template folder itself the device's library.
     WriteBytes (kTemplateDir().getChildFile ("Factory/Default.tst"), "f");
     WriteBytes (kTemplateDir().getChildFile ("Stray.tst"), "u");
-    const auto source = WriteBytes (temp.folder.getChildFile ("X.tst"), "x");
+    const auto source = temp.folder.getChildFile ("X.tst");
 
     for (const auto* name : { "", ".", " Pad" })
     {
@@ -219,6 +299,8 @@ TEST_F (TemplateListTest, DeviceNameThatCannotBeAFolderGivesNoLibrary)
         if (LoadDefinition (name).failed())
             continue;
         list.Update();
+        // A template of this very device, so that only the folder can refuse it.
+        WriteBytes (source, juce::String (ValidTemplate (1)).replace (kDeviceName, name).toStdString());
 
         EXPECT_EQ (list.GetUserFolder(), juce::File());
         EXPECT_EQ (list.GetNumTemplates(), 0);

@@ -30,9 +30,19 @@ void TemplateListBox::SetSelectedId (int id, bool silent, bool dontScroll)
     silentSelection = silent;
     const int row = ConvertToRow (id);
     if (row < 0 || row >= getNumRows())
+    {
         deselectAllRows();
+    }
     else
+    {
+        const bool unchanged = getNumSelectedRows() == 1 && isRowSelected (row);
         selectRow (row, dontScroll, true);
+
+        // The list may have changed under the selection, so that the selected row now holds
+        // another template than the editor: a selection with loading loads all the same.
+        if (unchanged && ! silent)
+            Commands::GetInstance()->invokeDirectly (kLoadCommand, false);
+    }
     silentSelection = false;
 }
 

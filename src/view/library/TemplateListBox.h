@@ -19,7 +19,8 @@ public:
     ~TemplateListBox() override;
 
     /** Selects the row of a template id alone (-1 clears the selection). A silent selection
-        does not run the Load command. */
+        does not run the Load command; any other selection of a template runs it, also when
+        its row was the one selected already. */
     void SetSelectedId (int id, bool silent, bool dontScroll);
     /** The selected template id; -1 when nothing or a heading is selected. */
     int GetSelectedId() const;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tnv::test
 {
@@ -97,6 +98,44 @@ TEST_F (LibraryListsTest, OnlyTheSelectedRowShowsTheModifiedMark)
     list.SetSelectedId (-1, true, false);
     EXPECT_EQ (list.getSelectedRow(), -1);
     EXPECT_EQ (list.GetSelectedId(), -1);
+}
+
+/** A selection with loading loads whether or not the row changed: the list may have changed
+    under the selected row. */
+TEST_F (LibraryListsTest, ASelectionWithLoadingLoadsAlsoTheRowAlreadySelected)
+{
+    MakeTemplates (1, 2);
+    TemplateGroup group (nullptr);
+    auto& list = *group.GetTemplateListBox();
+
+    /** The Load command, active while a template is selected; records the id it runs on. */
+    struct LoadRecorder : juce::ApplicationCommandTarget
+    {
+        explicit LoadRecorder (TemplateListBox& l) : list (l) {}
+        juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& commands) override { commands.add (kLoadCommand); }
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo ("Load", {}, {}, 0);
+            info.setActive (list.GetSelectedId() >= 0);
+        }
+        bool perform (const InvocationInfo&) override { loads.push_back (list.GetSelectedId()); return true; }
+
+        TemplateListBox& list;
+        std::vector<int> loads;
+    } recorder (list);
+    Commands::GetInstance()->setFirstCommandTarget (&recorder);
+
+    list.SetSelectedId (1, false, false);
+    list.SetSelectedId (1, false, false);    // the row already selected
+    list.SetSelectedId (1, true, false);     // silently: nothing
+    list.SetSelectedId (2, true, false);
+    list.SetSelectedId (2, false, false);
+    list.SetSelectedId (-1, false, false);   // clearing loads nothing
+    list.SetSelectedId (-1, false, false);
+    Commands::GetInstance()->setFirstCommandTarget (nullptr);
+
+    EXPECT_EQ (recorder.loads, (std::vector<int> { 1, 1, 2 }));
 }
 
 TEST_F (LibraryListsTest, MemoryRowsBindStoreAndRecallToTheSelectedMemory)

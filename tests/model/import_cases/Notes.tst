@@ -1,0 +1,3 @@
+Set list for Friday:
+1. Intro
+2. Drop
