@@ -4,8 +4,8 @@
 
 namespace tnv
 {
-/** Reads the text files of the data folder: device definitions, their layout parts and
-    templates.
+/** Reads the files of the data folder: device definitions, their layout parts and templates
+    as text, pictures as bytes.
 
     Only a regular file, or a link to one, is read: a named pipe would block the program until
     some other program writes into it, and a device such as /dev/zero never ends. Each kind of
@@ -36,6 +36,10 @@ public:
     /** Reads the whole file into text, decoded as juce::File::loadFileAsString() decodes it;
         text is left empty unless the outcome is `read`. */
     static Outcome Read (const juce::File& file, juce::int64 limit, juce::String& text);
+
+    /** Reads the whole file's bytes, with the same checks as Read; data is left empty unless
+        the outcome is `read`. */
+    static Outcome ReadData (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data);
 
     /** The failure text of an outcome other than `read`, naming the file. */
     static juce::String Describe (Outcome outcome, const juce::File& file, juce::int64 limit);
