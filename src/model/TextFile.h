@@ -4,8 +4,8 @@
 
 namespace tnv
 {
-/** Reads the text files of the data folder: device definitions, their layout parts and
-    templates.
+/** Reads the files of the data folder: device definitions, their layout parts and templates
+    as text, pictures as bytes.
 
     Only a regular file, or a link to one, is read: a named pipe would block the program until
     some other program writes into it, and a device such as /dev/zero never ends. Each kind of

@@ -4,15 +4,27 @@
 #include "model/Control.h"
 #include "model/Device.h"
 #include "model/Editor.h"
+#include "model/Field.h"
 #include "support/ScopedLook.h"
 #include "support/SimMidiRig.h"
 #include "support/TempFolder.h"
+#include "view/picture/DeviceImageComponent.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tnv::test
 {
+/** The on-picture editor of the named field as an Editor, or null. */
+template <typename Editor>
+Editor* EditorOf (const DeviceImageComponent& view, const juce::String& fieldName)
+{
+    for (const auto& [field, editor] : view.GetPictureEditors())
+        if (field->GetName() == fieldName)
+            return dynamic_cast<Editor*> (editor);
+    return nullptr;
+}
+
 /** A small device definition with a 1000 x 600 picture, loaded into the device model.
 
     Controls (run-time ids in this order): "c1" ellipse with items A (1) and B (2); "c2"

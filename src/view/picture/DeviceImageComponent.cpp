@@ -1,10 +1,10 @@
 #include "view/picture/DeviceImageComponent.h"
 
-#include "definition/Config.h"
 #include "model/Control.h"
 #include "model/Device.h"
 #include "model/Editor.h"
 #include "model/Field.h"
+#include "model/PictureFile.h"
 #include "view/editors/FieldSlider.h"
 #include "view/picture/ControlButton.h"
 #include "view/picture/FieldBarSlider.h"
@@ -21,17 +21,6 @@ const juce::Colour kColBoxBackOn (155, 200, 224);
 const juce::Colour kColBoxHilit (0, 0, 255);
 const juce::Colour kColSliderBoxBack (35, 41, 46);
 const juce::Colour kColSliderBoxText (25, 142, 236);
-
-/** A file below the resource folder, or an invalid image for a name that would leave it. */
-juce::Image LoadResourceImage (const juce::String& relativePath)
-{
-    if (relativePath.isEmpty())
-        return {};
-    const auto file = kResourceDir().getChildFile (relativePath);
-    if (! file.isAChildOf (kResourceDir()))
-        return {};
-    return juce::ImageCache::getFromFile (file);
-}
 } // namespace
 
 DeviceImageComponent::DeviceImageComponent (juce::Button::Listener* controls, juce::Button::Listener* fieldButtons,
@@ -75,7 +64,7 @@ Control* DeviceImageComponent::GetSelectedControl() const
 Control* DeviceImageComponent::SetContent()
 {
     auto* device = Device::GetInstance();
-    const auto picture = LoadResourceImage (device->GetImagePath());
+    const auto picture = PictureFile::LoadResource (device->GetImagePath());
 
     if (auto* previous = getViewedComponent())
         previous->deleteAllChildren();
@@ -134,7 +123,7 @@ juce::Component* DeviceImageComponent::CreateEditor (Field* field)
         juce::Slider* slider = nullptr;
         if (field->GetImagePath().isNotEmpty())
         {
-            auto* strip = new FieldSlider (nullptr, field, LoadResourceImage (field->GetImagePath()),
+            auto* strip = new FieldSlider (nullptr, field, PictureFile::LoadResource (field->GetImagePath()),
                                            field->GetStripCount(), type == Field::NOTE_SLIDER);
             strip->SetFieldRange (field->GetMinValue(), field->GetMaxValue(), 0.0);
             slider = strip;

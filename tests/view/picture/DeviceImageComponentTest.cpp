@@ -28,15 +28,6 @@ struct RecordingBitListener : BitEditorComponent::Listener
     void valueChanged (BitEditorComponent* e) override { values.push_back (e->GetBitValue()); }
     std::vector<int> values;
 };
-
-template <typename Editor>
-Editor* EditorOf (const DeviceImageComponent& view, const juce::String& fieldName)
-{
-    for (const auto& [field, editor] : view.GetPictureEditors())
-        if (field->GetName() == fieldName)
-            return dynamic_cast<Editor*> (editor);
-    return nullptr;
-}
 } // namespace
 
 class DevicePicture : public PictureTestDevice

@@ -1,0 +1,257 @@
+#include "model/PictureFile.h"
+
+#include "definition/Config.h"
+#include "support/LogCapture.h"
+#include "support/SpecialFiles.h"
+#include "support/TempFolder.h"
+#include "support/ThreadedSuites.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using tnv::PictureFile;
+
+TANDREL_THREADED_SUITE (PictureFileLog);
+
+namespace
+{
+/** The picture files of tools/make_test_pictures.py. */
+juce::File TestPicture (const juce::String& name)
+{
+    return juce::File (TANDREL_SOURCE_DIR).getChildFile ("tests/model/pictures").getChildFile (name);
+}
+
+juce::File SamplePicture (const juce::String& name)
+{
+    return juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources").getChildFile (name);
+}
+
+/** Damaged pictures, refused by the check of the chunks' lengths or by libpng (the framework's
+    reader, whose error handler returns where libpng expects it to jump, crashed on them). */
+const char* const kDamaged[] = {
+    "half.png",                    // a sample picture, its first half
+    "Tessel16_half.png",           // the same, an interrupted copy of a device picture
+    "random_after_signature.png",  // random bytes after the PNG signature
+    "signature_only.png",
+    "not_png.png",
+    "header_only.png",             // no image data at all
+    "zero_width.png",
+    "bad_crc_ihdr.png",
+    "bad_crc_idat.png",
+    "bad_adler.png",               // the image data's zlib check is wrong
+    "idat_cut_short.png",          // a complete file whose image data stops half-way
+    "huge_idat.png",               // chunk lengths of almost 2 GB, in a file of a few bytes
+    "huge_ztxt.png",
+    "huge_chunk_length.png",       // a length beyond the 31 bits PNG allows
+};
+
+/** Every pixel of a within `tolerance` of b's in each channel, alpha premultiplied as the
+    images hold them (so that a step of rounding in a faint pixel stays one step). */
+::testing::AssertionResult SamePixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return ::testing::AssertionFailure() << "format or size differ: " << a.getWidth() << " x " << a.getHeight()
+                                             << " against " << b.getWidth() << " x " << b.getHeight();
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto pa = a.getPixelAt (x, y).getPixelARGB();
+            const auto pb = b.getPixelAt (x, y).getPixelARGB();
+            if (std::abs (pa.getRed() - pb.getRed()) > tolerance || std::abs (pa.getGreen() - pb.getGreen()) > tolerance
+                || std::abs (pa.getBlue() - pb.getBlue()) > tolerance || std::abs (pa.getAlpha() - pb.getAlpha()) > tolerance)
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << ": "
+                                                     << juce::String::toHexString ((int) pa.getNativeARGB()) << " against "
+                                                     << juce::String::toHexString ((int) pb.getNativeARGB());
+        }
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST (PictureFile, RefusesDamagedPicturesWithTheReason)
+{
+    for (const auto* name : kDamaged)
+    {
+        SCOPED_TRACE (name);
+        juce::String failure;
+        const auto picture = PictureFile::Read (TestPicture (name), failure);
+        EXPECT_TRUE (picture.isNull());
+        EXPECT_TRUE (failure.startsWith (juce::String (name) + " is not a PNG picture the program can read ("))
+            << failure;
+    }
+}
+
+/** A chunk that claims more bytes than the file holds is refused before libpng sees it: for a
+    text chunk libpng would first allocate and clear the 2 GB claimed. */
+TEST (PictureFile, ChunksLongerThanTheFileAreRefusedBeforeDecoding)
+{
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        { "huge_ztxt.png", "zTXt: chunk runs past the end of the file" },
+        { "huge_idat.png", "IDAT: chunk runs past the end of the file" },
+        { "huge_chunk_length.png", "IDAT: chunk runs past the end of the file" },
+        { "half.png", "IDAT: chunk runs past the end of the file" },
+        { "random_after_signature.png", "[8E][B4]M[B7]: chunk runs past the end of the file" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String failure;
+        EXPECT_TRUE (PictureFile::Read (TestPicture (c.name), failure).isNull()) << c.name;
+        EXPECT_EQ (failure, juce::String (c.name) + " is not a PNG picture the program can read (" + c.reason + ").");
+    }
+}
+
+/** Only the chunks that shape the pixels reach libpng: a colour profile it could not read is
+    left out, and the picture loads. */
+TEST (PictureFile, ABadColourProfileIsLeftOut)
+{
+    juce::String failure;
+    const auto picture = PictureFile::Read (TestPicture ("bad_iccp.png"), failure);
+    EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (16, 8));
+    EXPECT_TRUE (failure.isEmpty()) << failure;
+}
+
+/** The dimensions are read from the header and refused before a byte of the image data is
+    decoded: 12000 x 12000 took 12.8 s and 975 MB, 40000 x 40000 failed its allocation. */
+TEST (PictureFile, RefusesGiantPicturesFromTheirHeader)
+{
+    const struct
+    {
+        const char* name;
+        const char* failure;
+    } cases[] = {
+        { "giant_12000.png", "giant_12000.png is 12000 x 12000 pixels; a picture may have at most 16384 on a side and 16777216 in all." },
+        { "giant_40000.png", "giant_40000.png is 40000 x 40000 pixels; a picture may have at most 16384 on a side and 16777216 in all." },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String failure;
+        EXPECT_TRUE (PictureFile::Read (TestPicture (c.name), failure).isNull()) << c.name;
+        EXPECT_EQ (failure, c.failure);
+    }
+}
+
+/** Each limit lets a picture at the limit through and refuses one pixel more (rgb8.png is
+    21 x 13, 273 pixels). */
+TEST (PictureFile, PixelLimitsAreInclusive)
+{
+    const struct
+    {
+        juce::uint32 side;
+        juce::uint64 pixels;
+        bool loads;
+    } cases[] = {
+        { 21, 273, true },
+        { 20, 273, false },
+        { 21, 272, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.side) + " on a side, " + juce::String (c.pixels) + " in all");
+        PictureFile::Limits limits;
+        limits.side = c.side;
+        limits.pixels = c.pixels;
+        juce::String failure;
+        EXPECT_EQ (PictureFile::Read (TestPicture ("valid/rgb8.png"), failure, limits).isValid(), c.loads);
+        EXPECT_EQ (failure.isEmpty(), c.loads) << failure;
+    }
+}
+
+/** Pictures go through the same checks as definitions: regular files only, up to a size. */
+TEST (PictureFile, ReadsRegularFilesUpToTheSizeLimitOnly)
+{
+    tnv::test::TempFolder temp;
+    const auto sample = SamplePicture ("Quarry8.png");
+    const auto size = sample.getSize();
+
+    PictureFile::Limits limits;
+    limits.bytes = size;
+    juce::String failure;
+    EXPECT_TRUE (PictureFile::Read (sample, failure, limits).isValid()) << failure;
+    limits.bytes = size - 1;
+    EXPECT_TRUE (PictureFile::Read (sample, failure, limits).isNull());
+    EXPECT_EQ (failure, "Quarry8.png is larger than " + juce::String (size - 1)
+                            + " bytes, the most a file of its kind may hold.");
+
+    const auto missing = temp.folder.getChildFile ("missing.png");
+    EXPECT_TRUE (PictureFile::Read (missing, failure).isNull());
+    EXPECT_EQ (failure, "missing.png is not a regular file.");
+
+    const auto empty = temp.folder.getChildFile ("empty.png");
+    ASSERT_TRUE (empty.create().wasOk());
+    EXPECT_TRUE (PictureFile::Read (empty, failure).isNull());
+    EXPECT_EQ (failure, "empty.png is empty.");
+
+    if (! tnv::test::kHasSpecialFiles)
+        return;
+    // A named pipe without a writer: reading it would wait for good.
+    const auto pipe = temp.folder.getChildFile ("Quarry8.png");
+    ASSERT_TRUE (tnv::test::MakeNamedPipe (pipe));
+    EXPECT_TRUE (PictureFile::Read (pipe, failure).isNull());
+    EXPECT_EQ (failure, "Quarry8.png is not a regular file.");
+}
+
+/** The framework's reader is safe on valid pictures: ours decodes them to the same pixels.
+    16-bit samples are rounded to 8 bits where the framework cuts their low byte off, and
+    libpng premultiplies those with transparency at full precision: they differ by a step or
+    a few. */
+TEST (PictureFile, DecodesValidPicturesAsTheFrameworkDoes)
+{
+    auto files = TestPicture ("valid").findChildFiles (juce::File::findFiles, false, "*.png");
+    files.addArray (SamplePicture ({}).findChildFiles (juce::File::findFiles, false, "*.png"));
+    ASSERT_GE (files.size(), 20);
+
+    const std::map<juce::String, int> sixteenBitTolerance {
+        { "grey16.png", 1 }, { "rgb16.png", 1 }, { "grey_alpha16.png", 3 }, { "rgba16.png", 3 },
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto tolerance = sixteenBitTolerance.find (file.getFileName());
+        juce::String failure;
+        const auto ours = PictureFile::Read (file, failure);
+        ASSERT_TRUE (ours.isValid()) << failure;
+        EXPECT_TRUE (failure.isEmpty());
+        EXPECT_TRUE (SamePixels (ours, juce::ImageFileFormat::loadFrom (file),
+                                 tolerance == sixteenBitTolerance.end() ? 0 : tolerance->second));
+    }
+}
+
+TEST (PictureFileLog, RefusedResourcePicturesAreLoggedAsErrorsWithNameAndReason)
+{
+    tnv::test::TempFolder temp;
+    const auto previous = tnv::kTNVDataDir();
+    tnv::SetTNVDataDir (temp.folder);
+    ASSERT_TRUE (tnv::kResourceDir().createDirectory());
+    ASSERT_TRUE (TestPicture ("random_after_signature.png").copyFileTo (tnv::kResourceDir().getChildFile ("Quarry8.png")));
+    ASSERT_TRUE (TestPicture ("giant_12000.png").copyFileTo (tnv::kResourceDir().getChildFile ("Quarry8_note.png")));
+    ASSERT_TRUE (SamplePicture ("Tessel16.png").copyFileTo (tnv::kResourceDir().getChildFile ("Tessel16.png")));
+
+    juce::StringArray records;
+    {
+        tnv::test::LogCapture capture ("description debug");
+        EXPECT_TRUE (PictureFile::LoadResource ("Quarry8.png").isNull());
+        EXPECT_TRUE (PictureFile::LoadResource ("Quarry8_note.png").isNull());
+        EXPECT_TRUE (PictureFile::LoadResource ("../outside.png").isNull());
+        EXPECT_TRUE (PictureFile::LoadResource ("Tessel16.png").isValid());
+        EXPECT_TRUE (PictureFile::LoadResource ({}).isNull());
+        records = capture.Records();
+    }
+    tnv::SetTNVDataDir (previous);
+
+    const char* const expected[] = {
+        "Picture refused: Quarry8.png is not a PNG picture the program can read (",
+        "Picture refused: Quarry8_note.png is 12000 x 12000 pixels;",
+        "Picture refused: ../outside.png lies outside the resource folder.",
+    };
+    ASSERT_EQ (records.size(), 3) << records.joinIntoString ("\n");
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (records[i].contains ("| description     |"));
+        EXPECT_TRUE (records[i].contains ("| error  |")) << records[i];
+        EXPECT_TRUE (records[i].fromLastOccurrenceOf (" | ", false, false).startsWith (expected[i])) << records[i];
+    }
+}

@@ -1,0 +1,155 @@
+// The device picture and the film strips of its editors read from damaged, giant and special
+// files: the picture view is built without them, never through the framework's PNG reader.
+#include "view/PictureTestDevice.h"
+
+#include "controller/FieldController.h"
+#include "controller/NavigationController.h"
+#include "support/PaintProbe.h"
+#include "support/SpecialFiles.h"
+#include "view/editors/FieldSlider.h"
+#include "view/panels/GlobalFieldGroup.h"
+#include "view/panels/ItemFieldPanel.h"
+#include "view/picture/DeviceImageComponent.h"
+#include "view/picture/DeviceImagePanel.h"
+
+namespace tnv::test
+{
+namespace
+{
+juce::File FixturePicture (const juce::String& name)
+{
+    return juce::File (TANDREL_SOURCE_DIR).getChildFile ("tests/model/pictures").getChildFile (name);
+}
+
+/** Files of tools/make_test_pictures.py that the program must refuse, and a named pipe
+    ("pipe"), made at test time. */
+const char* const kRefused[] = {
+    "half.png", "random_after_signature.png", "signature_only.png", "not_png.png", "header_only.png",
+    "zero_width.png", "bad_crc_ihdr.png", "bad_crc_idat.png", "bad_adler.png", "idat_cut_short.png",
+    "huge_idat.png", "huge_ztxt.png", "huge_chunk_length.png", "giant_12000.png", "giant_40000.png", "pipe",
+};
+
+/** Puts the refused file of that name at the resource file `target`; false when it cannot. */
+bool PutInPlace (const juce::String& refused, const juce::String& target)
+{
+    const auto file = kResourceDir().getChildFile (target);
+    if (refused == "pipe")
+        return MakeNamedPipe (file);
+    file.deleteFile();
+    return FixturePicture (refused).copyFileTo (file);
+}
+
+} // namespace
+
+class DevicePictureFiles : public PictureTestDevice
+{
+protected:
+    DeviceImageComponent view { nullptr, nullptr, nullptr, nullptr };
+};
+
+/** The device is shown without its picture: every control and editor is there, and the view
+    paints. */
+TEST_F (DevicePictureFiles, ARefusedDevicePictureLeavesTheDeviceWithoutIt)
+{
+    view.setSize (800, 500);
+    for (const auto* name : kRefused)
+    {
+        SCOPED_TRACE (name);
+        if (! kHasSpecialFiles && juce::String (name) == "pipe")
+            continue;
+        ASSERT_TRUE (PutInPlace (name, "pic.png"));
+
+        auto* selected = view.SetContent();
+        ASSERT_NE (selected, nullptr);
+        EXPECT_EQ (selected->GetId(), "c1");
+        EXPECT_TRUE (view.GetPictureContent()->getImage().isNull());
+        EXPECT_EQ (view.GetNumControlButtons(), 5);
+        EXPECT_EQ (view.GetPictureEditors().size(), 5u);
+        EXPECT_EQ (PaintComponent (view).getWidth(), 800);
+    }
+}
+
+/** Both strip sliders of the picture share the damaged strip: each is there without frames
+    and paints nothing of it, while the device picture still shows. */
+TEST_F (DevicePictureFiles, ARefusedStripLeavesItsSlidersWithoutFrames)
+{
+    view.setSize (kPictureWidth, kPictureHeight);
+    for (const auto* name : kRefused)
+    {
+        SCOPED_TRACE (name);
+        if (! kHasSpecialFiles && juce::String (name) == "pipe")
+            continue;
+        ASSERT_TRUE (PutInPlace (name, "strip.png"));
+
+        ASSERT_NE (view.SetContent(), nullptr);
+        EXPECT_EQ (view.GetPictureContent()->getImage().getWidth(), kPictureWidth);
+        for (const auto* field : { "Tempo", "Root" })
+        {
+            auto* slider = EditorOf<FieldSlider> (view, field);
+            ASSERT_NE (slider, nullptr) << field;
+            EXPECT_TRUE (slider->GetStrip().isNull()) << field;
+            const auto painted = PaintToImage (slider->getWidth(), slider->getHeight(), [&] (juce::Graphics& g) { slider->paint (g); });
+            EXPECT_EQ (CountPixels (painted, painted.getBounds(), [] (juce::Colour c) { return ! c.isTransparent(); }), 0) << field;
+        }
+    }
+}
+
+/** The strips that load still show their frames (the fixture's strip is intact here). */
+TEST_F (DevicePictureFiles, IntactPicturesStillLoad)
+{
+    view.setSize (kPictureWidth, kPictureHeight);
+    ASSERT_NE (view.SetContent(), nullptr);
+    const auto& picture = view.GetPictureContent()->getImage();
+    EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (kPictureWidth, kPictureHeight));
+    EXPECT_EQ (picture.getPixelAt (120, 120), juce::Colours::white);
+    auto* slider = EditorOf<FieldSlider> (view, "Tempo");
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ (slider->GetStrip().getPixelAt (5, 15), StripColour (1));
+}
+
+/** Choosing a sample device whose pictures are damaged, as the device choice does it: the
+    definition, the global panel and the picture view with the navigation controller. Tessel 16's
+    picture cut in half by an interrupted copy; Quarry 8's picture and note strip random bytes
+    after the PNG signature. */
+TEST_F (DevicePictureFiles, ChoosingASampleDeviceWithDamagedPictures)
+{
+    const auto samples = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
+    for (const auto& file : samples.findChildFiles (juce::File::findFiles, false, "*"))
+        ASSERT_TRUE (file.copyFileTo (kResourceDir().getChildFile (file.getFileName())));
+    ASSERT_TRUE (PutInPlace ("Tessel16_half.png", "Tessel16.png"));
+    ASSERT_TRUE (PutInPlace ("random_after_signature.png", "Quarry8.png"));
+    ASSERT_TRUE (PutInPlace ("random_after_signature.png", "Quarry8_note.png"));
+
+    NavigationController navigation;
+    FieldController fields;
+    GlobalFieldGroup group { &fields };
+    ItemFieldPanel panel { &fields };
+    DeviceImagePanel picture { &navigation, &fields, &fields, &fields };
+    fields.SetView (&group, &panel, &picture);
+    navigation.SetView (picture.GetDeviceImageComponent());
+    navigation.SetFieldController (&fields);
+    picture.setSize (1004, 604);
+
+    for (const auto* definition : { "Tessel16.json", "Quarry8.json" })
+    {
+        SCOPED_TRACE (definition);
+        ASSERT_TRUE (Device::GetInstance()->SetDevice (definition).wasOk());
+        fields.SetGlobalFieldContent();
+        navigation.SetViewContent();
+
+        auto* shown = picture.GetDeviceImageComponent();
+        EXPECT_TRUE (shown->GetPictureContent()->getImage().isNull());
+        EXPECT_EQ (shown->GetNumControlButtons(), (int) Device::GetInstance()->GetControls().size());
+        EXPECT_NE (shown->GetSelectedControl(), nullptr);
+        EXPECT_EQ (PaintComponent (picture).getWidth(), 1004);
+    }
+
+    // Quarry 8's note strip is refused, its threshold strip still shows.
+    int withStrip = 0, withoutStrip = 0;
+    for (const auto& entry : picture.GetDeviceImageComponent()->GetPictureEditors())
+        if (auto* slider = dynamic_cast<FieldSlider*> (entry.second))
+            ++(slider->GetStrip().isNull() ? withoutStrip : withStrip);
+    EXPECT_GT (withStrip, 0);
+    EXPECT_GT (withoutStrip, 0);
+}
+} // namespace tnv::test
