@@ -25,6 +25,15 @@ TextFile::Outcome TextFile::Read (const juce::File& file, juce::int64 limit, juc
 {
     text = {};
     juce::MemoryBlock data;
+    const auto outcome = ReadData (file, limit, data);
+    if (outcome == Outcome::read)
+        text = juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
+    return outcome;
+}
+
+TextFile::Outcome TextFile::ReadData (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data)
+{
+    data.reset();
     std::size_t size = 0;
 
    #if JUCE_WINDOWS
@@ -37,7 +46,10 @@ TextFile::Outcome TextFile::Read (const juce::File& file, juce::int64 limit, juc
         return Outcome::unreadable;
     size = in.readIntoMemoryBlock (data, limit + 1);
     if (size > static_cast<std::size_t> (limit))
+    {
+        data.reset();
         return Outcome::tooLarge;
+    }
    #else
     // Opened without waiting for a writer: the type is checked on what was opened, so nothing
     // can take the file's place between the check and the reading.
@@ -82,10 +94,13 @@ TextFile::Outcome TextFile::Read (const juce::File& file, juce::int64 limit, juc
     }
     ::close (fd);
     if (outcome != Outcome::read)
+    {
+        data.reset();
         return outcome;
+    }
    #endif
 
-    text = juce::String::createStringFromData (data.getData(), static_cast<int> (size));
+    data.setSize (size);
     return Outcome::read;
 }
 

@@ -4,8 +4,8 @@
 
 namespace tnv
 {
-/** Reads the text files of the data folder: device definitions, their layout parts and
-    templates.
+/** Reads the files that come from outside: device definitions, their layout parts and
+    templates as text, firmware files as bytes.
 
     Only a regular file, or a link to one, is read: a named pipe would block the program until
     some other program writes into it, and a device such as /dev/zero never ends. Each kind of
@@ -21,6 +21,9 @@ public:
     static constexpr juce::int64 kDefinitionLimit = 2 * 1024 * 1024;
     static constexpr juce::int64 kLayoutLimit = 2 * 1024 * 1024;
     static constexpr juce::int64 kTemplateLimit = 1024 * 1024;
+    /** Above what any boot-loader protocol can burn, so that each protocol refuses a file too
+        large for it in its own words. */
+    static constexpr juce::int64 kFirmwareLimit = 32 * 1024 * 1024;
 
     enum class Outcome
     {
@@ -36,6 +39,10 @@ public:
     /** Reads the whole file into text, decoded as juce::File::loadFileAsString() decodes it;
         text is left empty unless the outcome is `read`. */
     static Outcome Read (const juce::File& file, juce::int64 limit, juce::String& text);
+
+    /** Reads the whole file into data as it is; data is left empty unless the outcome is
+        `read`. */
+    static Outcome ReadData (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data);
 
     /** The failure text of an outcome other than `read`, naming the file. */
     static juce::String Describe (Outcome outcome, const juce::File& file, juce::int64 limit);
