@@ -21,9 +21,7 @@ public:
         return true;
     }
 
-    /** Burns these bytes, held in memory, as if they were the file's (until the next SetFile).
-        They are read where they are, not copied: they must stay as they are until then. */
-    void SetImage (const void* data, size_t size)
+    void SetImage (const void* data, size_t size) override
     {
         static const char empty = 0;
         image = data != nullptr ? data : &empty;

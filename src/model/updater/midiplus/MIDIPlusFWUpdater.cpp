@@ -2,11 +2,15 @@
 
 #include "model/updater/midiplus/MIDIPlusDevManager.h"
 #include "model/Pacing.h"
+#include "model/TextFile.h"
 
 #include "CLog.h"
 
 namespace tnv
 {
+// The update run reads files up to this limit: a larger file is refused here, in its own words.
+static_assert (MIDIPlusFWUpdater::kMaxFileCharacters < TextFile::kFirmwareLimit);
+
 namespace
 {
     constexpr int kChunkPauseMs = 1;

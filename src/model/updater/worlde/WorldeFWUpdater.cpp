@@ -1,11 +1,15 @@
 #include "model/updater/worlde/WorldeFWUpdater.h"
 
 #include "model/Pacing.h"
+#include "model/TextFile.h"
 
 #include "CLog.h"
 
 namespace tnv
 {
+// The update run reads files up to this limit: a larger file is refused here, in its own words.
+static_assert (WorldeFWUpdater::kMaxFileSize < TextFile::kFirmwareLimit);
+
 namespace
 {
     constexpr int kHelloAnswer = 2, kPageWritten = 4, kUpdateComplete = 5;
