@@ -92,20 +92,13 @@ std::vector<juce::MidiMessage> MIDIPlusFWUpdater::BuildChunks (const std::uint8_
 
 juce::Result MIDIPlusFWUpdater::LoadImage (std::vector<std::uint8_t>& image, size_t& end)
 {
-    const auto size = GetFirmwareSize();
-    if (size <= 0)
-        return juce::Result::fail ("Firmware file empty");
-    if (size > kMaxFileCharacters)
-        return juce::Result::fail ("Firmware file too large (at most " + juce::String (kMaxFileCharacters) + " characters)");
+    std::vector<std::uint8_t> text;
+    const auto read = ReadWhole (text, kMaxFileCharacters, "Firmware file too large (at most "
+                                                              + juce::String (kMaxFileCharacters) + " characters)");
+    if (read.failed())
+        return read;
 
-    const auto stream = OpenFirmware();
-    if (stream == nullptr)
-        return juce::Result::fail ("File open error");
-    std::vector<char> text ((size_t) size);
-    if (stream->read (text.data(), (int) size) != (int) size)
-        return juce::Result::fail ("File read error");
-
-    image = Decode (text.data(), text.size());
+    image = Decode ((const char*) text.data(), text.size());
     return CheckRecords (image, end);
 }
 
