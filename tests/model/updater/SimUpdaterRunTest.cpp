@@ -224,6 +224,10 @@ TEST (SimUpdaterRun, FileTheUpdaterRefusesIsRefusedBeforeAnythingIsSent)
         { "Quarry8.json", {}, "Quarry8_v3.hex", text ("00040102FDFE"), "CRC check error" },
         { "Quarry8.json", {}, "Quarry8_v3.hex", text ("00FF0102FDFF"), "Firmware file corrupted" },
         { "Quarry8.json", {}, "Quarry8_v3.hex", text ("not hexadecimal text"), "Firmware file corrupted" },
+        // Letters beyond F once read as zero digits: one record of zeros passed, the device went
+        // into its boot loader and the burn ended with "Should not occur".
+        { "Quarry8.json", {}, "Quarry8_v9.9.9.hex", text ("0042ZZ" + juce::String::repeatedString ("G", 200)),
+          "Firmware file corrupted: character 5 is no hexadecimal digit" },
         // Vexor
         { "VexorGrid.json", {}, "VexorGrid_3.vxf", text (""), "The update file is corrupted" },
         { "VexorGrid.json", {}, "VexorGrid_3.vxf", text ("OTHER-FW 3\nabcdef"), "The update file is corrupted" },

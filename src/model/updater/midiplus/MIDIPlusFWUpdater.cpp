@@ -16,12 +16,13 @@ namespace
     constexpr int kChunkPauseMs = 1;
     constexpr const char* kBadRecord = "Firmware file corrupted: a record runs past the end of the file or is too short";
 
+    /** The value of a hexadecimal digit, -1 for any other character. */
     int hexValue (char c)
     {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return 0;
+        return -1;
     }
 
     size_t recordLength (const std::vector<std::uint8_t>& image, size_t position)
@@ -35,12 +36,21 @@ MIDIPlusFWUpdater::MIDIPlusFWUpdater (const unsigned char* key, int keySize)
 {
 }
 
-std::vector<std::uint8_t> MIDIPlusFWUpdater::Decode (const char* text, size_t length)
+juce::Result MIDIPlusFWUpdater::Decode (const char* text, size_t length, std::vector<std::uint8_t>& image)
 {
-    std::vector<std::uint8_t> image (length / 2);
+    image.clear();
+    // The text has no lines: line ends may only close it.
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        --length;
+    for (size_t i = 0; i < length; ++i)
+        if (hexValue (text[i]) < 0)
+            return juce::Result::fail ("Firmware file corrupted: character " + juce::String ((juce::int64) i + 1)
+                                       + " is no hexadecimal digit");
+
+    image.resize (length / 2);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = (std::uint8_t) (hexValue (text[2 * i]) * 16 + hexValue (text[2 * i + 1]));
-    return image;
+    return juce::Result::ok();
 }
 
 juce::Result MIDIPlusFWUpdater::CheckRecords (const std::vector<std::uint8_t>& image, size_t& end)
@@ -51,7 +61,7 @@ juce::Result MIDIPlusFWUpdater::CheckRecords (const std::vector<std::uint8_t>& i
     {
         if (std::all_of (image.begin() + (long) position, image.end(), [] (std::uint8_t b) { return b == 0; }))
         {
-            // Line ends decode as zero digits: a zero tail after the last record is no record.
+            // A tail of zero bytes after the last record is no record.
             end = position;
             break;
         }
@@ -98,7 +108,9 @@ juce::Result MIDIPlusFWUpdater::LoadImage (std::vector<std::uint8_t>& image, siz
     if (read.failed())
         return read;
 
-    image = Decode ((const char*) text.data(), text.size());
+    const auto decoded = Decode ((const char*) text.data(), text.size(), image);
+    if (decoded.failed())
+        return decoded;
     return CheckRecords (image, end);
 }
 
