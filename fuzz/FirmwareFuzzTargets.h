@@ -289,9 +289,10 @@ inline int RunMidiPlus (Environment& env, bool inMemory, const std::uint8_t* dat
     const Firmware firmware (env, FirmwareBytes (in), "fw.hex", inMemory);
     const auto& text = firmware.bytes;
 
-    const auto image = MIDIPlusFWUpdater::Decode ((const char*) text.data(), text.size());
+    std::vector<std::uint8_t> image;
     size_t end = 0;
-    const bool valid = ! text.empty() && MIDIPlusFWUpdater::CheckRecords (image, end).wasOk();
+    const bool valid = ! text.empty() && MIDIPlusFWUpdater::Decode ((const char*) text.data(), text.size(), image).wasOk()
+                       && MIDIPlusFWUpdater::CheckRecords (image, end).wasOk();
     if (valid && end > image.size())
         Violation ("record chain ends past the image");
 

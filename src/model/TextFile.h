@@ -4,8 +4,8 @@
 
 namespace tnv
 {
-/** Reads the files of the data folder: device definitions, their layout parts and templates
-    as text, pictures as bytes.
+/** Reads the files that come from outside: device definitions, their layout parts and
+    templates as text; pictures, firmware files and imported templates as bytes.
 
     Only a regular file, or a link to one, is read: a named pipe would block the program until
     some other program writes into it, and a device such as /dev/zero never ends. Each kind of
@@ -21,6 +21,9 @@ public:
     static constexpr juce::int64 kDefinitionLimit = 2 * 1024 * 1024;
     static constexpr juce::int64 kLayoutLimit = 2 * 1024 * 1024;
     static constexpr juce::int64 kTemplateLimit = 1024 * 1024;
+    /** Above what any boot-loader protocol can burn, so that each protocol refuses a file too
+        large for it in its own words. */
+    static constexpr juce::int64 kFirmwareLimit = 32 * 1024 * 1024;
 
     enum class Outcome
     {

@@ -97,3 +97,31 @@ TEST (TextFile, ReadsRegularFilesOnly)
         EXPECT_EQ (TextFile::Describe (TextFile::Outcome::notRegular, file, 100), file.getFileName() + " is not a regular file.");
     }
 }
+
+/** Bytes read as they are, a zero byte and bytes that are no UTF-8 included, through the same
+    checks as text: over the limit and not regular are refused with nothing read. */
+TEST (TextFile, ReadsDataAsItIs)
+{
+    tnv::test::TempFolder temp;
+    const std::string bytes ("\x00\x42\xff\xfe\x80\r\n", 7);
+    const auto file = Write (temp.folder.getChildFile ("fw.bin"), bytes.data(), bytes.size());
+    const auto empty = Write (temp.folder.getChildFile ("empty.bin"), nullptr, 0);
+
+    juce::MemoryBlock data ("left over", 9);
+    EXPECT_EQ (TextFile::ReadData (file, 7, data), TextFile::Outcome::read);
+    EXPECT_EQ (std::string ((const char*) data.getData(), data.getSize()), bytes);
+    EXPECT_EQ (TextFile::ReadData (empty, 7, data), TextFile::Outcome::read);
+    EXPECT_EQ (data.getSize(), 0u);
+
+    data = juce::MemoryBlock ("left over", 9);
+    EXPECT_EQ (TextFile::ReadData (file, 6, data), TextFile::Outcome::tooLarge);
+    EXPECT_EQ (data.getSize(), 0u);
+    data = juce::MemoryBlock ("left over", 9);
+    EXPECT_EQ (TextFile::ReadData (temp.folder, 100, data), TextFile::Outcome::notRegular);
+    EXPECT_EQ (data.getSize(), 0u);
+    if (! tnv::test::kHasSpecialFiles)
+        return;
+    const auto pipe = temp.folder.getChildFile ("pipe.bin");
+    ASSERT_TRUE (tnv::test::MakeNamedPipe (pipe));
+    EXPECT_EQ (TextFile::ReadData (pipe, 100, data), TextFile::Outcome::notRegular);
+}

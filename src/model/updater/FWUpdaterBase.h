@@ -2,7 +2,9 @@
 
 #include "model/updater/IFWUpdater.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tnv
 {
@@ -21,9 +23,7 @@ public:
         return true;
     }
 
-    /** Burns these bytes, held in memory, as if they were the file's (until the next SetFile).
-        They are read where they are, not copied: they must stay as they are until then. */
-    void SetImage (const void* data, size_t size)
+    void SetImage (const void* data, size_t size) override
     {
         static const char empty = 0;
         image = data != nullptr ? data : &empty;
@@ -43,6 +43,26 @@ protected:
         if (! stream->openedOk())
             return nullptr;
         return stream;
+    }
+
+    /** Reads the whole firmware into bytes, refusing an empty one ("Firmware file empty"), one
+        larger than maxSize (with the text tooLarge) and one that cannot be read. */
+    juce::Result ReadWhole (std::vector<std::uint8_t>& bytes, juce::int64 maxSize, const juce::String& tooLarge) const
+    {
+        bytes.clear();
+        const auto size = GetFirmwareSize();
+        if (size <= 0)
+            return juce::Result::fail ("Firmware file empty");
+        if (size > maxSize)
+            return juce::Result::fail (tooLarge);
+
+        const auto stream = OpenFirmware();
+        if (stream == nullptr)
+            return juce::Result::fail ("File open error");
+        bytes.resize ((size_t) size);
+        if (stream->read (bytes.data(), (int) size) != (int) size)
+            return juce::Result::fail ("File read error");
+        return juce::Result::ok();
     }
 
     void Send (const juce::MidiMessage& message)

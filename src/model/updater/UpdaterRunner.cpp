@@ -1,6 +1,7 @@
 #include "model/updater/UpdaterRunner.h"
 
 #include "model/MidiCommunication.h"
+#include "model/TextFile.h"
 
 #include "CLog.h"
 
@@ -86,16 +87,24 @@ void UpdaterRunner::runBurn (juce::File chosen)
 
     TNV_LOG ("midi", LogInfo, "Selected file: ", file.getFileName());
 
-    // The updater checks the whole file before the device hears anything: a file it would
-    // refuse must not leave the device waiting in its boot loader.
-    checkedBurner.reset (devManager->CreateBurner());
-    if (checkedBurner != nullptr && checkedBurner->SetFile (file))
+    // The file is read once: the updater checks these bytes before the device hears anything
+    // (a file it would refuse must not leave the device waiting in its boot loader), and the
+    // burn writes the same bytes, whatever happens to the file meanwhile.
+    const auto read = TextFile::ReadData (file, TextFile::kFirmwareLimit, firmware);
+    if (read != TextFile::Outcome::read)
     {
+        refuse (TextFile::Describe (read, file, TextFile::kFirmwareLimit));
+        return;
+    }
+
+    checkedBurner.reset (devManager->CreateBurner());
+    if (checkedBurner != nullptr)
+    {
+        checkedBurner->SetImage (firmware.getData(), firmware.getSize());
         const auto checked = checkedBurner->CheckFirmware();
         if (checked.failed())
         {
-            TNV_LOG ("midi", LogError, "Firmware file refused: ", checked.getErrorMessage());
-            dialogs.ShowError (kErrorTitle, kRefusedFilePrefix + checked.getErrorMessage());
+            refuse (checked.getErrorMessage());
             return;
         }
     }
@@ -154,23 +163,29 @@ void UpdaterRunner::runBurn (juce::File chosen)
     }
 }
 
+void UpdaterRunner::refuse (const juce::String& reason)
+{
+    TNV_LOG ("midi", LogError, "Firmware file refused: ", reason);
+    Dialogs::Get().ShowError (kErrorTitle, kRefusedFilePrefix + reason);
+}
+
 void UpdaterRunner::run()
 {
     result = juce::Result::fail ("Undecided");
 
+    // The updater that checked the file burns it (a driver that gave none gives none now).
     IFWUpdater* updater = nullptr;
     {
         const std::lock_guard<std::mutex> sl (burnerLock);
         if (burner == nullptr)
-            burner = checkedBurner != nullptr ? checkedBurner.release() : devManager->CreateBurner();
+            burner = checkedBurner.release();
         updater = burner;
     }
     if (updater == nullptr)
         return;
 
     updater->Init (this);
-    if (updater->SetFile (file))
-        result = updater->Burn();
+    result = updater->Burn();
 
     // The MIDI input thread hands messages over under the lock: once the pointer is cleared no
     // message reaches the updater, which can then be ended and deleted.

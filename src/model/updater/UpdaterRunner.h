@@ -19,9 +19,9 @@ juce::String GetExtensions (const juce::String& pattern);
 /** True when the file name (no folder) matches a token of the pattern, in any case. */
 bool MatchFormat (const juce::String& fileName, const juce::String& pattern);
 
-/** One firmware update: file choice and check (its name, then its contents by the updater's
-    own check), the enter-update message, the user's confirmation, the boot loader's MIDI
-    ports, the updater on a worker thread behind a modal progress window, and the result
+/** One firmware update: file choice and check (its name, then its contents, read once, by the
+    updater's own check), the enter-update message, the user's confirmation, the boot loader's
+    MIDI ports, the updater on a worker thread behind a modal progress window, and the result
     dialogs, all through the dialogs seam.
 
     While the burn runs it is the MIDI input callback of the boot-loader ports and hands every
@@ -56,10 +56,14 @@ public:
 
 private:
     void runBurn (juce::File chosen);
+    /** Shows why the chosen file cannot be burnt. */
+    void refuse (const juce::String& reason);
     /** The worker's body. */
     void run();
 
     juce::File file;
+    /** The chosen file's bytes, read once: checked, then burnt. */
+    juce::MemoryBlock firmware;
     IDevManager* devManager;
     /** The updater that checked the chosen file; the worker burns with it. */
     std::unique_ptr<IFWUpdater> checkedBurner;

@@ -57,37 +57,63 @@ TEST (HuaxinFormat, StartAndPacketCarryCountIndexAndChecksum)
 
 TEST (MidiPlusFormat, DecodesHexTextAndChecksEveryRecord)
 {
-    struct Case { const char* text; bool ok; size_t end; const char* error; };
+    // The Quarry 8 file that once decoded as one record of zeros.
+    const auto quarry = "0042ZZ" + juce::String::repeatedString ("G", 200);
+    struct Case { juce::String text; bool ok; size_t end; const char* error; };
     const std::vector<Case> cases {
         { "00040102FDFF", true, 6, "" },
         { "00040102fdff", true, 6, "" },
-        { "00040102FDFF\r\n", true, 6, "" },          // zero tail from the line end
-        { "00040102FDFF\n", true, 6, "" },            // odd last character not read
-        { "00040102FDFF0000", true, 6, "" },
-        { "00040102FDFF\r\n00040102FDFF", false, 0, "Firmware file corrupted: a record" },
+        { "00040102FDFF\r\n", true, 6, "" },          // line ends close the text
+        { "00040102FDFF\n", true, 6, "" },
+        { "00040102FDFF\n\r\n\n", true, 6, "" },
+        { "00040102FDFF0000", true, 6, "" },          // zero tail
+        { "00040102FDFF0", true, 6, "" },             // odd last digit not read
+        { "00040102FDFF\r\n00040102FDFF", false, 0, "Firmware file corrupted: character 13 is no hexadecimal digit" },
+        { "0004010GFDFF", false, 0, "Firmware file corrupted: character 8 is no hexadecimal digit" },
+        { quarry, false, 0, "Firmware file corrupted: character 5 is no hexadecimal digit" },
+        { "\n00040102FDFF", false, 0, "Firmware file corrupted: character 1 is no hexadecimal digit" },
+        { "00040102FDFF \n", false, 0, "Firmware file corrupted: character 13 is no hexadecimal digit" },
+        { "00040102FDFF\t", false, 0, "Firmware file corrupted: character 13 is no hexadecimal digit" },
+        { "0x040102FDFF", false, 0, "Firmware file corrupted: character 2 is no hexadecimal digit" },
         { "00040102FDFE", false, 0, "CRC check error" },
-        { "0004010GFDFF", false, 0, "CRC check error" },  // G reads as 0
         { "0001FFFF", false, 0, "Firmware file corrupted: a record" },   // length below 2
         { "00000000", false, 0, "Firmware file corrupted: it holds no record" },
         { "00080102FDFF", false, 0, "Firmware file corrupted: a record" }, // runs past the end
         { "0004", false, 0, "Firmware file corrupted: a record" },
         { "0", false, 0, "Firmware file corrupted: it holds no record" },
+        { "\r\n", false, 0, "Firmware file corrupted: it holds no record" },
         { "00020000", true, 4, "" },                  // a record without data bytes
     };
     for (const auto& c : cases)
     {
-        const juce::String text (c.text);
-        const auto image = MIDIPlusFWUpdater::Decode (text.toRawUTF8(), (size_t) text.getNumBytesAsUTF8());
+        SCOPED_TRACE (c.text.substring (0, 40).toStdString());
+        std::vector<std::uint8_t> image { 1, 2, 3 };
         size_t end = 99;
-        const auto result = MIDIPlusFWUpdater::CheckRecords (image, end);
-        EXPECT_EQ (result.wasOk(), c.ok) << c.text << ": " << result.getErrorMessage();
-        if (c.ok)
-            EXPECT_EQ (end, c.end) << c.text;
+        auto result = MIDIPlusFWUpdater::Decode (c.text.toRawUTF8(), (size_t) c.text.getNumBytesAsUTF8(), image);
+        if (result.wasOk())
+            result = MIDIPlusFWUpdater::CheckRecords (image, end);
         else
-            EXPECT_TRUE (result.getErrorMessage().startsWith (c.error)) << c.text << ": " << result.getErrorMessage();
+            EXPECT_TRUE (image.empty());
+        EXPECT_EQ (result.wasOk(), c.ok) << result.getErrorMessage();
+        if (c.ok)
+            EXPECT_EQ (end, c.end);
+        else
+            EXPECT_TRUE (result.getErrorMessage().startsWith (c.error)) << result.getErrorMessage();
     }
 
-    EXPECT_EQ (MIDIPlusFWUpdater::Decode ("0a1B", 4), (ByteVector { 0x0a, 0x1b }));
+    std::vector<std::uint8_t> image;
+    ASSERT_TRUE (MIDIPlusFWUpdater::Decode ("0a1B", 4, image).wasOk());
+    EXPECT_EQ (image, (ByteVector { 0x0a, 0x1b }));
+    // Every character that is no digit, whatever its value.
+    for (int c = 0; c < 256; ++c)
+    {
+        const char text[] = { '0', (char) c };
+        const bool digit = juce::CharacterFunctions::isDigit ((char) c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        const bool lineEnd = c == '\r' || c == '\n';
+        EXPECT_EQ (MIDIPlusFWUpdater::Decode (text, 2, image).wasOk(), digit || lineEnd) << c;
+        const char inside[] = { '0', (char) c, '0', '0' };
+        EXPECT_EQ (MIDIPlusFWUpdater::Decode (inside, 4, image).wasOk(), digit) << c;
+    }
 }
 
 TEST (MidiPlusFormat, RecordsGoOutInChunksOfElevenBytesAsUpperCaseText)

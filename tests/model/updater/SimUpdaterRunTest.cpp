@@ -11,6 +11,7 @@
 #include "model/updater/worlde/WorldeFWUpdater.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimBurnRig.h"
+#include "support/SpecialFiles.h"
 #include "definition/Errors.h"
 #include "support/ThreadedSuites.h"
 
@@ -90,6 +91,23 @@ struct RunRig
                 EXPECT_EQ (call.kind, Kind::error);
             }
         }
+    }
+
+    /** The run showed only this refusal of the chosen file: no confirmation, no burn, and the
+        device heard nothing, not even the identity request of opening its ports, so it stays
+        out of its boot loader. */
+    void ExpectRefusedBeforeAnythingIsSent (const juce::String& reason)
+    {
+        const auto errors = Errors();
+        ASSERT_EQ (errors.size(), 1u);
+        EXPECT_EQ (errors[0].title, "Firmware Update Error");
+        EXPECT_EQ (errors[0].message, UpdaterRunner::kRefusedFilePrefix + reason);
+        EXPECT_TRUE (Questions().empty());
+        EXPECT_EQ (dialogs->Count (ScriptedDialogs::Kind::progress), 0);
+        ASSERT_TRUE (burn.rig.device->WaitUntilIdle (5000));
+        EXPECT_TRUE (burn.rig.device->GetReceived().empty());
+        EXPECT_FALSE (burn.bootLoader->IsActive());
+        EXPECT_FALSE (burn.rig.midi->DeviceIsOpened());
     }
 
     SimBurnRig burn;
@@ -206,6 +224,10 @@ TEST (SimUpdaterRun, FileTheUpdaterRefusesIsRefusedBeforeAnythingIsSent)
         { "Quarry8.json", {}, "Quarry8_v3.hex", text ("00040102FDFE"), "CRC check error" },
         { "Quarry8.json", {}, "Quarry8_v3.hex", text ("00FF0102FDFF"), "Firmware file corrupted" },
         { "Quarry8.json", {}, "Quarry8_v3.hex", text ("not hexadecimal text"), "Firmware file corrupted" },
+        // Letters beyond F once read as zero digits: one record of zeros passed, the device went
+        // into its boot loader and the burn ended with "Should not occur".
+        { "Quarry8.json", {}, "Quarry8_v9.9.9.hex", text ("0042ZZ" + juce::String::repeatedString ("G", 200)),
+          "Firmware file corrupted: character 5 is no hexadecimal digit" },
         // Vexor
         { "VexorGrid.json", {}, "VexorGrid_3.vxf", text (""), "The update file is corrupted" },
         { "VexorGrid.json", {}, "VexorGrid_3.vxf", text ("OTHER-FW 3\nabcdef"), "The update file is corrupted" },
@@ -231,17 +253,78 @@ TEST (SimUpdaterRun, FileTheUpdaterRefusesIsRefusedBeforeAnythingIsSent)
         r.dialogs->AnswerNextFiles ({ file });
         r.ConfirmNext (false);
         r.Run();
+        r.ExpectRefusedBeforeAnythingIsSent (refusal.getErrorMessage());
+    }
+}
+
+/** What is no regular file is refused by the reading itself, before any updater opens it: a
+    named pipe without a writer would hold the run for good. */
+TEST (SimUpdaterRun, FileThatIsNoRegularFileIsRefusedBeforeAnythingIsSent)
+{
+    if (! kHasSpecialFiles)
+        GTEST_SKIP() << "no named pipes here";
+    for (const auto* definition : { "VexorGrid.json", "Quarry8.json" })
+    {
+        SCOPED_TRACE (definition);
+        RunRig r (definition);
+        const auto name = juce::String (definition) == "Quarry8.json" ? "Quarry8_v3.hex" : "VexorGrid_3.vxf";
+        const auto pipe = r.temp.folder.getChildFile (name);
+        ASSERT_TRUE (MakeNamedPipe (pipe));
+        r.dialogs->AnswerNextFiles ({ pipe });
+        r.ConfirmNext (false);
+        r.Run();
+        r.ExpectRefusedBeforeAnythingIsSent (juce::String (name) + " is not a regular file.");
+    }
+}
+
+/** The file is read once: replaced on disk while the user is asked to confirm (a download
+    finishing, a second copy), the burn still writes the bytes that were checked. */
+TEST (SimUpdaterRun, BurnWritesTheCheckedBytesWhenTheFileIsReplacedMeanwhile)
+{
+    const auto mkII = [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); };
+    const auto records = Concat ({ MidiPlusRecord (PatternBytes (40)), MidiPlusRecord ({}) });
+    const auto vexorBody = PatternBytes (100, 5);
+    auto worldeImage = PatternBytes (700, 6);
+    worldeImage.resize (1024, 0xff);
+    const auto asBytes = [] (const juce::String& text) { return ByteVector (text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8()); };
+    struct Case
+    {
+        const char* definition;
+        SimProtocolRig::DefinitionEdit edit;
+        bool cue;
+        const char* name;
+        ByteVector checked, replacement, image;
+    };
+    const std::vector<Case> cases {
+        { "Tessel16.json", {}, true, "Tessel16_4.bin", PatternBytes (100, 4), {}, PatternBytes (100, 4) },
+        { "Tessel16.json", mkII, true, "Tessel16MkII_4.bin", PatternBytes (700, 6), PatternBytes (5, 9), worldeImage },
+        { "Quarry8.json", {}, false, "Quarry8_v4.hex", asBytes (Hex (records)), asBytes ("0042ZZ" + juce::String::repeatedString ("G", 200)), records },
+        { "VexorGrid.json", {}, false, "VexorGrid_4.vxf", Concat ({ asBytes ("VEXOR-GRID-FW 4\n"), vexorBody }), asBytes ("OTHER-FW 4\nab"), vexorBody },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RunRig r (c.definition, 0, c.edit);
+        const auto file = WriteBytes (r.temp.folder.getChildFile (c.name), c.checked);
+        r.dialogs->AnswerNextFiles ({ file });
+        r.dialogs->AnswerNext (ScriptedDialogs::Kind::question, 1);
+        r.dialogs->OnQuestion ([&] (const auto&)
+        {
+            // Empty: the file is gone.
+            if (c.replacement.empty())
+                EXPECT_TRUE (file.deleteFile());
+            else
+                WriteBytes (file, c.replacement);
+            if (c.cue)
+                r.burn.Enter();
+        });
+        r.Run();
 
         const auto errors = r.Errors();
         ASSERT_EQ (errors.size(), 1u);
-        EXPECT_EQ (errors[0].title, "Firmware Update Error");
-        EXPECT_EQ (errors[0].message, UpdaterRunner::kRefusedFilePrefix + refusal.getErrorMessage());
-        EXPECT_TRUE (r.Questions().empty());
-        EXPECT_EQ (r.dialogs->Count (ScriptedDialogs::Kind::progress), 0);
-        // Not even the identity request of opening the device's ports.
-        ASSERT_TRUE (r.burn.rig.device->WaitUntilIdle (5000));
-        EXPECT_TRUE (r.burn.rig.device->GetReceived().empty());
-        EXPECT_FALSE (r.burn.rig.midi->DeviceIsOpened());
+        EXPECT_EQ (errors[0].title, "Firmware Update Result") << errors[0].message;
+        EXPECT_TRUE (r.burn.bootLoader->IsComplete());
+        EXPECT_EQ (r.burn.bootLoader->GetImage(), c.image);
     }
 }
 

@@ -1,11 +1,15 @@
 #include "model/updater/huaxin/HuaxinFWUpdater.h"
 
 #include "model/Pacing.h"
+#include "model/TextFile.h"
 
 #include "CLog.h"
 
 namespace tnv
 {
+// The update run reads files up to this limit: a larger file is refused here, in its own words.
+static_assert (HuaxinFWUpdater::kMaxFileSize < TextFile::kFirmwareLimit);
+
 namespace
 {
     constexpr std::uint8_t kId[] = { 0x51, 0x54, 0x18 };

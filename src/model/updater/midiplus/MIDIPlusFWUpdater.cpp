@@ -2,22 +2,27 @@
 
 #include "model/updater/midiplus/MIDIPlusDevManager.h"
 #include "model/Pacing.h"
+#include "model/TextFile.h"
 
 #include "CLog.h"
 
 namespace tnv
 {
+// The update run reads files up to this limit: a larger file is refused here, in its own words.
+static_assert (MIDIPlusFWUpdater::kMaxFileCharacters < TextFile::kFirmwareLimit);
+
 namespace
 {
     constexpr int kChunkPauseMs = 1;
     constexpr const char* kBadRecord = "Firmware file corrupted: a record runs past the end of the file or is too short";
 
+    /** The value of a hexadecimal digit, -1 for any other character. */
     int hexValue (char c)
     {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return 0;
+        return -1;
     }
 
     size_t recordLength (const std::vector<std::uint8_t>& image, size_t position)
@@ -31,12 +36,21 @@ MIDIPlusFWUpdater::MIDIPlusFWUpdater (const unsigned char* key, int keySize)
 {
 }
 
-std::vector<std::uint8_t> MIDIPlusFWUpdater::Decode (const char* text, size_t length)
+juce::Result MIDIPlusFWUpdater::Decode (const char* text, size_t length, std::vector<std::uint8_t>& image)
 {
-    std::vector<std::uint8_t> image (length / 2);
+    image.clear();
+    // The text has no lines: line ends may only close it.
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        --length;
+    for (size_t i = 0; i < length; ++i)
+        if (hexValue (text[i]) < 0)
+            return juce::Result::fail ("Firmware file corrupted: character " + juce::String ((juce::int64) i + 1)
+                                       + " is no hexadecimal digit");
+
+    image.resize (length / 2);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = (std::uint8_t) (hexValue (text[2 * i]) * 16 + hexValue (text[2 * i + 1]));
-    return image;
+    return juce::Result::ok();
 }
 
 juce::Result MIDIPlusFWUpdater::CheckRecords (const std::vector<std::uint8_t>& image, size_t& end)
@@ -47,7 +61,7 @@ juce::Result MIDIPlusFWUpdater::CheckRecords (const std::vector<std::uint8_t>& i
     {
         if (std::all_of (image.begin() + (long) position, image.end(), [] (std::uint8_t b) { return b == 0; }))
         {
-            // Line ends decode as zero digits: a zero tail after the last record is no record.
+            // A tail of zero bytes after the last record is no record.
             end = position;
             break;
         }
@@ -88,20 +102,15 @@ std::vector<juce::MidiMessage> MIDIPlusFWUpdater::BuildChunks (const std::uint8_
 
 juce::Result MIDIPlusFWUpdater::LoadImage (std::vector<std::uint8_t>& image, size_t& end)
 {
-    const auto size = GetFirmwareSize();
-    if (size <= 0)
-        return juce::Result::fail ("Firmware file empty");
-    if (size > kMaxFileCharacters)
-        return juce::Result::fail ("Firmware file too large (at most " + juce::String (kMaxFileCharacters) + " characters)");
+    std::vector<std::uint8_t> text;
+    const auto read = ReadWhole (text, kMaxFileCharacters, "Firmware file too large (at most "
+                                                              + juce::String (kMaxFileCharacters) + " characters)");
+    if (read.failed())
+        return read;
 
-    const auto stream = OpenFirmware();
-    if (stream == nullptr)
-        return juce::Result::fail ("File open error");
-    std::vector<char> text ((size_t) size);
-    if (stream->read (text.data(), (int) size) != (int) size)
-        return juce::Result::fail ("File read error");
-
-    image = Decode (text.data(), text.size());
+    const auto decoded = Decode ((const char*) text.data(), text.size(), image);
+    if (decoded.failed())
+        return decoded;
     return CheckRecords (image, end);
 }
 

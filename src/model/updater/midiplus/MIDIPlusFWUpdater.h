@@ -46,13 +46,13 @@ public:
     void HandleMidiMessage (const juce::MidiMessage& message) override;
     int WaitForAck (int n);
 
-    /** Two characters per byte, high half first; a character that is no hexadecimal digit
-        counts as 0 and a last odd character is not read. */
-    static std::vector<std::uint8_t> Decode (const char* text, size_t length);
+    /** Two characters per byte, high half first, into image; a last odd character is not read.
+        Any character that is no hexadecimal digit makes the text corrupt, but for line ends
+        at its very end. */
+    static juce::Result Decode (const char* text, size_t length, std::vector<std::uint8_t>& image);
 
     /** Checks every record of the image. On success `end` is where the chain ends: the image
-        size, or the start of a tail of zero bytes (the line end of a text file) that follows
-        the last record. */
+        size, or the start of a tail of zero bytes that follows the last record. */
     static juce::Result CheckRecords (const std::vector<std::uint8_t>& image, size_t& end);
 
     /** The chunk messages of one record: F0, up to 22 upper-case hex characters, F7. */

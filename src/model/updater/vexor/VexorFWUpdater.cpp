@@ -1,11 +1,15 @@
 #include "model/updater/vexor/VexorFWUpdater.h"
 
 #include "model/Pacing.h"
+#include "model/TextFile.h"
 
 #include "CLog.h"
 
 namespace tnv
 {
+// The update run reads files up to this limit: a larger file is refused here, in its own words.
+static_assert (VexorFWUpdater::kMaxFirmwareSize < TextFile::kFirmwareLimit);
+
 namespace
 {
     constexpr const char* kCorrupted = "The update file is corrupted, please try to download it again.";

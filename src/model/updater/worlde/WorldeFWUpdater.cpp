@@ -1,11 +1,15 @@
 #include "model/updater/worlde/WorldeFWUpdater.h"
 
 #include "model/Pacing.h"
+#include "model/TextFile.h"
 
 #include "CLog.h"
 
 namespace tnv
 {
+// The update run reads files up to this limit: a larger file is refused here, in its own words.
+static_assert (WorldeFWUpdater::kMaxFileSize < TextFile::kFirmwareLimit);
+
 namespace
 {
     constexpr int kHelloAnswer = 2, kPageWritten = 4, kUpdateComplete = 5;
@@ -46,32 +50,22 @@ int WorldeFWUpdater::WaitForAck (int n)
     return ack.WaitForValue (n, [this] { return ShouldStop(); });
 }
 
-juce::Result WorldeFWUpdater::LoadImage (juce::HeapBlock<std::uint8_t>& image, int& pages)
+juce::Result WorldeFWUpdater::LoadImage (std::vector<std::uint8_t>& image, int& pages)
 {
-    const auto size = GetFirmwareSize();
-    if (size <= 0)
-        return juce::Result::fail ("Firmware file empty");
-    if (size > kMaxFileSize)
-        return juce::Result::fail ("Firmware file too large (at most " + juce::String (kMaxPages) + " pages of "
-                                   + juce::String (kPageSize) + " bytes)");
+    const auto read = ReadWhole (image, kMaxFileSize, "Firmware file too large (at most " + juce::String (kMaxPages)
+                                                          + " pages of " + juce::String (kPageSize) + " bytes)");
+    if (read.failed())
+        return read;
 
-    const auto stream = OpenFirmware();
-    if (stream == nullptr)
-        return juce::Result::fail ("File open error");
-
-    pages = PageCount (size);
-    // The file, then FF up to the end of its last page (filling only what the file leaves).
-    const auto imageSize = (size_t) pages * kPageSize;
-    image.malloc (imageSize);
-    if (stream->read (image.get(), (int) size) != (int) size)
-        return juce::Result::fail ("File read error");
-    std::fill (image.get() + size, image.get() + imageSize, (std::uint8_t) 0xff);
+    // The file, then FF up to the end of its last page.
+    pages = PageCount ((juce::int64) image.size());
+    image.resize ((size_t) pages * kPageSize, (std::uint8_t) 0xff);
     return juce::Result::ok();
 }
 
 juce::Result WorldeFWUpdater::CheckFirmware()
 {
-    juce::HeapBlock<std::uint8_t> image;
+    std::vector<std::uint8_t> image;
     int pages = 0;
     return LoadImage (image, pages);
 }
@@ -81,7 +75,7 @@ juce::Result WorldeFWUpdater::Burn()
     Progress (0.0);
 
     // The whole file is read and checked before the boot loader hears anything.
-    juce::HeapBlock<std::uint8_t> image;
+    std::vector<std::uint8_t> image;
     int pages = 0;
     const auto loaded = LoadImage (image, pages);
     if (loaded.failed())
@@ -107,7 +101,7 @@ juce::Result WorldeFWUpdater::Burn()
     for (int page = 0; page < pages; ++page)
     {
         ResetAck (-1);
-        const auto* bytes = image.get() + (size_t) page * kPageSize;
+        const auto* bytes = image.data() + (size_t) page * kPageSize;
         for (int i = 0; i < kPageSize; ++i)
         {
             TNV_LOG ("midi", LogDebug, "sending byte: ", (int) bytes[i]);

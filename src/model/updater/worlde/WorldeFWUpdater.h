@@ -41,7 +41,7 @@ public:
 
 private:
     /** The firmware followed by FF up to the end of its last page, and the number of pages. */
-    juce::Result LoadImage (juce::HeapBlock<std::uint8_t>& image, int& pages);
+    juce::Result LoadImage (std::vector<std::uint8_t>& image, int& pages);
 
     /** Forgets the last answer and sets the note the next one must carry (-1: 0 to 7). */
     void ResetAck (int note);
