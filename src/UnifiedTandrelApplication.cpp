@@ -135,6 +135,11 @@ void UnifiedTandrelApplication::systemRequestedQuit()
         return;
     }
 
+    // A transfer pumping the message loop delivered the request: it is answered once the
+    // transfer is over.
+    if (mainController.WaitForTransfer ([this] { systemRequestedQuit(); }))
+        return;
+
     auto* preset = mainController.GetPresetController();
     if (preset == nullptr || preset->CheckModifiedAndShowAlert (true, true))
         quit();

@@ -50,9 +50,10 @@ void FieldController::SetPresetController (PresetController* controller)
 void FieldController::SetGlobalFieldContent()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    // A new definition was loaded: items left pending by a failed send are gone with the old one.
-    if (! IsSending())
-        pendingItems.clear();
+    // A new definition was loaded: items left pending by a failed send are gone with the old
+    // one. No send runs here: the device does not change during a transfer.
+    jassert (! IsSending());
+    pendingItems.clear();
     ResetItemFieldContent();
     if (globalFieldGroup != nullptr)
         globalFieldGroup->SetContent();
@@ -203,6 +204,7 @@ bool FieldController::FinishPendingItems()
 
 bool FieldController::SendPending()
 {
+    const Device::TransferScope transfer;
     const int generation = takeovers;
 
     while (! pendingItems.empty())

@@ -41,7 +41,8 @@ public:
     void SetView (GlobalFieldGroup* globalFieldGroup, ItemFieldPanel* itemFieldPanel, DeviceImagePanel* deviceImagePanel);
     void SetPresetController (PresetController* controller);
 
-    /** Rebuilds the global cells after a definition load; the item panel forgets its control. */
+    /** Rebuilds the global cells after a definition load; the item panel forgets its control
+        and the items still pending, which belonged to the old definition, are dropped. */
     void SetGlobalFieldContent();
     /** Shows the items of a control (null clears the panel). */
     void SetItemFieldContent (Control* control, Item* item);
@@ -86,7 +87,8 @@ protected:
 private:
     void Store (Item* item, Field* field, int value);
     /** Sends the pending items in order until the list is empty, a send fails or a later
-        flush takes the work over; false when a send failed. */
+        flush takes the work over; false when a send failed. The send is a device transfer
+        (Device::TransferScope), so nothing changes the device under it. */
     bool SendPending();
     /** A failed send: the item stays pending and the editor is marked modified. */
     void KeepPending (Item* item, const juce::Result& failure);
