@@ -80,7 +80,7 @@ void UnifiedTandrelApplication::shutdown()
     sessionControl.reset();
 
     // Edits still queued for a device in sync reach it before its ports close.
-    mainController.SendPendingEdits();
+    mainController.SyncRemainingItemsBeforeQuit();
 
     mainWindow.reset();
     tooltipWindow.reset();

@@ -62,7 +62,7 @@ class MainController::FieldAdapter : public FieldLink
 {
 public:
     explicit FieldAdapter (FieldController& f) : fields (f) {}
-    void FinishPendingItems() override { fields.FinishPendingItems(); }
+    void SyncAllRemainingItems() override { fields.SyncAllRemainingItems(); }
     void SetGlobalFieldContent() override { fields.SetGlobalFieldContent(); }
     void UpdateViewContent() override { fields.UpdateViewContent(); }
 
@@ -152,11 +152,11 @@ void MainController::Detach()
     mainWindow = nullptr;
 }
 
-void MainController::SendPendingEdits()
+void MainController::SyncRemainingItemsBeforeQuit()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     if (fieldController != nullptr && Device::GetInstance()->IsSync())
-        fieldController->FinishPendingItems();
+        fieldController->SyncAllRemainingItems();
 }
 
 bool MainController::WaitForTransfer (std::function<void()> action)
@@ -309,7 +309,7 @@ void MainController::ChangeSync()
         || (presetController != nullptr && ! presetController->CheckModifiedAndShowAlert (false, false)))
     {
         if (fieldController != nullptr)
-            fieldController->FinishPendingItems();
+            fieldController->SyncAllRemainingItems();
         midi->CloseDevice();
     }
     else if (! deviceHasProtocol())

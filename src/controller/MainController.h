@@ -60,8 +60,8 @@ public:
     /** Stops listening to the editor and the timer; called before the singletons are deleted. */
     void Detach();
 
-    /** At quit: the edits still queued for a device in sync are sent. */
-    void SendPendingEdits();
+    /** At quit: when the device is in sync, the edits still queued for it are sent. */
+    void SyncRemainingItemsBeforeQuit();
 
     /** While a transfer with the device runs (Device::IsTransferRunning), anything that would
         change the device (a device choice, a sync switch, a firmware update, a quit, the loaded

@@ -736,11 +736,11 @@ TEST (MainController, PendingEditsAreSentAtQuitOnlyInSync)
     auto plugged = rig.Plug ("Quarry8.json");
     rig.Choose ("Quarry 8");
 
-    rig.controller->SendPendingEdits();
+    rig.controller->SyncRemainingItemsBeforeQuit();
     EXPECT_FALSE (rig.log.Has ("send pending"));
 
     ASSERT_TRUE (rig.SyncOn());
-    rig.controller->SendPendingEdits();
+    rig.controller->SyncRemainingItemsBeforeQuit();
     EXPECT_TRUE (rig.log.Has ("send pending"));
 }
 //==============================================================================
