@@ -80,7 +80,7 @@ void UnifiedTandrelApplication::shutdown()
     sessionControl.reset();
 
     // Edits still queued for a device in sync reach it before its ports close.
-    mainController.SendPendingEdits();
+    mainController.SyncRemainingItemsBeforeQuit();
 
     mainWindow.reset();
     tooltipWindow.reset();
@@ -134,6 +134,11 @@ void UnifiedTandrelApplication::systemRequestedQuit()
         Dialogs::Get().ShowError (kBurnRunningTitle, kBurnRunningMessage);
         return;
     }
+
+    // A transfer pumping the message loop delivered the request: it is answered once the
+    // transfer is over.
+    if (mainController.WaitForTransfer ([this] { systemRequestedQuit(); }))
+        return;
 
     auto* preset = mainController.GetPresetController();
     if (preset == nullptr || preset->CheckModifiedAndShowAlert (true, true))

@@ -126,6 +126,8 @@ juce::Result CommunicationController::RunTransfer (int n, bool recall)
     if (protocol == nullptr)
         return juce::Result::fail (juce::String (kForbiddenAction));
 
+    // From the open to the close: the pumped message loop must not change the device meanwhile.
+    const Device::TransferScope transfer;
     const bool inSync = device->IsSync();
     auto result = inSync ? juce::Result::ok() : MidiCommunication::GetInstance()->OpenDevice (false, false);
 

@@ -50,9 +50,10 @@ void FieldController::SetPresetController (PresetController* controller)
 void FieldController::SetGlobalFieldContent()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    // A new definition was loaded: items left pending by a failed send are gone with the old one.
-    if (! IsSending())
-        pendingItems.clear();
+    // A new definition was loaded: items left pending by a failed send are gone with the old
+    // one. No send runs here: the device does not change during a transfer.
+    jassert (! IsSending());
+    pendingItems.clear();
     ResetItemFieldContent();
     if (globalFieldGroup != nullptr)
         globalFieldGroup->SetContent();
@@ -173,38 +174,15 @@ void FieldController::SyncItemField (Item*& item, Field*& field)
     }
 }
 
-void FieldController::SyncAllRemainingItems()
+bool FieldController::SyncAllRemainingItems()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
-    // A send pumps the message loop, which can deliver the timer again: the flush already
-    // running sends whatever was queued meanwhile.
     if (IsSending())
-        return;
-    SendPending();
-}
+        return true;
 
-bool FieldController::FinishPendingItems()
-{
-    stopTimer();
-    if (IsSending())
-    {
-        // The ports close when this returns: the items of the running flushes go again, whole
-        // and first, and those flushes stop once their own send returns.
-        for (auto it = inFlight.rbegin(); it != inFlight.rend(); ++it)
-        {
-            pendingItems.erase (std::remove (pendingItems.begin(), pendingItems.end(), *it), pendingItems.end());
-            pendingItems.push_front (*it);
-        }
-        ++takeovers;
-    }
-    return SendPending();
-}
-
-bool FieldController::SendPending()
-{
-    const int generation = takeovers;
-
+    const Device::TransferScope transfer;
+    const juce::ScopedValueSetter<bool> flushing (sending, true);
     while (! pendingItems.empty())
     {
         // Off the list before sending, so that an edit made during the send queues the item
@@ -213,17 +191,11 @@ bool FieldController::SendPending()
         pendingItems.pop_front();
 
         auto result = juce::Result::ok();
-        inFlight.push_back (item);
         if (auto* protocol = GetProtocol())
         {
             protocol->UpdateMidiMessage (item);
             result = protocol->SetItem (item);
         }
-        inFlight.pop_back();
-
-        // A flush started during the send did the rest (its ports may be closed by now).
-        if (takeovers != generation)
-            return true;
 
         if (result.failed())
         {

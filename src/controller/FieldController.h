@@ -6,7 +6,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <deque>
-#include <vector>
 
 namespace tnv
 {
@@ -41,7 +40,8 @@ public:
     void SetView (GlobalFieldGroup* globalFieldGroup, ItemFieldPanel* itemFieldPanel, DeviceImagePanel* deviceImagePanel);
     void SetPresetController (PresetController* controller);
 
-    /** Rebuilds the global cells after a definition load; the item panel forgets its control. */
+    /** Rebuilds the global cells after a definition load; the item panel forgets its control
+        and the items still pending, which belonged to the old definition, are dropped. */
     void SetGlobalFieldContent();
     /** Shows the items of a control (null clears the panel). */
     void SetItemFieldContent (Control* control, Item* item);
@@ -59,17 +59,13 @@ public:
     void concludeSetValue (Item*& item, Field*& field, int value);
     /** The sync step of an edit: queue the item, or send the global value at once. */
     void SyncItemField (Item*& item, Field*& field);
-    /** Stops the timer and sends every pending item; the timer's flush. Inside a running flush
-        (a send pumps the message loop, which can deliver the timer again) it does nothing: the
-        running flush sends what was queued meanwhile. */
-    void SyncAllRemainingItems();
-
-    /** Sends every pending item before the device's ports close (sync going off, the device
-        unplugged, quit). Called while a flush is sending (the message loop it pumps delivered
-        the Sync command or the removal), it does that flush's work itself: the item in flight
-        goes again, whole and first, then the rest, so that nothing is left for closed ports.
-        An item whose send fails stays pending and the editor is marked modified; false then. */
-    bool FinishPendingItems();
+    /** Stops the timer and sends every pending item, in order; the timer's flush, also called
+        before sync goes off. Inside a running flush (a send pumps the message loop, which can
+        deliver the timer again) it does nothing: the running flush sends what was queued
+        meanwhile. The send is a device transfer (Device::TransferScope), so nothing changes the
+        device or closes its ports under it. An item whose send fails stays pending and the
+        editor is marked modified; false then. */
+    bool SyncAllRemainingItems();
 
     void timerCallback() override;
 
@@ -77,7 +73,7 @@ public:
     const std::deque<Item*>& GetPendingItems() const { return pendingItems; }
 
     /** True while a flush is sending. */
-    bool IsSending() const { return ! inFlight.empty(); }
+    bool IsSending() const { return sending; }
 
 protected:
     /** The protocol that live edits are sent through: the device model's. */
@@ -85,9 +81,6 @@ protected:
 
 private:
     void Store (Item* item, Field* field, int value);
-    /** Sends the pending items in order until the list is empty, a send fails or a later
-        flush takes the work over; false when a send failed. */
-    bool SendPending();
     /** A failed send: the item stays pending and the editor is marked modified. */
     void KeepPending (Item* item, const juce::Result& failure);
     /** What follows the editor's becoming modified: the template rows and the commands. */
@@ -98,10 +91,7 @@ private:
     DeviceImagePanel* deviceImagePanel = nullptr;
     PresetController* presetController = nullptr;
     std::deque<Item*> pendingItems;
-    /** The items the running flushes are sending, outermost first. */
-    std::vector<Item*> inFlight;
-    /** Counts the flushes that took over the running ones' work. */
-    int takeovers = 0;
+    bool sending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FieldController)
 };

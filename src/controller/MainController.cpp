@@ -62,7 +62,7 @@ class MainController::FieldAdapter : public FieldLink
 {
 public:
     explicit FieldAdapter (FieldController& f) : fields (f) {}
-    void FinishPendingItems() override { fields.FinishPendingItems(); }
+    void SyncAllRemainingItems() override { fields.SyncAllRemainingItems(); }
     void SetGlobalFieldContent() override { fields.SetGlobalFieldContent(); }
     void UpdateViewContent() override { fields.UpdateViewContent(); }
 
@@ -104,6 +104,7 @@ MainController::~MainController()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
+    transferWatch.stopTimer();
 }
 
 void MainController::SetView (DeviceListView* panel, juce::Component* about)
@@ -141,6 +142,8 @@ void MainController::Detach()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
+    transferWatch.stopTimer();
+    waitingActions.clear();
     if (editor != nullptr)
         editor->removeChangeListener (this);
     editor = nullptr;
@@ -149,11 +152,36 @@ void MainController::Detach()
     mainWindow = nullptr;
 }
 
-void MainController::SendPendingEdits()
+void MainController::SyncRemainingItemsBeforeQuit()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     if (fieldController != nullptr && Device::GetInstance()->IsSync())
-        fieldController->FinishPendingItems();
+        fieldController->SyncAllRemainingItems();
+}
+
+bool MainController::WaitForTransfer (std::function<void()> action)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    if (! Device::GetInstance()->IsTransferRunning())
+        return false;
+
+    waitingActions.push_back (std::move (action));
+    if (! transferWatch.isTimerRunning())
+        transferWatch.startTimer (kTransferWatchMs);
+    return true;
+}
+
+void MainController::runWaitingActions()
+{
+    if (Device::GetInstance()->IsTransferRunning())
+        return;
+
+    transferWatch.stopTimer();
+    // An action may start a transfer of its own; what arrives meanwhile waits for the next round.
+    auto actions = std::move (waitingActions);
+    waitingActions.clear();
+    for (auto& action : actions)
+        action();
 }
 
 bool MainController::deviceHasProtocol()
@@ -178,6 +206,14 @@ void MainController::ChooseDevice (const juce::String& name)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
+
+    if (WaitForTransfer ([this, name] { ChooseDevice (name); }))
+    {
+        // Until then the list shows the device still in use.
+        if (devicePanel != nullptr)
+            devicePanel->SelectDeviceId (lastSelectedDeviceId);
+        return;
+    }
 
     if (lastSelectedDeviceId != 0)
     {
@@ -262,6 +298,9 @@ bool MainController::CheckDeviceDefinitions()
 void MainController::ChangeSync()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    if (WaitForTransfer ([this] { ChangeSync(); }))
+        return;
+
     auto* device = Device::GetInstance();
     auto* midi = MidiCommunication::GetInstance();
     bool inSync = false;
@@ -270,7 +309,7 @@ void MainController::ChangeSync()
         || (presetController != nullptr && ! presetController->CheckModifiedAndShowAlert (false, false)))
     {
         if (fieldController != nullptr)
-            fieldController->FinishPendingItems();
+            fieldController->SyncAllRemainingItems();
         midi->CloseDevice();
     }
     else if (! deviceHasProtocol())
@@ -281,6 +320,8 @@ void MainController::ChangeSync()
     }
     else
     {
+        // The open, the recall into a new template and the close on failure are one transfer.
+        const Device::TransferScope transfer;
         const auto opened = midi->OpenDevice (false, false);
         if (opened.wasOk())
         {
@@ -315,6 +356,10 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void MainController::handleCatalogueChange()
 {
+    // The loaded device leaving would close the ports under the transfer.
+    if (WaitForTransfer ([this] { handleCatalogueChange(); }))
+        return;
+
     auto* device = Device::GetInstance();
     auto* catalogue = DevicesInfo::GetInstance();
     auto* midi = MidiCommunication::GetInstance();
@@ -367,6 +412,11 @@ void MainController::timerCallback()
         openRetries = 0;
         stopTimer();
     }
+    else if (Device::GetInstance()->IsTransferRunning())
+    {
+        // A probe reopens the ports, which the transfer uses: the next tick probes instead.
+        return;
+    }
     else if (++openRetries > kMaxProbes || midi->DeviceIsOpened())
     {
         openRetries = 0;
@@ -396,6 +446,9 @@ void MainController::updateTitle()
 void MainController::UpgradeFirmware()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    if (WaitForTransfer ([this] { UpgradeFirmware(); }))
+        return;
+
     auto* device = Device::GetInstance();
     auto* midi = MidiCommunication::GetInstance();
 

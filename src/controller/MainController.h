@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     static constexpr int kProbeIntervalMs = 1000;
     /** Probes made after a plug-in before giving up. */
     static constexpr int kMaxProbes = 4;
+    /** How often the end of a transfer is looked for while actions wait for it. */
+    static constexpr int kTransferWatchMs = 10;
 
     MainController();
     ~MainController() override;
@@ -57,8 +60,14 @@ public:
     /** Stops listening to the editor and the timer; called before the singletons are deleted. */
     void Detach();
 
-    /** At quit: the edits still queued for a device in sync are sent. */
-    void SendPendingEdits();
+    /** At quit: when the device is in sync, the edits still queued for it are sent. */
+    void SyncRemainingItemsBeforeQuit();
+
+    /** While a transfer with the device runs (Device::IsTransferRunning), anything that would
+        change the device (a device choice, a sync switch, a firmware update, a quit, the loaded
+        device leaving) waits: the action is kept and runs, in arrival order, once no transfer
+        runs any more. Returns true when the action was kept, false when the caller goes on. */
+    bool WaitForTransfer (std::function<void()> action);
 
     /** The probing interval (tests use a short one). */
     void SetProbeInterval (int milliseconds) { probeIntervalMs = milliseconds; }
@@ -119,6 +128,16 @@ private:
     void showAbout();
     static bool deviceHasProtocol();
 
+    void runWaitingActions();
+
+    /** Looks for the end of the running transfers while actions wait for it. */
+    struct TransferWatch : juce::Timer
+    {
+        explicit TransferWatch (MainController& c) : owner (c) {}
+        void timerCallback() override { owner.runWaitingActions(); }
+        MainController& owner;
+    };
+
     class PresetAdapter;
     class CommunicationAdapter;
     class FieldAdapter;
@@ -148,6 +167,8 @@ private:
     bool firmwareUpgradeRunning = false;
     int openRetries = 0;
     int probeIntervalMs = kProbeIntervalMs;
+    std::vector<std::function<void()>> waitingActions;
+    TransferWatch transferWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE (MainController)
 };

@@ -37,9 +37,8 @@ class FieldLink
 public:
     virtual ~FieldLink() = default;
 
-    /** Sends the edits still queued for the device before its ports close, also those of a
-        flush that is sending right now. */
-    virtual void FinishPendingItems() = 0;
+    /** Sends the edits still queued for the device before its ports close. */
+    virtual void SyncAllRemainingItems() = 0;
 
     /** Rebuilds the global parameter editors for the loaded device. */
     virtual void SetGlobalFieldContent() = 0;

@@ -26,6 +26,7 @@ const std::string kDefinitionNotObject  = "The device definition file does not h
 const std::string kDefinitionBadName    = "The device definition has an invalid name.";
 const std::string kDefinitionBadImage   = "The device definition has an invalid picture path.";
 const std::string kDefinitionBadFile    = "Invalid device definition file name.";
+const std::string kTransferRunning      = "The device cannot change while a transfer with it runs.";
 
 /** True when the text may be used as a single file or folder name inside our data folders. */
 bool IsPlainName (const juce::String& text)
@@ -156,6 +157,18 @@ void Device::DeleteInstance()
 
 Device::Device() = default;
 
+Device::TransferScope::TransferScope()
+    : device (*GetInstance())
+{
+    ++device.runningTransfers;
+}
+
+Device::TransferScope::~TransferScope()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    --device.runningTransfers;
+}
+
 Device::~Device()
 {
     protocol.reset();
@@ -255,6 +268,12 @@ juce::Result Device::SetDeviceFromText (const juce::String& mainFileName, const 
                                         const std::optional<juce::String>& layoutText)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
+    // The transfer would go on with a freed protocol object and freed items.
+    if (IsTransferRunning())
+    {
+        TNV_LOG ("description", LogError, "Refused to load ", mainFileName, " during a transfer");
+        return juce::Result::fail (kTransferRunning);
+    }
     if (mainFileName.isEmpty() || ! IsPlainName (mainFileName))
     {
         TNV_LOG ("description", LogError, "Refused device definition file name ", mainFileName);

@@ -31,6 +31,11 @@ class IProtocol;
     Changed on the message thread only; the MIDI input thread and the firmware update worker
     read ids and the protocol object without a lock. SetDevice() therefore closes the MIDI
     ports before it changes anything, so no load ever meets an open port.
+
+    A transfer with the device pumps the message loop between its messages while it uses the
+    definition, the protocol object and the ports. It marks itself with a TransferScope, and
+    while one lives SetDevice() refuses to load: whatever would change the device waits until
+    IsTransferRunning() is false again.
 */
 class Device
 {
@@ -97,6 +102,24 @@ public:
     static Device* GetInstance();
     static void DeleteInstance();
 
+    /** Marks a running transfer with the loaded device for its lifetime; scopes nest. Message
+        thread only. */
+    class TransferScope
+    {
+    public:
+        TransferScope();
+        ~TransferScope();
+
+        TransferScope (const TransferScope&) = delete;
+        TransferScope& operator= (const TransferScope&) = delete;
+
+    private:
+        Device& device;
+    };
+
+    /** True while a TransferScope lives. */
+    bool IsTransferRunning() const                 { return runningTransfers > 0; }
+
     /** The most stored memories a definition may declare. Memory n is stored by command
         kStoreToMemory + n and recalled by kRecallFromMemory + n (Commands.h), so memories 0 to
         99 are all the numbering can hold without a store and a recall sharing an id. */
@@ -111,8 +134,8 @@ public:
     Device& operator= (const Device&) = delete;
 
     /** Loads the definition whose main file has this name in the resource folder. On failure
-        (missing or unreadable main file, JSON error, unsafe name or picture path, a number of
-        memories outside 0 to kMaxMemories) the model
+        (a transfer running, missing or unreadable main file, JSON error, unsafe name or picture
+        path, a number of memories outside 0 to kMaxMemories) the model
         keeps everything it held and the failure text says why. A load that goes ahead closes
         the MIDI ports first (the device is opened again afterwards by whoever needs it). */
     juce::Result SetDevice (const juce::String& fileName);
@@ -201,6 +224,7 @@ private:
     bool support[3] = { false, false, false };
     bool connected = false;
     bool sync = false;
+    int runningTransfers = 0;
     juce::String name, imagePath, manufacturerId, familyId, productId;
     int usbVendorId = 0;
     int usbProductId = -1;

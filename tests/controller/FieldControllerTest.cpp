@@ -136,6 +136,25 @@ TEST_F (FieldControllerSync, AnEditDuringASendIsSentAfterwards)
     EXPECT_EQ (sent().size(), 2u);
 }
 
+/** The one flush (the timer's, and the main controller's before sync goes off) tells its caller
+    when a send failed; the item stays pending and the template no longer passes for saved. */
+TEST_F (FieldControllerSync, TheFlushSaysWhenASendFailedAndKeepsTheItem)
+{
+    ItemDial (0)->setValue (50, juce::sendNotificationSync);
+    Editor::GetInstance()->SetModified (false, true);
+    controller.protocol.setItemResult = juce::Result::fail ("The transfer has been interrupted.");
+
+    EXPECT_FALSE (controller.SyncAllRemainingItems());
+    EXPECT_EQ (std::vector<Item*> (controller.GetPendingItems().begin(), controller.GetPendingItems().end()),
+               std::vector<Item*> { itemA });
+    EXPECT_TRUE (Editor::GetInstance()->IsModified());
+
+    controller.protocol.setItemResult = juce::Result::ok();
+    EXPECT_TRUE (controller.SyncAllRemainingItems());
+    EXPECT_TRUE (controller.GetPendingItems().empty());
+    EXPECT_EQ (sent(), (std::vector<Sent> { { "item 1", 50 }, { "item 1", 50 } }));
+}
+
 TEST_F (FieldControllerSync, PictureEditorsAndListsGoThroughTheSamePath)
 {
     auto* view = picture.GetDeviceImageComponent();

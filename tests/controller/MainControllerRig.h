@@ -48,7 +48,7 @@ class FakeField : public FieldLink
 {
 public:
     explicit FakeField (CallLog& l) : log (l) {}
-    void FinishPendingItems() override { log.calls.push_back ("send pending"); }
+    void SyncAllRemainingItems() override { log.calls.push_back ("send pending"); }
     void SetGlobalFieldContent() override { log.calls.push_back ("global content"); }
     void UpdateViewContent() override { log.calls.push_back ("field refresh"); }
     CallLog& log;

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 TANDREL_THREADED_SUITE (MainController);
@@ -25,6 +26,9 @@ TANDREL_THREADED_SUITE (MainControllerForceMode);
 TANDREL_THREADED_SUITE (MainControllerProbing);
 TANDREL_THREADED_SUITE (MainControllerSyncFailure);
 TANDREL_THREADED_SUITE (MainControllerUpgrade);
+TANDREL_THREADED_SUITE (MainControllerTransfers);
+TANDREL_THREADED_SUITE (MainControllerWholeTransfers);
+TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 
 namespace tnv::test
 {
@@ -732,11 +736,11 @@ TEST (MainController, PendingEditsAreSentAtQuitOnlyInSync)
     auto plugged = rig.Plug ("Quarry8.json");
     rig.Choose ("Quarry 8");
 
-    rig.controller->SendPendingEdits();
+    rig.controller->SyncRemainingItemsBeforeQuit();
     EXPECT_FALSE (rig.log.Has ("send pending"));
 
     ASSERT_TRUE (rig.SyncOn());
-    rig.controller->SendPendingEdits();
+    rig.controller->SyncRemainingItemsBeforeQuit();
     EXPECT_TRUE (rig.log.Has ("send pending"));
 }
 //==============================================================================
@@ -822,6 +826,8 @@ TEST (MainController, SyncOffDuringALiveSendStillSendsEveryEdit)
     live.during = [&] { live.rig.controller->ChangeSync(); };
     live.EditAndFlush();
 
+    // The switch waited for the send.
+    EXPECT_TRUE (live.rig.PumpUntil ([] { return ! Device::GetInstance()->IsSync(); }));
     EXPECT_FALSE (Device::GetInstance()->IsSync());
     EXPECT_FALSE (MidiCommunication::GetInstance()->DeviceIsOpened());
     EXPECT_TRUE (live.rig.controller->GetFields().GetPendingItems().empty());
@@ -844,5 +850,238 @@ TEST (MainController, ALiveSendThatFailsKeepsItsItemsPendingAndTheEditorModified
     live.rig.controller->ChangeSync();
     EXPECT_FALSE (Device::GetInstance()->IsSync());
 }
+
+//==============================================================================
+/** Notes, for every device choice the list reports, whether a transfer was running then. */
+struct ChoiceWitness : juce::ComboBox::Listener
+{
+    explicit ChoiceWitness (std::function<bool()> transferRunning) : running (std::move (transferRunning)) {}
+    void comboBoxChanged (juce::ComboBox*) override { duringTransfer.push_back (running()); }
+
+    std::function<bool()> running;
+    std::vector<bool> duringTransfer;
+};
+
+bool wholeTransferRunning() { return Commands::GetInstance()->IsTransferRunning(); }
+
+/** Quarry 8 (answering its protocol) and Tessel 16 plugged in, Quarry 8 chosen, and the real
+    controllers; the device list reports choices to a witness as well. */
+struct TwoDevicesRig
+{
+    TwoDevicesRig()
+    {
+        rig.Choose ("Quarry 8");
+        rig.list.box.addListener (&witness);
+    }
+    ~TwoDevicesRig() { rig.list.box.removeListener (&witness); }
+
+    /** Picks Tessel 16 as a key press does: the list reports the change asynchronously. */
+    void ChooseTesselLater()
+    {
+        rig.list.box.setSelectedId (rig.list.IdOf ("Tessel 16"), juce::sendNotificationAsync);
+    }
+
+    bool TesselLoaded() const
+    {
+        return rig.PumpUntil ([] { return Device::GetInstance()->GetName() == "Tessel 16"; });
+    }
+
+    MainControllerRig rig { {}, false };
+    std::shared_ptr<sim::SimulatedDevice> quarry = rig.Plug ("Quarry8.json", 0, true);
+    std::shared_ptr<sim::SimulatedDevice> tessel = rig.Plug ("Tessel16.json");
+    ChoiceWitness witness { wholeTransferRunning };
+};
+
+/** Down, then Ctrl+Y at once, on the device list: the Sync command reads the working memory
+    first; the choice, reported while that recall pumps the message loop, waits for its end. */
+TEST (MainControllerTransfers, DownThenSyncAtOnceRecallsFirstAndTheChoiceWaits)
+{
+    TwoDevicesRig two;
+    auto& rig = two.rig;
+    auto* commands = Commands::GetInstance();
+    commands->setFirstCommandTarget (rig.controller.get());
+
+    ASSERT_TRUE (rig.list.box.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    ASSERT_EQ (rig.list.box.getText(), "Tessel 16");
+    ASSERT_TRUE (commands->getKeyMappings()->keyPressed (juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0),
+                                                          &rig.list.box));
+
+    ASSERT_EQ (two.witness.duringTransfer, std::vector<bool> { true }) << "the choice arrived inside the recall";
+    EXPECT_EQ (device().GetName(), "Quarry 8");
+    EXPECT_TRUE (device().IsSync()) << "the recall was not cut short";
+    EXPECT_EQ (rig.list.box.getText(), "Quarry 8") << "the list shows the device in use meanwhile";
+    EXPECT_TRUE (rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).empty());
+
+    ASSERT_TRUE (two.TesselLoaded());
+    EXPECT_FALSE (device().IsSync());
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    EXPECT_EQ (rig.list.box.getText(), "Tessel 16");
+    EXPECT_EQ (rig.controller->GetLastSelectedDeviceId(), rig.list.IdOf ("Tessel 16"));
+    EXPECT_TRUE (rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).empty());
+}
+
+/** A whole-configuration transfer outside sync, with a device choice reported while it pumps. */
+struct WholeTransferCase
+{
+    const char* name;
+    bool recall;
+    int memory;
+};
+
+void PrintTo (const WholeTransferCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerWholeTransfers : public ::testing::TestWithParam<WholeTransferCase> {};
+
+TEST_P (MainControllerWholeTransfers, FinishBeforeTheChosenDeviceLoads)
+{
+    const auto& c = GetParam();
+    TwoDevicesRig two;
+    auto& rig = two.rig;
+    auto* protocol = device().GetProtocol();
+    // A recall leaves the values read in the editor, unsaved.
+    rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);   // without saving
+
+    two.ChooseTesselLater();
+    auto& communication = rig.controller->GetCommunication();
+    const auto result = c.recall ? communication.Recall (c.memory) : communication.Store (c.memory);
+
+    ASSERT_EQ (two.witness.duringTransfer, std::vector<bool> { true }) << "the choice arrived inside the transfer";
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (device().GetName(), "Quarry 8");
+    EXPECT_EQ (device().GetProtocol(), protocol);
+    EXPECT_FALSE (midi().DeviceIsOpened());
+
+    ASSERT_TRUE (two.TesselLoaded());
+    EXPECT_EQ (rig.list.box.getText(), "Tessel 16");
+    EXPECT_TRUE (rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, MainControllerWholeTransfers,
+    ::testing::Values (WholeTransferCase { "Send", false, 0 },
+                       WholeTransferCase { "StoreToMemory", false, 3 },
+                       WholeTransferCase { "RecallMemory", true, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** Another device chosen while the edits of a device in sync are being sent: the send ends
+    first, then sync goes off and the other device loads. */
+TEST (MainControllerTransfers, AChoiceDuringALiveSendWaitsForIt)
+{
+    LiveSendRig live ([] {});
+    live.rig.Plug ("Tessel16.json");
+    live.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);   // without saving
+    live.during = [&]
+    {
+        live.rig.list.Choose ("Tessel 16");
+        EXPECT_EQ (device().GetName(), "Quarry 8") << "chosen during the send";
+    };
+    live.EditAndFlush();
+
+    EXPECT_EQ (device().GetName(), "Quarry 8");
+    EXPECT_TRUE (live.DeviceHoldsTheEdits());
+    ASSERT_TRUE (live.rig.PumpUntil ([] { return device().GetName() == "Tessel 16"; }));
+    EXPECT_FALSE (device().IsSync());
+    EXPECT_TRUE (live.rig.controller->GetFields().GetPendingItems().empty());
+}
+
+/** The ports lost under a live send and another device chosen at once: the failed send keeps
+    its items, which go with the definition they belong to when the other device loads. */
+TEST (MainControllerTransfers, ItemsLeftByAFailedLiveSendGoWithTheirDefinition)
+{
+    LiveSendRig live ([] {});
+    live.rig.Plug ("Tessel16.json", 0, true);
+    live.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);   // without saving
+    live.during = [&]
+    {
+        midi().CloseDevice();
+        live.rig.list.Choose ("Tessel 16");
+        EXPECT_EQ (device().GetName(), "Quarry 8") << "chosen during the send";
+    };
+    live.EditAndFlush();
+
+    ASSERT_TRUE (live.rig.PumpUntil ([] { return device().GetName() == "Tessel 16"; }));
+    EXPECT_FALSE (device().IsSync());
+    EXPECT_TRUE (live.rig.controller->GetFields().GetPendingItems().empty());
+
+    // Edits of the new device in sync go out on their own.
+    ASSERT_TRUE (live.rig.SyncOn());
+    auto& fields = live.rig.controller->GetFields();
+    auto* item = device().GetItems().front();
+    auto* field = item->GetItemType()->GetFields().front();
+    fields.concludeSetValue (item, field, field->GetMaxValue());
+    fields.SyncAllRemainingItems();
+    EXPECT_TRUE (fields.GetPendingItems().empty());
+}
+
+/** Notes that the device catalogue broadcast a change. */
+struct CatalogueWitness : juce::ChangeListener
+{
+    CatalogueWitness() { DevicesInfo::GetInstance()->addChangeListener (this); }
+    ~CatalogueWitness() override { DevicesInfo::GetInstance()->removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++broadcasts; }
+    int broadcasts = 0;
+};
+
+/** A change of the device that arrives while a transfer runs: what it does, and how its effect
+    shows. Quarry 8 is chosen and in sync when it arrives. */
+struct WaitCase
+{
+    const char* name;
+    std::function<void (MainControllerRig&, const std::shared_ptr<sim::SimulatedDevice>&)> arrive;
+    std::function<bool (const FakeFirmware&)> done;
+};
+
+void PrintTo (const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerWaitsForTransfers : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P (MainControllerWaitsForTransfers, UntilTheTransferEnds)
+{
+    const auto& c = GetParam();
+    MainControllerRig rig;
+    FakeFirmware firmware;
+    rig.controller->SetFirmwareLink (&firmware);
+    auto quarry = rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+    ASSERT_TRUE (rig.SyncOn());
+    auto* protocol = device().GetProtocol();
+
+    std::optional<Device::TransferScope> transfer;
+    transfer.emplace();
+    c.arrive (rig, quarry);
+
+    EXPECT_FALSE (c.done (firmware));
+    EXPECT_EQ (device().GetName(), "Quarry 8");
+    EXPECT_EQ (device().GetProtocol(), protocol);
+    EXPECT_TRUE (device().IsSync());
+    EXPECT_TRUE (midi().DeviceIsOpened());
+    EXPECT_EQ (rig.list.box.getText(), "Quarry 8");
+
+    transfer.reset();
+    EXPECT_TRUE (rig.PumpUntil ([&] { return c.done (firmware); }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, MainControllerWaitsForTransfers,
+    ::testing::Values (
+        WaitCase { "DeviceChoice",
+                   [] (MainControllerRig& rig, const auto&) { rig.Choose ("Tessel 16"); },
+                   [] (const FakeFirmware&) { return device().GetName() == "Tessel 16"; } },
+        WaitCase { "SyncSwitch",
+                   [] (MainControllerRig& rig, const auto&) { rig.controller->perform (juce::ApplicationCommandTarget::InvocationInfo (kSyncCommand)); },
+                   [] (const FakeFirmware&) { return ! device().IsSync() && ! midi().DeviceIsOpened(); } },
+        WaitCase { "FirmwareUpdate",
+                   [] (MainControllerRig& rig, const auto&) { rig.controller->perform (juce::ApplicationCommandTarget::InvocationInfo (kFirmwareUpgradeCommand)); },
+                   [] (const FakeFirmware& firmware) { return firmware.windows == 1; } },
+        WaitCase { "LoadedDeviceUnplugged",
+                   [] (MainControllerRig& rig, const std::shared_ptr<sim::SimulatedDevice>& quarry)
+                   {
+                       // Delivered like every catalogue change: through the message loop.
+                       CatalogueWitness witness;
+                       rig.service->Unplug (quarry);
+                       rig.service->WaitForUsbEvents (5000);
+                       EXPECT_TRUE (rig.PumpUntil ([&] { return witness.broadcasts > 0; }));
+                   },
+                   [] (const FakeFirmware&) { return ! device().IsSync() && ! midi().DeviceIsOpened(); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test

@@ -37,7 +37,7 @@ public:
         if (duringSetItem)
             duringSetItem (item);
         --sending;
-        return juce::Result::ok();
+        return setItemResult;
     }
 
     void UpdateAllMidiMessages() override   { sent.push_back ({ "update all", 0 }); }
@@ -49,5 +49,6 @@ public:
     std::function<void (const Item*)> duringSetItem;
     Item* itemUsed = nullptr;
     int sending = 0;
+    juce::Result setItemResult = juce::Result::ok();   ///< what SetItem answers
 };
 } // namespace tnv::test

@@ -675,3 +675,33 @@ TEST_F (DeviceTest, Compatibility)
         EXPECT_EQ (Model().IsCompatible (c.revision), c.compatible) << c.file << " " << c.revision;
     }
 }
+
+TEST_F (DeviceTest, NoDefinitionIsLoadedWhileATransferRuns)
+{
+    LoadSample();
+    WriteSample ("Other Pad");
+    auto* protocol = Model().GetProtocol();
+    auto* item = Model().GetItem (20);
+
+    {
+        const Device::TransferScope outer;
+        {
+            const Device::TransferScope inner;
+            EXPECT_TRUE (Model().IsTransferRunning());
+        }
+        EXPECT_TRUE (Model().IsTransferRunning()) << "scopes nest";
+
+        const auto refused = Model().SetDevice ("pad.json");
+        EXPECT_TRUE (refused.failed());
+        EXPECT_EQ (refused.getErrorMessage(), "The device cannot change while a transfer with it runs.");
+        // The transfer's objects are still the ones it took.
+        EXPECT_EQ (Model().GetName(), "Pad");
+        EXPECT_EQ (Model().GetProtocol(), protocol);
+        EXPECT_EQ (Model().GetItem (20), item);
+    }
+
+    EXPECT_FALSE (Model().IsTransferRunning());
+    const auto loaded = Model().SetDevice ("pad.json");
+    EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+    EXPECT_EQ (Model().GetName(), "Other Pad");
+}
