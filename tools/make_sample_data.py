@@ -172,7 +172,7 @@ def tessel16():
                 "firmwareUpdater": updater(
                     "worlde", [0x0513, 0x0514], "Tessel16MkII_*.bin;Tessel16MkII_*.BIN",
                     "Hold Shift and Button D while plugging the Tessel 16 MkII in.",
-                    ""),
+                    "Unplug the Tessel 16 MkII and plug it in again to restart it."),
             },
         ],
         "actions": ["sync"],

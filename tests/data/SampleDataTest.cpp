@@ -10,6 +10,7 @@
 #include "model/ItemType.h"
 #include "model/Template.h"
 #include "model/protocol/ProtocolFactory.h"
+#include "sim/bootloaders/SimBootLoader.h"
 #include "support/TempFolder.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -146,6 +147,23 @@ TEST_P (SampleDataTest, OffersOnlyGlobalFieldsItsProtocolSends)
     if (! tnv::SendsGlobalValues (device().GetProtocolName()))
     {
         EXPECT_EQ (globalFields, 0u) << "the " << device().GetProtocolName() << " protocol sends no global value";
+    }
+}
+
+/** After a successful update the result adds the variant's text, and a boot loader that does not
+    restart by itself waits until the device is unplugged and plugged in again: the text says so. */
+TEST_P (SampleDataTest, EveryVariantSaysWhatFollowsAnUpdate)
+{
+    for (const auto& variant : device().GetAllAlternatives())
+    {
+        if (! variant.hasFirmwareUpdater)
+            continue;
+        SCOPED_TRACE (variant.altName);
+        const auto& text = variant.firmwareUpdater.postUpdateMessage;
+        if (! tnv::sim::SimBootLoader::SaysItRestartsByItself (text))
+        {
+            EXPECT_TRUE (text.contains ("Unplug the " + variant.altName + " and plug it in again")) << text;
+        }
     }
 }
 
