@@ -172,7 +172,7 @@ def tessel16():
                 "firmwareUpdater": updater(
                     "worlde", [0x0513, 0x0514], "Tessel16MkII_*.bin;Tessel16MkII_*.BIN",
                     "Hold Shift and Button D while plugging the Tessel 16 MkII in.",
-                    ""),
+                    "Unplug the Tessel 16 MkII and plug it in again to restart it."),
             },
         ],
         "actions": ["sync"],
@@ -353,10 +353,9 @@ def vexor_grid():
         field(6, "Number", 6, "RANGE", 0, 127),
         field(7, "Minimum", 7, "RANGE", 0, 127),
         field(8, "Maximum", 8, "RANGE", 0, 127),
-        field(90, "Brightness", 1, "RANGE", 0, 15, gpid=0),
-        field(91, "Metronome", 2, items=[("Off", 0), ("On", 127)], gpid=0),
-        field(92, "Tempo", 3, "RANGE", 40, 240, gpid=0),
     ]
+    # No global fields: the template block holds the items' records only, so a global value
+    # would never reach the device.
     item_types = [
         {"id": "switch", "fields": [1, 2, 4, 5, 6, 7, 8]},
         {"id": "pad", "fields": [1, 2, 4, 5, 6, 7, 8]},
@@ -427,11 +426,7 @@ def vexor_grid():
         polygon("OCTAGON", [(30, 0), (70, 0), (100, 30), (100, 130), (70, 160), (30, 160), (0, 130), (0, 30)]),
         polygon("TOUCHPAD", [(0, 0), (100, 0), (100, 100), (0, 100)], corner=12),
     ]
-    editors = [
-        editor(92, "slider", 800, 300, 80, 110, "VexorGrid_tempo.png", 64),
-        editor(90, "slider", 890, 300, 80, 110, "VexorGrid_brightness.png", 16),
-        editor(91, "checkbox", 820, 440, 120, 30, panel="METRONOME"),
-    ]
+    editors = []
 
     definition = {
         "name": "Vexor Grid",
@@ -469,7 +464,7 @@ def vexor_grid():
             },
         ],
         "actions": ["store"],
-        "globalFields": [{"group": "Settings", "fields": [92, 90, 91]}],
+        "globalFields": [],
         "fields": fields,
         "itemTypes": item_types,
         "controls": controls,

@@ -352,6 +352,8 @@ juce::Result Device::SetDeviceFromText (const juce::String& mainFileName, const 
 
     protocolName = JR::VarToString (JR::GetProperty (main, "protocol"));
     protocol = CreateProtocol (protocolName); // the previous object goes with the assignment
+    if (! SendsGlobalValues (protocolName))
+        WarnOfUnsentGlobalFields (mainFileName);
 
     const juce::var bulkRecord = JR::GetProperty (main, "bulkOperation");
     if (JR::HasProperty (main, "bulkOperation"))
@@ -471,6 +473,18 @@ void Device::BuildGlobalFields (const juce::var& entries)
             globalFields.emplace_back (juce::String(), std::vector<Field*>());
         globalFields.back().second.push_back (LinkField (JR::VarToInt (entry)));
     }
+}
+
+void Device::WarnOfUnsentGlobalFields (const juce::String& mainFileName) const
+{
+    juce::StringArray unsent;
+    for (const auto& group : globalFields)
+        for (const auto* field : group.second)
+            unsent.addIfNotAlreadyThere (field->GetName() + " (" + juce::String (field->GetId()) + ")");
+
+    if (! unsent.isEmpty())
+        TNV_LOG ("description", LogWarning, mainFileName, ": the protocol ", protocolName, " cannot send the global fields ",
+                 unsent.joinIntoString (", "), "; their values never reach the device.");
 }
 
 Field* Device::LinkField (int fieldId)

@@ -214,6 +214,8 @@ private:
     void ReadMain (const juce::var& main);
     void ReadLayout (const juce::var& layout);
     void BuildGlobalFields (const juce::var& entries);
+    /** Logs a warning naming the global fields, which the loaded protocol cannot send. */
+    void WarnOfUnsentGlobalFields (const juce::String& mainFileName) const;
     Field* LinkField (int fieldId);
     ItemType* LinkItemType (const juce::String& typeId);
     Control* LinkControl (const juce::String& controlId);

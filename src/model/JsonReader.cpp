@@ -4,10 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -50,19 +51,6 @@ struct ByteTables
     }
 };
 
-/** The members of an object, reached past NamedValueSet::set(), which looks every name up
-    among the members already there (an object of n members would take n * n / 2 comparisons).
-    The parser finds repeated names itself. NamedValueSet holds nothing but this array, and a
-    standard-layout object shares its address with its first member. */
-using MemberArray = juce::Array<juce::NamedValueSet::NamedValue>;
-static_assert (std::is_standard_layout_v<juce::NamedValueSet> && sizeof (juce::NamedValueSet) == sizeof (MemberArray),
-               "juce::NamedValueSet is expected to hold its members' array and nothing else");
-
-MemberArray& MembersOf (juce::DynamicObject& object)
-{
-    return *reinterpret_cast<MemberArray*> (&object.getProperties());
-}
-
 bool IsDigit (char c) { return c >= '0' && c <= '9'; }
 
 /** Reads JSON text into values as the framework's parser does (the same grammar and
@@ -72,7 +60,10 @@ bool IsDigit (char c) { return c >= '0' && c <= '9'; }
     A text member is built straight from its bytes. Member names become the framework's
     identifiers, which live in one sorted pool where each new name moves the names after it:
     they are collected while reading and entered in ascending order once the text is read, so
-    that each one lands after the names entered before it, and then given to their members.
+    that each one lands after the names entered before it. Only then are the objects given
+    their members. The parser finds repeated names itself; NamedValueSet::set() still looks
+    every name up among the members already there, so an object of n members costs n * n / 2
+    comparisons, which the limit on the members of one object keeps small.
 
     The text is a juce::String's UTF-8; ASCII is read a byte at a time, anything else through
     the framework's UTF-8 reading, so that every character reads as it did. Reading never goes
@@ -99,7 +90,7 @@ public:
             return juce::Result::fail (juce::String (failure.line) + ":" + juce::String (failure.column)
                                        + ": error: " + failure.message);
         }
-        NameMembers();
+        AddMembers();
         return juce::Result::ok();
     }
 
@@ -443,6 +434,15 @@ private:
             return found != index.end() ? found->second : -1;
         }
 
+        /** Forgets every name. The table goes with its buckets: clearing it would cost as many
+            steps as the most names it ever held. */
+        void Clear()
+        {
+            names.clear();
+            if (! index.empty())
+                index = {};
+        }
+
         void Add (int name)
         {
             names.push_back (name);
@@ -470,8 +470,15 @@ private:
     {
         Enter();
         juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        auto& members = MembersOf (*object);
-        MemberNames names;
+        // The members are collected where the objects of this level always collect them (an
+        // object nested in a member uses the next level's): no allocation per object.
+        if (levels.size() < (std::size_t) depth)
+            levels.resize ((std::size_t) depth);
+        auto& level = levels[(std::size_t) depth - 1];
+        auto& names = level.names;
+        auto& values = level.values;
+        names.Clear();
+        values.clear();
         const char* startOfObject = pos;
 
         for (;;)
@@ -503,11 +510,13 @@ private:
             const auto index = names.Find (name);
             if (index >= 0)
             {
-                members.getReference (index).value = std::move (value);
+                values[(std::size_t) index] = std::move (value);
             }
             else
             {
-                members.add (juce::NamedValueSet::NamedValue (juce::Identifier(), std::move (value)));
+                if (values.size() >= (std::size_t) JsonReader::kMaxMembers)
+                    Refuse ("JSON object with more than " + juce::String (JsonReader::kMaxMembers) + " members");
+                values.push_back (std::move (value));
                 names.Add (name);
             }
 
@@ -516,7 +525,9 @@ private:
         }
 
         --depth;
-        objects.push_back ({ object, std::move (names.names) });
+        objects.push_back ({ object, memberNames.size(), names.names.size() });
+        memberNames.insert (memberNames.end(), names.names.begin(), names.names.end());
+        std::move (values.begin(), values.end(), std::back_inserter (memberValues));
         return juce::var (object.get());
     }
 
@@ -557,9 +568,9 @@ private:
     }
 
     /** Enters the text's member names into the identifier pool in ascending order (the pool's
-        own, a comparison of code points, which UTF-8 keeps as a comparison of bytes) and names
-        every member. */
-    void NameMembers()
+        own, a comparison of code points, which UTF-8 keeps as a comparison of bytes) and gives
+        every object its members. */
+    void AddMembers()
     {
         // Names that earlier texts left in the pool, which nothing holds any more, would be
         // moved by every insertion; the pool drops them itself only now and then.
@@ -578,11 +589,11 @@ private:
                                                              juce::CharPointer_UTF8 (text.data() + text.size()));
         }
 
-        for (auto& [object, names] : objects)
+        for (auto& object : objects)
         {
-            auto& members = MembersOf (*object);
-            for (std::size_t i = 0; i < names.size(); ++i)
-                members.getReference ((int) i).name = identifiers[(std::size_t) names[i]];
+            auto& members = object.object->getProperties();
+            for (auto i = object.firstMember; i < object.firstMember + object.numMembers; ++i)
+                members.set (identifiers[(std::size_t) memberNames[i]], std::move (memberValues[i]));
         }
     }
 
@@ -599,8 +610,31 @@ private:
     /** Every member name of the text, numbered in the order first read. */
     std::unordered_map<std::string, int> nameNumbers;
     std::vector<const std::string*> nameTexts;
-    /** Every object read, with the numbers of its members' names in member order. */
-    std::vector<std::pair<juce::DynamicObject::Ptr, std::vector<int>>> objects;
+    /** The members of the object being read at one level of nesting. */
+    struct Level
+    {
+        MemberNames names;
+        std::vector<juce::var> values;
+    };
+
+    /** By level of nesting, the outermost first; a std::deque, so that an object's level stays
+        where it is while deeper levels are added. */
+    std::deque<Level> levels;
+
+    /** An object read, still without members: where its members stand in memberNames and
+        memberValues. */
+    struct PendingObject
+    {
+        juce::DynamicObject::Ptr object;
+        std::size_t firstMember, numMembers;
+    };
+
+    /** Every object read, innermost first, and the members of all of them, object after
+        object in that order, each in member order: the numbers of their names and their
+        values. */
+    std::vector<PendingObject> objects;
+    std::vector<int> memberNames;
+    std::vector<juce::var> memberValues;
 };
 } // namespace
 

@@ -9,14 +9,19 @@ namespace tnv
 
     The text is read once, with the framework's JSON grammar and leniencies, into the
     framework's values. Reading refuses what no real file holds and what could not be read
-    into a value safely: arrays and objects nested deeper than a limit, numbers whose integer
-    part, fraction or exponent has more digits than the limits below, and a minus sign that no
-    digit follows. Its time grows linearly with the length of the text.
+    into a value safely: arrays and objects nested deeper than a limit, objects of more
+    members than a limit, numbers whose integer part, fraction or exponent has more digits than
+    the limits below, and a minus sign that no digit follows. Its time grows linearly with the
+    length of the text, but for the members of each object, which the framework's objects
+    take in a time that grows with their square.
 */
 class JsonReader
 {
 public:
     static constexpr int kMaxNesting = 64;
+    /** Most members of one object (a repeated name counts once). The largest object of a real
+        file, a template of the largest device, holds about 1,100. */
+    static constexpr int kMaxMembers = 4096;
     /** Longest integer part of a number, leading zeros counted (it is read into 64 bits). */
     static constexpr int kMaxIntegerDigits = 18;
     /** Longest fraction of a number: room for the exact decimal expansion of any double (at
@@ -26,8 +31,9 @@ public:
     static constexpr int kMaxExponentDigits = 9;
 
     /** Parses the text into result (no value on failure). Arrays and objects nested deeper
-        than maxNesting, numbers beyond the digit limits and a minus sign without a digit after
-        it (blanks between them are allowed) fail. */
+        than maxNesting, objects of more than kMaxMembers members, numbers beyond the digit
+        limits and a minus sign without a digit after it (blanks between them are allowed)
+        fail. */
     static juce::Result Parse (const juce::String& text, juce::var& result, int maxNesting = kMaxNesting);
 
     //==============================================================================

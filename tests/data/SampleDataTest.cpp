@@ -9,6 +9,8 @@
 #include "model/Shape.h"
 #include "model/ItemType.h"
 #include "model/Template.h"
+#include "model/protocol/ProtocolFactory.h"
+#include "sim/bootloaders/SimBootLoader.h"
 #include "support/TempFolder.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -29,14 +31,16 @@ struct SampleDevice
     bool store, recall, sync;
     size_t variants;
     size_t items;
+    size_t globalFields;
+    int pictureEditors; ///< global fields with an editor on the picture
 };
 
 void PrintTo (const SampleDevice& s, std::ostream* os) { *os << s.file; }
 
 const SampleDevice kSamples[] = {
-    { "Tessel16.json",  "Tessel 16",  "orvalen_v1", ".tsl", 0, false, false, true,  2, 22 },
-    { "Quarry8.json",   "Quarry 8",   "orvalen_v2", ".qry", 8, true,  true,  true,  2, 37 },
-    { "VexorGrid.json", "Vexor Grid", "vexor",      ".vxg", 0, true,  false, false, 2, 173 },
+    { "Tessel16.json",  "Tessel 16",  "orvalen_v1", ".tsl", 0, false, false, true,  2, 22,  6, 3 },
+    { "Quarry8.json",   "Quarry 8",   "orvalen_v2", ".qry", 8, true,  true,  true,  2, 37,  8, 4 },
+    { "VexorGrid.json", "Vexor Grid", "vexor",      ".vxg", 0, true,  false, false, 2, 173, 0, 0 },
 };
 
 juce::File sourceData() { return juce::File (TANDREL_SOURCE_DIR).getChildFile ("data"); }
@@ -129,7 +133,38 @@ TEST_P (SampleDataTest, PictureAndFilmStripsFitTheLayout)
             EXPECT_EQ (strip.getHeight() % field->GetStripCount(), 0) << field->GetImagePath();
             EXPECT_GT (field->GetMaxValue(), field->GetMinValue()) << field->GetName();
         }
-    EXPECT_GE (pictureEditors, 3);
+    EXPECT_EQ (pictureEditors, GetParam().pictureEditors);
+}
+
+/** A global field whose value the protocol cannot send would be edited and stored for nothing:
+    the sample definitions offer none. */
+TEST_P (SampleDataTest, OffersOnlyGlobalFieldsItsProtocolSends)
+{
+    size_t globalFields = 0;
+    for (const auto& group : device().GetGlobalFields())
+        globalFields += group.second.size();
+    EXPECT_EQ (globalFields, GetParam().globalFields);
+    if (! tnv::SendsGlobalValues (device().GetProtocolName()))
+    {
+        EXPECT_EQ (globalFields, 0u) << "the " << device().GetProtocolName() << " protocol sends no global value";
+    }
+}
+
+/** After a successful update the result adds the variant's text, and a boot loader that does not
+    restart by itself waits until the device is unplugged and plugged in again: the text says so. */
+TEST_P (SampleDataTest, EveryVariantSaysWhatFollowsAnUpdate)
+{
+    for (const auto& variant : device().GetAllAlternatives())
+    {
+        if (! variant.hasFirmwareUpdater)
+            continue;
+        SCOPED_TRACE (variant.altName);
+        const auto& text = variant.firmwareUpdater.postUpdateMessage;
+        if (! tnv::sim::SimBootLoader::SaysItRestartsByItself (text))
+        {
+            EXPECT_TRUE (text.contains ("Unplug the " + variant.altName + " and plug it in again")) << text;
+        }
+    }
 }
 
 /** True when the value is one the field accepts: within its range, or one of its listed values. */

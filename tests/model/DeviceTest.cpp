@@ -4,6 +4,8 @@
 #include "definition/Config.h"
 #include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
+#include "support/ThreadedSuites.h"
+#include "CLog.h"
 
 #include <gtest/gtest.h>
 
@@ -619,6 +621,97 @@ TEST_F (DeviceTest, RepeatedIdsStayWithinTheTables)
     ASSERT_EQ (controls[0]->GetItems().size(), 1u);
     EXPECT_EQ (controls[0]->GetItems()[0]->GetUUId(), 2);
     EXPECT_EQ (Model().GetItems().size(), 2u);
+}
+
+// The logger's flusher thread runs while the definitions load.
+TANDREL_THREADED_SUITE (DeviceLogTest);
+
+namespace
+{
+/** The process's logger writing the "category level" lines given into a file of its own, made
+    anew; whatever configuration the logger folder held is put back afterwards, and a logger
+    that existed before is made again here (its thread starts within this suite). */
+class ScopedLogFile
+{
+public:
+    explicit ScopedLogFile (const juce::String& categories)
+    {
+        CSingleton<CLog>::deleteInstance();
+        conf.getParentDirectory().createDirectory();
+        hadConf = conf.existsAsFile();
+        previousConf = conf.loadFileAsString();
+        conf.replaceWithText ("Device test\n" + output.getFullPathName() + "\n0\n" + categories + "\n");
+    }
+
+    ~ScopedLogFile()
+    {
+        CSingleton<CLog>::deleteInstance();
+        if (hadConf)
+            conf.replaceWithText (previousConf);
+        else
+            conf.deleteFile();
+        if (hadLogger)
+            CSingleton<CLog>::getInstance();
+    }
+
+    /** The log's text so far; the logger is closed to print every record first. */
+    juce::String Text() const
+    {
+        CSingleton<CLog>::deleteInstance();
+        return output.loadFileAsString();
+    }
+
+private:
+    tnv::test::TempFolder temp;
+    juce::File output { temp.folder.getChildFile ("device.log") };
+    juce::File conf { juce::File (kDefault_Dir()).getChildFile ("log.conf") };
+    bool hadConf = false;
+    juce::String previousConf;
+    const bool hadLogger = CSingleton<CLog>::hasInstance();
+};
+
+class DeviceLogTest : public DeviceTest {};
+} // namespace
+
+/** A protocol that cannot send the values of global fields (the Vexor block holds the items'
+    records only) loads the definition all the same, with a warning naming every such field. */
+TEST_F (DeviceLogTest, GlobalFieldsTheProtocolCannotSendAreNamedInAWarning)
+{
+    const juce::String unsent ("pad.json: the protocol vexor cannot send the global fields Tempo (3), Mode (4), Clock (5), "
+                               "Bits (6), Hidden (7); their values never reach the device.");
+    const struct
+    {
+        const char* protocol;
+        bool withGlobalFields;
+        juce::String warning;
+    } cases[] = {
+        { "vexor",      true,  unsent },
+        { "vexor",      false, {} },
+        { "orvalen_v1", true,  {} },
+        { "orvalen_v2", true,  {} },
+        { "none",       true,  {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.protocol) + (c.withGlobalFields ? " with global fields" : " without global fields"));
+        WriteSample ("Pad", c.protocol);
+        if (! c.withGlobalFields) // the groups moved to a key nothing reads
+            Write ("pad.json", Resource ("pad.json").loadFileAsString().replace (R"("globalFields": [)", R"("globalFields": [], "unused": [)"));
+
+        ScopedLogFile log ("description warning");
+        const auto result = Model().SetDevice ("pad.json");
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (Model().GetGlobalFields().empty(), ! c.withGlobalFields);
+
+        const auto text = log.Text();
+        if (c.warning.isEmpty())
+        {
+            EXPECT_FALSE (text.contains ("cannot send")) << text;
+            continue;
+        }
+        EXPECT_TRUE (text.contains (" | warning | " + c.warning + "\n")) << text;
+    }
 }
 
 TEST (DeviceFirmwareTest, CompareFirmwareRevision)

@@ -59,7 +59,63 @@ juce::String Repeated (const char* text, int times)
 {
     return juce::String::repeatedString (text, times);
 }
+
+/** An object of `members` members "m0", "m1"... whose values are their numbers, `extra` written
+    after them. */
+juce::String ObjectOfMembers (int members, const juce::String& extra = {})
+{
+    juce::MemoryOutputStream text;
+    text << "{";
+    for (int i = 0; i < members; ++i)
+        text << (i > 0 ? ", " : "") << "\"m" << i << "\": " << i;
+    text << extra << "}";
+    return text.toString();
+}
 } // namespace
+
+/** An object may hold as many members as the limit, wherever it stands; a name given again
+    is no new member. */
+TEST (JsonReader, RefusesObjectsOfMoreMembersThanTheLimit)
+{
+    constexpr int kLimit = tnv::JsonReader::kMaxMembers;
+    static_assert (kLimit >= 4096, "far more members than the largest object of a real file (about 1,100)");
+    const juce::String tooMany ("JSON object with more than " + juce::String (kLimit) + " members");
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        juce::String error;
+    } cases[] = {
+        { "at the limit", ObjectOfMembers (kLimit), {} },
+        { "at the limit, names given again", ObjectOfMembers (kLimit, ", \"m0\": -1, \"m4095\": -2"), {} },
+        { "at the limit inside arrays and objects", "[1, {\"a\": [" + ObjectOfMembers (kLimit) + "]}]", {} },
+        { "one more", ObjectOfMembers (kLimit + 1), tooMany },
+        { "one more after names given again", ObjectOfMembers (kLimit, ", \"m1\": 0, \"new\": 0"), tooMany },
+        { "one more inside arrays and objects", "[1, {\"a\": [" + ObjectOfMembers (kLimit + 1) + "]}]", tooMany },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::var result;
+        const auto parsed = tnv::JsonReader::Parse (c.text, result);
+        EXPECT_EQ (parsed.getErrorMessage(), c.error);
+        EXPECT_EQ (result.isVoid(), c.error.isNotEmpty());
+    }
+
+    // The object at the limit holds every member in its place, a name given again its last value.
+    juce::var result;
+    ASSERT_TRUE (tnv::JsonReader::Parse (ObjectOfMembers (kLimit, ", \"m7\": \"again\""), result).wasOk());
+    auto* object = result.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    const auto& members = object->getProperties();
+    ASSERT_EQ (members.size(), kLimit);
+    for (int i = 0; i < kLimit; ++i)
+    {
+        ASSERT_EQ (members.getName (i).toString(), "m" + juce::String (i));
+        ASSERT_EQ (members.getValueAt (i), i == 7 ? juce::var ("again") : juce::var (i));
+    }
+}
 
 /** What the reader refuses wherever it stands: a text in single quotes reads as a text, so a
     double quote inside one hides nothing from the limits. */
@@ -255,6 +311,14 @@ TEST (JsonReader, ReadsEveryTextAsTheFrameworkDoes)
     for (const auto& text : cases)
         ExpectSameAsFramework (text);
 
+    // Objects side by side and nested, large and small, names repeated within and across them.
+    juce::String large ("{");
+    for (int i = 0; i < 20; ++i)
+        large << (i > 0 ? ", " : "") << "\"k" << i % 18 << "\": " << i;
+    large << "}";
+    ExpectSameAsFramework ("[" + large + R"(, {"k3": 1, "k3": [2, {"k3": 3, "k4": 4}], "x": 5}, {"k0": 1}, )" + large
+                           + R"(, {"a": )" + large + R"(, "a": {"k1": 0}, "b": {}}])");
+
     for (const auto* name : { "Quarry8.json", "Quarry8.ui", "VexorGrid.json", "VexorGrid.ui" })
         ExpectSameAsFramework (juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources").getChildFile (name).loadFileAsString());
 }
@@ -264,7 +328,8 @@ TEST (JsonReader, ReadsEveryTextAsTheFrameworkDoes)
 TEST (JsonReader, ReadsLargeObjectsAsTheFrameworkDoes)
 {
     juce::Random random (4242);
-    for (const int members : { 10, 17, 40, 3000 })
+    // 6,100 members of at most 4,067 names: close to the most members an object may hold.
+    for (const int members : { 10, 17, 40, 3000, 6100 })
     {
         juce::MemoryOutputStream text;
         text << "{";

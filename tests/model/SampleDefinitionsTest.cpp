@@ -41,11 +41,13 @@ TEST_F (SampleDefinitionsTest, EachDefinitionLoads)
         bool store, recall, sync;
         std::vector<int> productIds;
         bool updatable;
+        bool globalFields;
     };
     const Case cases[] = {
-        { "Tessel16.json",  "Tessel 16",  "orvalen_v1", 0, false, false, true, { 1296, 1298 }, true },
-        { "Quarry8.json",   "Quarry 8",   "orvalen_v2", 8, true,  true,  true, { 544, 545 },   true },
-        { "VexorGrid.json", "Vexor Grid", "vexor",      0, true,  false, false, { 768, 770 },  true },
+        { "Tessel16.json",  "Tessel 16",  "orvalen_v1", 0, false, false, true, { 1296, 1298 }, true, true },
+        { "Quarry8.json",   "Quarry 8",   "orvalen_v2", 8, true,  true,  true, { 544, 545 },   true, true },
+        // The Vexor block has no place for global values.
+        { "VexorGrid.json", "Vexor Grid", "vexor",      0, true,  false, false, { 768, 770 },  true, false },
     };
 
     for (const auto& c : cases)
@@ -105,6 +107,6 @@ TEST_F (SampleDefinitionsTest, EachDefinitionLoads)
         EXPECT_EQ (itemIds.size(), d.GetItems().size());
         EXPECT_EQ (*itemIds.begin(), 0);
         EXPECT_EQ (*itemIds.rbegin(), (int) d.GetItems().size() - 1);
-        EXPECT_FALSE (d.GetGlobalFields().empty());
+        EXPECT_EQ (! d.GetGlobalFields().empty(), c.globalFields);
     }
 }

@@ -124,7 +124,10 @@ TEST_P (SimBootLoaderReturn, AfterASuccessfulUpdateItRestartsAsItsTextSays)
     }
     else
     {
-        // It waits in its boot loader, its image received, until it is unplugged and plugged in.
+        // It waits in its boot loader, its image received, until it is unplugged and plugged
+        // in, as the result tells the user.
+        EXPECT_TRUE (errors[0].message.contains ("Unplug the ") && errors[0].message.contains (" and plug it in again"))
+            << errors[0].message;
         ASSERT_TRUE (burn.rig.device->WaitUntilIdle (5000));
         EXPECT_TRUE (InBootLoader());
         PowerCycle();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TANDREL_THREADED_SUITE (SimVexorProtocol);
 
 namespace
@@ -23,19 +25,31 @@ std::vector<int> expectedCounters (int frames)
     return counters;
 }
 
-TEST (SimVexorProtocol, DeviceReassemblesTheBlockByteExact)
+/** The simulated device of a rig, its ports opened (null when it is no Vexor device). */
+tnv::sim::SimVexorBehaviour* OpenVexor (SimProtocolRig& rig)
 {
-    SimProtocolRig rig ("VexorGrid.json");
-    ASSERT_TRUE (rig.loadResult.wasOk()) << rig.loadResult.getErrorMessage();
-    ASSERT_TRUE (rig.Open().wasOk());
-    auto* device = rig.BehaviourAs<tnv::sim::SimVexorBehaviour>();
-    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (rig.loadResult.wasOk()) << rig.loadResult.getErrorMessage();
+    EXPECT_TRUE (rig.Open().wasOk());
+    return rig.BehaviourAs<tnv::sim::SimVexorBehaviour>();
+}
 
-    // Some non-default values so the block is not mostly zero.
+/** Gives the editor's values, in their order, value (0), value (1)... */
+void SetEveryValue (const std::function<int (int)>& value)
+{
     auto* editor = tnv::Editor::GetInstance();
     int k = 0;
     for (const auto& id : editor->GetValueIds())
-        editor->SetValue (id.id, id.paramId, id.global, (k++ * 5) % 16);
+        editor->SetValue (id.id, id.paramId, id.global, value (k++));
+}
+
+TEST (SimVexorProtocol, DeviceReassemblesTheBlockByteExact)
+{
+    SimProtocolRig rig ("VexorGrid.json");
+    auto* device = OpenVexor (rig);
+    ASSERT_NE (device, nullptr);
+
+    // Some non-default values so the block is not mostly zero.
+    SetEveryValue ([] (int k) { return (k * 5) % 16; });
 
     tnv::SysexData::static_request_counter = 99;
     ASSERT_TRUE (rig.Protocol()->SetAll().wasOk());
@@ -52,6 +66,35 @@ TEST (SimVexorProtocol, DeviceReassemblesTheBlockByteExact)
     EXPECT_DOUBLE_EQ (*rig.Protocol()->GetProgress(), 1.0);
     EXPECT_EQ (rig.ProtocolAs<tnv::VexorProtocol>()->GetExpectedResponse(),
                tnv::VexorProtocol::ExpectedAcknowledgement (187 % 128));
+}
+
+/** The sample Vexor Grid offers no value its block leaves behind: after the whole template
+    is sent, the device holds every value of the editor's map. */
+TEST (SimVexorProtocol, SampleDeviceReceivesEveryValueOfTheTemplate)
+{
+    SimProtocolRig rig ("VexorGrid.json");
+    auto* device = OpenVexor (rig);
+    ASSERT_NE (device, nullptr);
+
+    // Values that every field's place in its record can hold, not all alike.
+    SetEveryValue ([] (int k) { return 1 + k % 3; });
+
+    ASSERT_TRUE (rig.Protocol()->SetAll().wasOk());
+    ASSERT_TRUE (SimProtocolRig::PumpUntil ([&] { return device->GetCompletedBlocks() == 1; }));
+
+    const auto held = tnv::sim::SimVexorBehaviour::DecodeBlock (device->GetLastBlock(), *rig.device);
+    const auto& values = tnv::Editor::GetInstance()->GetValueMap();
+    std::vector<juce::String> missing;
+    for (const auto& [key, value] : values)
+    {
+        const auto found = held.find (key);
+        if (found == held.end())
+            missing.push_back (key);
+        else
+            EXPECT_EQ (found->second, value) << key;
+    }
+    EXPECT_TRUE (missing.empty()) << "the device holds no value for " << juce::StringArray (missing.data(), (int) missing.size()).joinIntoString (", ");
+    EXPECT_EQ (held.size(), values.size());
 }
 
 TEST (SimVexorProtocol, ClosedPortsInterruptTheTransfer)

@@ -17,4 +17,9 @@ std::unique_ptr<IProtocol> CreateProtocol (const juce::String& protocolName)
         return std::make_unique<VexorProtocol>();
     return nullptr;
 }
+
+bool SendsGlobalValues (const juce::String& protocolName)
+{
+    return protocolName != "vexor";
+}
 } // namespace tnv

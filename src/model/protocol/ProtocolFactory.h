@@ -12,4 +12,8 @@ class IProtocol;
     "vexor"); null for any other text. Called after the definition's items and ids are
     loaded, which the protocols' constructors read. */
 std::unique_ptr<IProtocol> CreateProtocol (const juce::String& protocolName);
+
+/** False for a protocol that has no way to send the values of a definition's global fields:
+    "vexor", whose template block holds the items' records only. True for any other text. */
+bool SendsGlobalValues (const juce::String& protocolName);
 } // namespace tnv

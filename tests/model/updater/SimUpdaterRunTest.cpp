@@ -339,7 +339,8 @@ TEST (SimUpdaterRun, SuccessfulRunsShowTheResultWithThePostUpdateText)
         { "Tessel16.json", {}, true, [] (const juce::File& f) { return WriteBytes (f.getChildFile ("Tessel16_2.bin"), PatternBytes (100)); },
           "Unplug the Tessel 16 and plug it in again to restart it." },
         { "Tessel16.json", [] (juce::DynamicObject& d) { d.getProperty ("alternatives").getArray()->remove (0); }, true,
-          [] (const juce::File& f) { return WriteBytes (f.getChildFile ("Tessel16MkII_2.BIN"), PatternBytes (700)); }, "" },
+          [] (const juce::File& f) { return WriteBytes (f.getChildFile ("Tessel16MkII_2.BIN"), PatternBytes (700)); },
+          "Unplug the Tessel 16 MkII and plug it in again to restart it." },
     };
     for (const auto& c : cases)
     {
