@@ -1,9 +1,18 @@
 #include "CThreadCheck.h"
 
+#include "CLog.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+
+// Set by the build for the builds that look for faults (sanitizers, fuzzing).
+#ifndef TANDREL_THREAD_FAULTS_ABORT
+ #define TANDREL_THREAD_FAULTS_ABORT 0
+#endif
 
 namespace
 {
@@ -19,7 +28,28 @@ const char* BaseName (const char* path)
             name = c + 1;
     return name;
 }
+
+std::atomic<bool> abortOnBrokenRule { TANDREL_THREAD_FAULTS_ABORT != 0 };
+
+/** True the first time a place in the source is given (any thread). */
+bool IsFirstAtPlace (const char* file, int line)
+{
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, int>> places;
+    const std::lock_guard<std::mutex> lock (mutex);
+    return places.emplace (file, line).second;
+}
 } // namespace
+
+void CThreadCheck::SetAbortOnBrokenRule (bool shouldAbort)
+{
+    abortOnBrokenRule = shouldAbort;
+}
+
+bool CThreadCheck::AbortsOnBrokenRule()
+{
+    return abortOnBrokenRule;
+}
 
 bool CThreadCheck::IsMessageThread()
 {
@@ -37,7 +67,11 @@ void CThreadCheck::Broken (const char* rule, const char* function, const char* f
         reporter->Broken (message);
         return;
     }
+    if (! abortOnBrokenRule && ! IsFirstAtPlace (file, line))
+        return;
     std::fprintf (stderr, "%s\n", message.c_str());
     std::fflush (stderr);
-    std::abort();
+    if (abortOnBrokenRule)
+        std::abort();
+    TNV_LOG ("common", LogError, message);
 }

@@ -21,9 +21,13 @@
     (a test or a tool that works without one), the thread that started the process stands in
     for it, which is the thread that creates the message manager in the program.
 
-    A broken rule is reported to the installed reporter (tests install one that records it),
-    else printed on standard error with the function and the source position, and the process
-    aborts: a thread fault must not go on silently into a data race. */
+    A broken rule is reported to the installed reporter (tests install one that records it).
+    Without one, what happens depends on the build: where faults are looked for (the tests, the
+    sanitizer and fuzz builds) the rule is printed on standard error with the function and the
+    source position and the process aborts, so that a thread fault cannot go on unseen into a
+    data race; the program as shipped logs the rule at level error instead, once per place in
+    the source, and goes on, so that a fault which slipped through does not end the user's
+    session and lose unsaved work. */
 class CThreadCheck
 {
 public:
@@ -44,9 +48,14 @@ public:
     /** Installs a reporter for its own lifetime. */
     using ScopedReporter = CSeam<Reporter>::Scoped;
 
-    /** Reports that `function` (at file:line) broke `rule`. Returns only when a reporter is
-        installed. */
+    /** Reports that `function` (at file:line) broke `rule`. Returns unless broken rules abort
+        and no reporter is installed. */
     static void Broken (const char* rule, const char* function, const char* file, int line);
+
+    /** Whether a broken rule without a reporter aborts the process (see above). The build
+        decides the default; a test program turns it on at start. */
+    static void SetAbortOnBrokenRule (bool shouldAbort);
+    static bool AbortsOnBrokenRule();
 
     /** Checks that every call comes from one thread, the one of the first call: `owner` keeps
         that thread (default-constructed: none yet). */

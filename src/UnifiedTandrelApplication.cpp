@@ -15,12 +15,15 @@
 #include "model/updater/UpdaterRunner.h"
 #include "view/MainWindow.h"
 #if JUCE_LINUX
+ #include "linux/DisplayCheck.h"
  #include "linux/QueuedInputDispatcher.h"
 #endif
 #include "view/ViewUtilitaries.h"
 #include "view/dialogs/WindowDialogs.h"
 
 #include "sim/SimulatedMidiService.h"
+
+#include <iostream>
 
 namespace tnv
 {
@@ -55,6 +58,18 @@ void UnifiedTandrelApplication::initialise (const juce::String&)
 {
     CSingleton<CLog>::getInstance();
     TNV_LOG ("common", LogNotice, "Tandrel started.");
+
+#if JUCE_LINUX
+    // Without a display there is no window to show: say why and stop, rather than run unseen.
+    if (const auto noDisplay = DisplayCheck::WhyNoDisplay(); noDisplay.isNotEmpty())
+    {
+        std::cerr << "Tandrel " << noDisplay << std::endl;
+        TNV_LOG ("common", LogError, "Tandrel ", noDisplay);
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+#endif
 
     // Without USB hardware, TANDREL_SIMULATED_DEVICES plugs in simulated devices; this has to
     // happen before the main window's content creates the catalogue and the MIDI communication.

@@ -126,4 +126,52 @@ TEST_F (ProgramTwiceTest, TwoStartsAreTwoIndependentProcesses)
     expectStartAndStopLogged (first);
     expectStartAndStopLogged (second);
 }
+class ProgramWithoutDisplayTest : public ::testing::TestWithParam<bool>, protected ProgramTestBase
+{
+};
+
+/** Started on a machine without an X server, with DISPLAY unset (GetParam() false) or naming a
+    display where no server runs, the program says on standard error that it found no display
+    and that DISPLAY names it, logs the same, and exits with 1 rather than crash or run unseen. */
+TEST_P (ProgramWithoutDisplayTest, SaysWhyOnStandardErrorAndInTheLogAndExits)
+{
+    const bool displaySet = GetParam();
+    ProgramRun run (temp.folder.getChildFile ("log"), data());
+    run.separateErrors = true;
+    std::string expected;
+    if (displaySet)
+    {
+        // A display number with no server (nor its socket).
+        for (int number = 4711; run.displayName.empty() && number < 4800; ++number)
+        {
+            const auto name = ":" + std::to_string (number);
+            if (! juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists() && ! displayAnswers (name.c_str()))
+                run.displayName = name;
+        }
+        ASSERT_FALSE (run.displayName.empty());
+        expected = "Tandrel found no display to open its window on: no X server answers on \"" + run.displayName
+                   + "\", the display that DISPLAY names.";
+    }
+    else
+    {
+        // Without DISPLAY the framework opens the default display.
+        if (displayAnswers (":0.0"))
+            GTEST_SKIP() << "an X server answers on :0.0, the display used without DISPLAY";
+        run.withoutDisplay = true;
+        expected = "Tandrel found no display to open its window on: DISPLAY, which names it, is not set, and no X "
+                   "server answers on the default display \":0.0\".";
+    }
+
+    ASSERT_TRUE (run.start (""));
+    int exitCode = -1;
+    ASSERT_TRUE (run.program.waitForExit (kStopTimeout, exitCode)) << "still running without a display";
+    EXPECT_EQ (exitCode, 1) << run.errors().loadFileAsString();
+    EXPECT_EQ (run.errors().loadFileAsString(), juce::String (expected) + "\n");
+    const auto log = run.logFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("| error  | " + expected + "\n")) << log;
+    expectStartAndStopLogged (run);
+}
+
+INSTANTIATE_TEST_SUITE_P (Display, ProgramWithoutDisplayTest, ::testing::Values (false, true),
+                          [] (const auto& info) { return std::string (info.param ? "NamedButAbsent" : "Unset"); });
 } // namespace

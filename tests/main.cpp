@@ -1,5 +1,7 @@
 #include "support/ThreadedSuites.h"
 
+#include "CThreadCheck.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -55,6 +57,9 @@ void setEnvironmentVariable (const char* name, const juce::String& value)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // A broken thread rule is a fault the tests must not pass over: it aborts here, as in the
+    // sanitizer and fuzz builds, whatever the program as shipped does.
+    CThreadCheck::SetAbortOnBrokenRule (true);
     // --threaded-only: the tests of the suites marked as starting threads (the ThreadSanitizer
     // stage); the negative patterns of --gtest_filter still apply.
     for (int i = 1; i < argc; ++i)

@@ -618,7 +618,16 @@ void MainController::showAbout()
         return;
     aboutPanel->setWantsKeyboardFocus (true);
     aboutPanel->setVisible (true);
-    aboutPanel->grabKeyboardFocus();
+
+    // Chosen from a menu with the mouse, the command comes after the menu's own window took the
+    // system's focus: no component has it, and a focus given now would be overridden when the
+    // window gets it back. The window asks for it back instead, and the main window hands it to
+    // the shown panel once it arrives.
+    auto* peer = aboutPanel->getPeer();
+    if (peer != nullptr && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        peer->grabFocus();
+    else
+        aboutPanel->grabKeyboardFocus();
 }
 
 juce::File MainController::GetUserGuide()

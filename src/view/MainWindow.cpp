@@ -71,6 +71,19 @@ juce::Rectangle<int> MainWindow::ComputePlacement (juce::Rectangle<int> userArea
              juce::jmin (userArea.getHeight(), height) };
 }
 
+void MainWindow::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    juce::DocumentWindow::focusOfChildComponentChanged (cause);
+
+    // Coming back, the focus returns to whatever had it when the window lost it (before a menu,
+    // say): while the panel shows, that is the panel.
+    if (content == nullptr || ! hasKeyboardFocus (true))
+        return;
+    auto& about = content->GetAboutPanel();
+    if (about.isVisible() && ! about.hasKeyboardFocus (false))
+        about.grabKeyboardFocus();
+}
+
 void MainWindow::closeButtonPressed()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())

@@ -29,6 +29,11 @@ public:
     /** Forwards to the application's systemRequestedQuit(). */
     void closeButtonPressed() override;
 
+    /** When the keyboard focus comes into the window (itself or a component of it) while the
+        about panel shows, e.g. back from a menu chosen with the mouse, the panel takes it, so
+        that no key reaches the controls it covers. */
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+
     /** Where a window of that size goes in a display's user area: centred 150 px taller, then
         kept inside the area (so it sits 75 px above the centre when there is room). */
     static juce::Rectangle<int> ComputePlacement (juce::Rectangle<int> userArea, int width, int height);

@@ -57,6 +57,12 @@ inline DisplayPtr openDisplay (const char* name)
     }
 }
 
+/** Whether an X server answers on that display now (one try). */
+inline bool displayAnswers (const char* name)
+{
+    return DisplayPtr (XOpenDisplay (name)) != nullptr;
+}
+
 /** Connects to the display of DISPLAY. */
 inline DisplayPtr openDisplay()
 {
@@ -81,7 +87,10 @@ public:
         }
     }
 
-    bool start (const std::string& path, const std::vector<std::string>& environment, const std::string& outputFile)
+    /** Starts the program with standard output and standard error in `outputFile`, or standard
+        error in `errorFile` when that is given. */
+    bool start (const std::string& path, const std::vector<std::string>& environment, const std::string& outputFile,
+                const std::string& errorFile = {})
     {
         std::vector<char*> env;
         for (const auto& e : environment)
@@ -92,7 +101,10 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        if (errorFile.empty())
+            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        else
+            posix_spawn_file_actions_addopen (&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int rc = posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, env.data());
         posix_spawn_file_actions_destroy (&actions);
         return rc == 0;

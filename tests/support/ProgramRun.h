@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 namespace tnv::test
 {
 /** Without an X server the test cannot run: in CI that is a failure, elsewhere a skip. */
@@ -41,9 +43,13 @@ struct ProgramRun
             return ::testing::AssertionFailure() << "cannot write the logger configuration";
         if (! displayName.empty())
             overrides.push_back ({ "DISPLAY", displayName });
-        if (! program.start (TANDREL_PROGRAM_PATH,
-                             environmentWith (overrides),
-                             output().getFullPathName().toStdString()))
+        auto environment = environmentWith (overrides);
+        if (withoutDisplay)
+            environment.erase (std::remove_if (environment.begin(), environment.end(),
+                                               [] (const std::string& e) { return e.rfind ("DISPLAY=", 0) == 0; }),
+                               environment.end());
+        if (! program.start (TANDREL_PROGRAM_PATH, environment, output().getFullPathName().toStdString(),
+                             separateErrors ? errors().getFullPathName().toStdString() : std::string()))
             return ::testing::AssertionFailure() << "cannot start " << TANDREL_PROGRAM_PATH;
         return ::testing::AssertionSuccess();
     }
@@ -96,9 +102,13 @@ struct ProgramRun
 
     juce::File logFile() const { return logFolder.getChildFile ("tandrel.log"); }
     juce::File output() const { return logFolder.getChildFile ("output.txt"); }
+    /** Standard error, with `separateErrors`; else it goes to output(). */
+    juce::File errors() const { return logFolder.getChildFile ("errors.txt"); }
 
     juce::File logFolder, data;
     std::string displayName; ///< the X display to start on; empty: the test's own DISPLAY
+    bool withoutDisplay = false; ///< started with DISPLAY unset
+    bool separateErrors = false;
     Program program;
     Window window = None;
     int windowsSeen = 0;
