@@ -21,7 +21,7 @@ public:
     static constexpr int kMaxNesting = 64;
     /** Most members of one object (a repeated name counts once). The largest object of a real
         file, a template of the largest device, holds about 1,100. */
-    static constexpr int kMaxMembers = 4096;
+    static constexpr int kMaxMembers = 8192;
     /** Longest integer part of a number, leading zeros counted (it is read into 64 bits). */
     static constexpr int kMaxIntegerDigits = 18;
     /** Longest fraction of a number: room for the exact decimal expansion of any double (at

@@ -78,7 +78,7 @@ juce::String ObjectOfMembers (int members, const juce::String& extra = {})
 TEST (JsonReader, RefusesObjectsOfMoreMembersThanTheLimit)
 {
     constexpr int kLimit = tnv::JsonReader::kMaxMembers;
-    static_assert (kLimit >= 4096, "far more members than the largest object of a real file (about 1,100)");
+    static_assert (kLimit >= 8192, "far more members than the largest object of a real file (about 1,100)");
     const juce::String tooMany ("JSON object with more than " + juce::String (kLimit) + " members");
     const struct
     {
@@ -87,7 +87,7 @@ TEST (JsonReader, RefusesObjectsOfMoreMembersThanTheLimit)
         juce::String error;
     } cases[] = {
         { "at the limit", ObjectOfMembers (kLimit), {} },
-        { "at the limit, names given again", ObjectOfMembers (kLimit, ", \"m0\": -1, \"m4095\": -2"), {} },
+        { "at the limit, names given again", ObjectOfMembers (kLimit, ", \"m0\": -1, \"m8191\": -2"), {} },
         { "at the limit inside arrays and objects", "[1, {\"a\": [" + ObjectOfMembers (kLimit) + "]}]", {} },
         { "one more", ObjectOfMembers (kLimit + 1), tooMany },
         { "one more after names given again", ObjectOfMembers (kLimit, ", \"m1\": 0, \"new\": 0"), tooMany },
