@@ -58,10 +58,10 @@ TEST_P (DamagedPicturesProgramTest, StartsShowsTheDeviceAndLogsTheRefusals)
 INSTANTIATE_TEST_SUITE_P (
     SampleDevices, DamagedPicturesProgramTest,
     ::testing::Values (DamagedDevice { "Quarry 8", { { "Quarry8.png", "random_after_signature.png" },
-                                                     { "Quarry8_note.png", "half.png" } } },
+                                                     { "Quarry8_note.png", "half.png" },
+                                                     { "Quarry8_threshold.png", "giant_12000.png" } } },
                        DamagedDevice { "Tessel 16", { { "Tessel16.png", "Tessel16_half.png" },
                                                       { "Tessel16_velocity.png", "giant_40000.png" } } },
-                       DamagedDevice { "Vexor Grid", { { "VexorGrid.png", "pipe" },
-                                                       { "VexorGrid_tempo.png", "giant_12000.png" } } }),
+                       DamagedDevice { "Vexor Grid", { { "VexorGrid.png", "pipe" } } }),
     [] (const auto& info) { return juce::String (info.param.device).removeCharacters (" ").toStdString(); });
 } // namespace tnv::test
