@@ -354,11 +354,25 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
         handleCatalogueChange();
 }
 
+bool MainController::loadedDeviceLeft()
+{
+    auto* device = Device::GetInstance();
+    const auto* info = device->GetName().isEmpty() ? nullptr : DevicesInfo::GetInstance()->GetInfo (device->GetName());
+    return info != nullptr && device->IsConnected() && ! DevicesInfo::GetInstance()->GetConnectionState (*info).connected;
+}
+
 void MainController::handleCatalogueChange()
 {
-    // The loaded device leaving would close the ports under the transfer.
-    if (WaitForTransfer ([this] { handleCatalogueChange(); }))
+    // The loaded device leaving would close the ports under the transfer: the change waits
+    // for its end. The transfer must not go on into a device that has left, though: it stops
+    // sending and ends as interrupted.
+    if (Device::GetInstance()->IsTransferRunning())
+    {
+        if (loadedDeviceLeft())
+            MidiCommunication::GetInstance()->SetDeviceLost();
+        WaitForTransfer ([this] { handleCatalogueChange(); });
         return;
+    }
 
     auto* device = Device::GetInstance();
     auto* catalogue = DevicesInfo::GetInstance();

@@ -129,6 +129,8 @@ private:
     static bool deviceHasProtocol();
 
     void runWaitingActions();
+    /** True when the loaded device is marked connected but the catalogue has it gone. */
+    static bool loadedDeviceLeft();
 
     /** Looks for the end of the running transfers while actions wait for it. */
     struct TransferWatch : juce::Timer

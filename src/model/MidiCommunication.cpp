@@ -79,6 +79,7 @@ void MidiCommunication::closePorts()
 {
     midiInput.reset();
     midiOutput.reset();
+    deviceLost = false;
 }
 
 std::vector<UsbMidiDeviceManager::midiInstancePorts> MidiCommunication::portPairsOf (unsigned short vid, unsigned short pid)
@@ -115,6 +116,7 @@ void MidiCommunication::openPair (const UsbMidiDeviceManager::midiInstancePorts&
 
     // The port held before is let go first, so at most one input and one output are held
     // and no two inputs ever feed the same callback.
+    deviceLost = false;
     midiInput.reset();
     midiInput = backend.OpenInput (juce::String (pair.inputIdentifier), callback);
 
@@ -231,7 +233,16 @@ void MidiCommunication::CloseDevice()
 
 bool MidiCommunication::DeviceIsOpened() const
 {
-    return midiInput != nullptr && midiOutput != nullptr;
+    return ! deviceLost && midiInput != nullptr && midiOutput != nullptr;
+}
+
+void MidiCommunication::SetDeviceLost()
+{
+    if (midiInput != nullptr || midiOutput != nullptr)
+    {
+        TNV_LOG ("midi", LogInfo, "Device left during a transfer: nothing more is sent");
+        deviceLost = true;
+    }
 }
 
 //==============================================================================

@@ -70,8 +70,13 @@ public:
     /** Deletes the input port (stopping it), then the output port, and leaves burn mode. */
     void CloseDevice();
 
-    /** True when both ports are open. */
+    /** True when both ports are open and the device has not left meanwhile (SetDeviceLost). */
     bool DeviceIsOpened() const;
+
+    /** The device left while a transfer uses its ports, which must stay until the transfer has
+        ended: from now on nothing is sent and DeviceIsOpened() is false, so the transfer ends
+        as interrupted. The next CloseDevice() or open lets the ports go and clears this. */
+    void SetDeviceLost();
 
     /** Posts a copy to the listeners (except in burn mode), sends the message at once and then
         pauses 2 ms on the calling thread. Nothing unless both ports are open. Returns whether
@@ -136,6 +141,8 @@ private:
     double lastPendingMs = 0.0;
     std::vector<juce::MessageListener*> messageListeners;
     std::atomic<bool> burnMode { false };
+    /** Set by SetDeviceLost() until the ports close or others open; read by sending threads. */
+    std::atomic<bool> deviceLost { false };
     /** Copies are posted from the MIDI input thread and from the sending threads; posting to
         one listener from two threads at once is not safe in the framework, so posts are
         serialised. */

@@ -1,4 +1,5 @@
 #include "controller/MainControllerRig.h"
+#include "definition/Errors.h"
 
 #include "model/Commands.h"
 #include "model/Device.h"
@@ -1028,6 +1029,7 @@ struct WaitCase
     const char* name;
     std::function<void (MainControllerRig&, const std::shared_ptr<sim::SimulatedDevice>&)> arrive;
     std::function<bool (const FakeFirmware&)> done;
+    bool deviceLeaves = false;
 };
 
 void PrintTo (const WaitCase& c, std::ostream* os) { *os << c.name; }
@@ -1054,7 +1056,8 @@ TEST_P (MainControllerWaitsForTransfers, UntilTheTransferEnds)
     EXPECT_EQ (device().GetName(), "Quarry 8");
     EXPECT_EQ (device().GetProtocol(), protocol);
     EXPECT_TRUE (device().IsSync());
-    EXPECT_TRUE (midi().DeviceIsOpened());
+    // A device that left takes nothing more, though its ports stay until the transfer ends.
+    EXPECT_EQ (midi().DeviceIsOpened(), ! c.deviceLeaves);
     EXPECT_EQ (rig.list.box.getText(), "Quarry 8");
 
     transfer.reset();
@@ -1081,7 +1084,37 @@ INSTANTIATE_TEST_SUITE_P (Changes, MainControllerWaitsForTransfers,
                        rig.service->WaitForUsbEvents (5000);
                        EXPECT_TRUE (rig.PumpUntil ([&] { return witness.broadcasts > 0; }));
                    },
-                   [] (const FakeFirmware&) { return ! device().IsSync() && ! midi().DeviceIsOpened(); } }),
+                   [] (const FakeFirmware&) { return ! device().IsSync() && ! midi().DeviceIsOpened(); },
+                   true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** The Vexor Grid unplugged while a store sends its template block, which waits for no
+    answer: the store stops and says the transfer was interrupted, never that the
+    configuration reached the device; the ports close once it has ended. */
+TEST (MainControllerTransfers, AStoreToADeviceThatLeavesEndsAsInterrupted)
+{
+    MainControllerRig rig;
+    auto vexor = rig.Plug ("VexorGrid.json", 0, true);
+    rig.Choose ("Vexor Grid");
+    ASSERT_EQ (device().GetName(), "Vexor Grid");
+
+    // The catalogue reports the removal through the message loop, which the store pumps.
+    std::vector<bool> duringTransfer;
+    struct Recorder : juce::ChangeListener
+    {
+        explicit Recorder (std::vector<bool>& r) : record (r) { DevicesInfo::GetInstance()->addChangeListener (this); }
+        ~Recorder() override { DevicesInfo::GetInstance()->removeChangeListener (this); }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { record.push_back (device().IsTransferRunning()); }
+        std::vector<bool>& record;
+    } recorder (duringTransfer);
+    ASSERT_EQ (rig.service->RunCommand ("unplug-on-store Vexor Grid"), "ok");
+
+    const auto result = rig.controller->GetCommunication().Store (0);
+
+    ASSERT_EQ (duringTransfer, std::vector<bool> { true }) << "the removal arrived inside the store";
+    EXPECT_EQ (result.getErrorMessage(), juce::String (kTransferInterrupted));
+    EXPECT_TRUE (rig.PumpUntil ([] { return ! device().IsConnected(); }));
+    EXPECT_FALSE (midi().DeviceIsOpened());
+}
 
 } // namespace tnv::test
