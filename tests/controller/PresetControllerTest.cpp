@@ -101,7 +101,8 @@ protected:
 
     /** The user folder lists its files in an order of the file system's choosing. Writes a user
         template (value v) under the first candidate name that the folder lists after the name
-        `before` gives for it, and returns that name; the probe file of `before` is removed. */
+        `before` gives for it, and returns that name (empty when the folder lists none so); the
+        probe file of `before` is removed. */
     juce::String WriteListedAfter (const juce::StringArray& candidates,
                                    const std::function<juce::String (const juce::String&)>& before, int v)
     {
@@ -118,7 +119,7 @@ protected:
                 return candidate;
             file.deleteFile();
         }
-        ADD_FAILURE() << "the folder lists every candidate first";
+        // A file system that lists names in order (Windows does) may never list them so.
         return {};
     }
 
@@ -171,6 +172,8 @@ TEST_F (PresetControllerTest, NewLoadsTheNewTemplateAlsoOnTheRowAlreadySelected)
 {
     MakeTemplates (1, 0);
     const auto gig = WriteListedAfter (EditedNames ("Gig"), [] (const juce::String&) { return juce::String (NEW_TEMPLATE_NAME); }, 30);
+    if (gig.isEmpty())
+        GTEST_SKIP() << "this file system lists no candidate name after the other one";
     controller->SetViewContent();
     ASSERT_EQ (SelectedName(), "Default");
     Device::GetInstance()->SetSync (true);
@@ -204,6 +207,8 @@ TEST_F (PresetControllerTest, DuplicateLoadsTheCopyAlsoOnTheRowAlreadySelected)
 {
     MakeTemplates (1, 0);
     const auto name = WriteListedAfter (EditedNames ("Gig"), [] (const juce::String& n) { return n + "_1"; }, 30);
+    if (name.isEmpty())
+        GTEST_SKIP() << "this file system lists no candidate name after the other one";
     controller->SetViewContent();
     List().SetSelectedId (IdOf (name), false, false);
     Modify (31);
@@ -682,6 +687,8 @@ TEST_F (PresetControllerTest, ImportKeepsTheSelectionOnTheEditedTemplate)
 {
     MakeTemplates (1, 0);
     const auto keep = WriteListedAfter (EditedNames ("Keep"), [] (const juce::String&) { return juce::String ("Alpha"); }, 40);
+    if (keep.isEmpty())
+        GTEST_SKIP() << "this file system lists no candidate name after the other one";
     controller->SetViewContent();
     List().SetSelectedId (IdOf (keep), false, false);
     ASSERT_EQ (Value(), 40);
@@ -714,6 +721,8 @@ TEST_F (PresetControllerTest, EveryRefreshKeepsTheSelectionOnTheEditedTemplate)
 {
     MakeTemplates (1, 0);
     const auto keep = WriteListedAfter (EditedNames ("Keep"), [] (const juce::String&) { return juce::String ("Alpha"); }, 40);
+    if (keep.isEmpty())
+        GTEST_SKIP() << "this file system lists no candidate name after the other one";
     controller->SetViewContent();
     List().SetSelectedId (IdOf (keep), false, false);
 

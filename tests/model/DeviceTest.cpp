@@ -704,7 +704,8 @@ TEST_F (DeviceLogTest, GlobalFieldsTheProtocolCannotSendAreNamedInAWarning)
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
         EXPECT_EQ (Model().GetGlobalFields().empty(), ! c.withGlobalFields);
 
-        const auto text = log.Text();
+        // One record a line, whatever the platform ends its lines with.
+        const auto text = log.Text().replace ("\r\n", "\n");
         if (c.warning.isEmpty())
         {
             EXPECT_FALSE (text.contains ("cannot send")) << text;
