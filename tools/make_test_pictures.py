@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the PNG files of the picture reading tests (tests/model/pictures/): damaged and
 oversized pictures that a reader must refuse without harm, and valid pictures of every PNG
-colour type and bit depth that it must decode.
+colour type and bit depth that it must decode. A picture too large for the repository is
+written gzip-compressed (name.png.gz).
 
 Usage: python3 tools/make_test_pictures.py [output folder]   (default: <repo>/tests/model/pictures)
 
@@ -9,6 +10,7 @@ The damaged pictures built from a sample picture take it from data/Resources. Th
 deterministic: running the script twice gives the same bytes.
 """
 
+import gzip
 import os
 import struct
 import sys
@@ -84,6 +86,46 @@ def giant(side, rows):
     parts.append(compressor.compress(row * (rows % 1000)))
     parts.append(compressor.flush())
     return SIGNATURE + ihdr(side, side, 1, 0) + chunk(b"IDAT", b"".join(parts)) + chunk(b"IEND", b"")
+
+
+def endless_image_data(size=8349060, segment_zeros=64 << 20):
+    """A valid 64 x 64 RGBA picture of exactly `size` bytes whose image data runs on past its
+    16 KB with about 8 GB of zeros (the compressed zeros fill the file; a text chunk makes up
+    the last bytes). The zeros are compressed once, between full flushes, and repeated: each
+    repetition decompresses to the same zeros."""
+    rows = raw_rows(64, 64, 8, 6, 21)
+    compressor = zlib.compressobj(9)
+    head = compressor.compress(rows) + compressor.flush(zlib.Z_FULL_FLUSH)
+    segment = compressor.compress(bytes(segment_zeros)) + compressor.flush(zlib.Z_FULL_FLUSH)
+    end = compressor.flush()[:-4]
+    # Signature, IHDR, the IDAT chunk's length, type and CRC, IEND, and at least a text chunk
+    # of an 8-byte keyword and nothing else.
+    fixed = len(SIGNATURE) + 25 + 12 + 12 + len(head) + len(end) + 4
+    count = (size - fixed - 20) // len(segment)
+    adler = zlib.adler32(rows)
+    a, b = adler & 0xFFFF, adler >> 16
+    b = (b + count * segment_zeros * a) % 65521
+    stream = head + segment * count + end + struct.pack(">I", (b << 16) | a)
+    padding = size - fixed - count * len(segment) - 12
+    text = chunk(b"tEXt", b"Comment\0" + b" " * (padding - 8))
+    return SIGNATURE + ihdr(64, 64, 8, 6) + text + chunk(b"IDAT", stream) + chunk(b"IEND", b"")
+
+
+def one_byte_past_the_rows(interlace):
+    """valid/rgba8_interlaced.png's size and format, its image data one byte longer than its
+    rows (of its passes, when interlaced)."""
+    rows = (adam7_rows if interlace else raw_rows)(19, 23, 8, 6, 1) + b"\x00"
+    return SIGNATURE + ihdr(19, 23, 8, 6, interlace) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+def wide_strip():
+    """A film strip of 16384 x 1024 RGBA pixels, the most pixels a picture may have: four frames
+    of 256 rows, one colour each, a small file that decodes to 64 MB."""
+    colours = [b"\xff\x00\x00\xff", b"\x00\xff\x00\xff", b"\x00\x00\xff\xff", b"\xff\xff\x00\xff"]
+    compressor = zlib.compressobj(9)
+    parts = [compressor.compress((b"\x00" + colour * 16384) * 256) for colour in colours]
+    parts.append(compressor.flush())
+    return SIGNATURE + ihdr(16384, 1024, 8, 6) + chunk(b"IDAT", b"".join(parts)) + chunk(b"IEND", b"")
 
 
 def damaged():
@@ -164,6 +206,11 @@ def main():
     files.update({"valid/" + name: data for name, data in valid().items()})
     files["giant_12000.png"] = giant(12000, 12000)
     files["giant_40000.png"] = giant(40000, 1000)
+    files["wide_strip.png"] = wide_strip()
+    files["one_byte_past_the_rows.png"] = one_byte_past_the_rows(0)
+    files["one_byte_past_the_rows_interlaced.png"] = one_byte_past_the_rows(1)
+    # 8 MB, kept compressed: the tests expand it where they use it.
+    files["endless_image_data.png.gz"] = gzip.compress(endless_image_data(), 9, mtime=0)
     for name, data in files.items():
         path = os.path.join(out, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

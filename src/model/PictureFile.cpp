@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace tnv
@@ -43,14 +44,42 @@ juce::String ChunkName (const juce::uint8* type)
     return name;
 }
 
-/** Copies the signature and the chunks that shape the pixels into `kept`, checking that every
-    chunk lies whole within the data: a chunk that claims more bytes than follow it is a cut or
-    damaged file, which libpng would only find out after allocating what it claims. Data that
-    does not start with the PNG signature is left to libpng to refuse. Returns the problem
-    found, or an empty text. */
-juce::String KeepPixelChunks (const juce::uint8* data, size_t size, juce::MemoryBlock& kept)
+/** The header fields that the size of the image data depends on, as IHDR gives them. */
+struct Header
 {
+    bool found = false;
+    juce::uint64 width = 0, height = 0;
+    juce::uint64 bitDepth = 0;
+    int colourType = 0;
+    bool interlaced = false;
+};
+
+Header ReadHeader (const juce::uint8* ihdr, size_t length)
+{
+    Header header;
+    if (length != 13)
+        return header;
+    header.found = true;
+    header.width = juce::ByteOrder::bigEndianInt (ihdr);
+    header.height = juce::ByteOrder::bigEndianInt (ihdr + 4);
+    header.bitDepth = ihdr[8];
+    header.colourType = ihdr[9];
+    header.interlaced = ihdr[12] != 0;
+    return header;
+}
+
+/** Copies the signature and the chunks that shape the pixels into `kept`, and the contents of
+    the image data chunks, in order, into `imageData`, checking that every chunk lies whole
+    within the data: a chunk that claims more bytes than follow it is a cut or damaged file,
+    which libpng would only find out after allocating what it claims. Data that does not start
+    with the PNG signature is left to libpng to refuse. Returns the problem found, or an empty
+    text. */
+juce::String KeepPixelChunks (const juce::uint8* data, size_t size, juce::MemoryBlock& kept, juce::MemoryBlock& imageData,
+                              Header& header)
+{
+    header = {};
     kept.reset();
+    imageData.reset();
     if (size < sizeof (kSignature) || std::memcmp (data, kSignature, sizeof (kSignature)) != 0)
     {
         kept.append (data, size);
@@ -69,11 +98,75 @@ juce::String KeepPixelChunks (const juce::uint8* data, size_t size, juce::Memory
             return ChunkName (type) + ": chunk runs past the end of the file";
         if (ShapesThePixels (type))
             kept.append (chunk, length + 12);
+        if (std::memcmp (type, "IDAT", 4) == 0)
+            imageData.append (chunk + 8, length);
+        else if (std::memcmp (type, "IHDR", 4) == 0 && ! header.found)
+            header = ReadHeader (chunk + 8, length);
         position += length + 12;
         if (std::memcmp (type, "IEND", 4) == 0)
             break;
     }
     return {};
+}
+
+/** The bytes of decompressed image data that a picture with this header holds: each row of
+    each interlace pass after its filter byte. */
+juce::uint64 ImageDataSize (const Header& header)
+{
+    juce::uint64 channels = 1;
+    switch (header.colourType)
+    {
+        case PNG_COLOR_TYPE_RGB:        channels = 3; break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:  channels = 4; break;
+        default:                        break;
+    }
+    const auto bitsPerPixel = channels * header.bitDepth;
+    const auto rowsOf = [bitsPerPixel] (juce::uint64 width, juce::uint64 height) -> juce::uint64
+    {
+        return width == 0 ? 0 : height * (1 + (width * bitsPerPixel + 7) / 8);
+    };
+
+    if (! header.interlaced)
+        return rowsOf (header.width, header.height);
+
+    // Adam7: the first column and row of each of the seven passes, and its steps across and down.
+    static const juce::uint64 passes[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 },
+                                               { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    const auto count = [] (juce::uint64 size, juce::uint64 first, juce::uint64 step)
+    {
+        return size > first ? (size - first + step - 1) / step : 0;
+    };
+    juce::uint64 size = 0;
+    for (const auto& pass : passes)
+        size += rowsOf (count (header.width, pass[0], pass[2]), count (header.height, pass[1], pass[3]));
+    return size;
+}
+
+/** True when the compressed image data decompresses to more than `needed` bytes. libpng reads
+    the image data to its end after the last row, however long it runs on: a few megabytes of
+    compressed zeros would keep it busy for seconds. This stops decompressing one buffer past
+    what the picture needs, so the work is bounded by its pixels and its file size. */
+bool HoldsMoreThan (const juce::MemoryBlock& imageData, juce::uint64 needed)
+{
+    juce::GZIPDecompressorInputStream stream (new juce::MemoryInputStream (imageData, false), true,
+                                              juce::GZIPDecompressorInputStream::zlibFormat);
+    std::vector<char> buffer (64 * 1024);
+    juce::uint64 produced = 0;
+    for (;;)
+    {
+        const int got = stream.read (buffer.data(), (int) buffer.size());
+        if (got <= 0)
+            return false;
+        produced += juce::uint64 (got);
+        if (produced > needed)
+            return true;
+    }
+}
+
+juce::String NoMemory (const juce::String& name)
+{
+    return name + " could not be decoded: there is not enough memory for its pixels.";
 }
 
 /** Frees libpng's state of a simplified read however the reading ends. */
@@ -96,23 +189,17 @@ struct SimplifiedRead
 
     png_image image {};
 };
-} // namespace
-
-juce::Image PictureFile::Decode (const void* data, size_t size, const juce::String& name, juce::String& failure,
-                                 const Limits& limits)
+/** Decode's work once the data is known not to be empty; allocations that fail throw. */
+juce::Image DecodePixels (const void* data, size_t size, const juce::String& name, juce::String& failure,
+                          const PictureFile::Limits& limits, const juce::ImageType& imageType)
 {
-    failure = {};
     SimplifiedRead read;
     auto& image = read.image;
 
-    if (data == nullptr || size == 0)
-    {
-        failure = name + " is empty.";
-        return {};
-    }
-
-    juce::MemoryBlock chunks;
-    if (const auto problem = KeepPixelChunks (static_cast<const juce::uint8*> (data), size, chunks); problem.isNotEmpty())
+    juce::MemoryBlock chunks, imageData;
+    Header header;
+    if (const auto problem = KeepPixelChunks (static_cast<const juce::uint8*> (data), size, chunks, imageData, header);
+        problem.isNotEmpty())
     {
         failure = NotReadable (name, problem);
         return {};
@@ -133,6 +220,14 @@ juce::Image PictureFile::Decode (const void* data, size_t size, const juce::Stri
         return {};
     }
 
+    // libpng has read the header it was given, which is the first IHDR chunk of the file.
+    if (header.found && HoldsMoreThan (imageData, ImageDataSize (header)))
+    {
+        failure = NotReadable (name, "its image data runs on past its " + juce::String (image.width) + " x "
+                                         + juce::String (image.height) + " pixels");
+        return {};
+    }
+
     const bool transparent = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
     // Sixteen-bit samples are taken as sRGB-encoded, as eight-bit ones are; libpng would
@@ -148,8 +243,20 @@ juce::Image PictureFile::Decode (const void* data, size_t size, const juce::Stri
 
     const int width = (int) image.width;
     const int height = (int) image.height;
-    juce::Image picture (transparent ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
+    juce::Image picture (transparent ? juce::Image::ARGB : juce::Image::RGB, width, height, false, imageType);
+    if (! picture.isValid())
+    {
+        failure = NoMemory (name);
+        return {};
+    }
+    // An image whose pixel memory could not be allocated is still an image, without pixels:
+    // nothing may be written into it.
     juce::Image::BitmapData bitmap (picture, juce::Image::BitmapData::writeOnly);
+    if (bitmap.data == nullptr)
+    {
+        failure = NoMemory (name);
+        return {};
+    }
     const auto* source = pixels.data();
 
     for (int y = 0; y < height; ++y)
@@ -171,6 +278,34 @@ juce::Image PictureFile::Decode (const void* data, size_t size, const juce::Stri
     }
 
     return picture;
+}
+} // namespace
+
+juce::Image PictureFile::Decode (const void* data, size_t size, const juce::String& name, juce::String& failure,
+                                 const Limits& limits)
+{
+    return Decode (data, size, name, failure, limits, juce::NativeImageType());
+}
+
+juce::Image PictureFile::Decode (const void* data, size_t size, const juce::String& name, juce::String& failure,
+                                 const Limits& limits, const juce::ImageType& imageType)
+{
+    failure = {};
+    if (data == nullptr || size == 0)
+    {
+        failure = name + " is empty.";
+        return {};
+    }
+
+    try
+    {
+        return DecodePixels (data, size, name, failure, limits, imageType);
+    }
+    catch (const std::bad_alloc&)
+    {
+        failure = NoMemory (name);
+        return {};
+    }
 }
 
 juce::Image PictureFile::Read (const juce::File& file, juce::String& failure, const Limits& limits)

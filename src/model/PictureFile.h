@@ -35,9 +35,14 @@ public:
     static juce::Image Read (const juce::File& file, juce::String& failure, const Limits& limits);
     static juce::Image Read (const juce::File& file, juce::String& failure);
 
-    /** Decodes PNG bytes; `name` is the file name the failure text gives. */
+    /** Decodes PNG bytes; `name` is the file name the failure text gives. Image data that
+        decompresses to more than the picture's pixels need is refused, and so is a picture
+        whose memory cannot be allocated. */
     static juce::Image Decode (const void* data, size_t size, const juce::String& name, juce::String& failure,
                                const Limits& limits);
+    /** The same, with the decoded image made by `imageType`. */
+    static juce::Image Decode (const void* data, size_t size, const juce::String& name, juce::String& failure,
+                               const Limits& limits, const juce::ImageType& imageType);
 
     /** A picture of the resource folder by its path relative to that folder; a refused picture
         is logged at level error in category "description" and gives a null image, as does an

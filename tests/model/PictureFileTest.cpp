@@ -1,6 +1,7 @@
 #include "model/PictureFile.h"
 
 #include "definition/Config.h"
+#include "support/FixturePictures.h"
 #include "support/LogCapture.h"
 #include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
@@ -217,6 +218,92 @@ TEST (PictureFile, DecodesValidPicturesAsTheFrameworkDoes)
         EXPECT_TRUE (failure.isEmpty());
         EXPECT_TRUE (SamePixels (ours, juce::ImageFileFormat::loadFrom (file),
                                  tolerance == sixteenBitTolerance.end() ? 0 : tolerance->second));
+    }
+}
+
+/** libpng reads the image data to its end after the last row: 8 MB of compressed zeros after a
+    64 x 64 picture's 16 KB kept it inflating 8 GB for 23 s before the picture was shown. Image
+    data that decompresses to one byte more than the rows need is refused, interlaced or not;
+    the same pictures without that byte load (valid/rgba8_interlaced.png, 19 x 23). */
+TEST (PictureFile, RefusesImageDataThatRunsOnPastTheLastRow)
+{
+    tnv::test::TempFolder temp;
+    const struct
+    {
+        const char* name;
+        const char* size;
+    } cases[] = {
+        { "endless_image_data.png", "64 x 64" },
+        { "one_byte_past_the_rows.png", "19 x 23" },
+        { "one_byte_past_the_rows_interlaced.png", "19 x 23" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.folder.getChildFile (c.name);
+        ASSERT_TRUE (tnv::test::PutFixturePicture (c.name, file));
+        juce::String failure;
+        EXPECT_TRUE (PictureFile::Read (file, failure).isNull());
+        EXPECT_EQ (failure, juce::String (c.name) + " is not a PNG picture the program can read (its image data runs on past its "
+                                + c.size + " pixels).");
+    }
+    EXPECT_EQ (temp.folder.getChildFile ("endless_image_data.png").getSize(), 8349060);
+
+    juce::String failure;
+    EXPECT_EQ (PictureFile::Read (TestPicture ("valid/rgba8_interlaced.png"), failure).getBounds(), juce::Rectangle<int> (19, 23));
+}
+
+namespace
+{
+/** Pixel data whose memory could not be allocated, as the framework's software image leaves
+    it: an image of the size asked for, without pixels. */
+class PixelsWithoutMemory : public juce::ImagePixelData
+{
+public:
+    using ImagePixelData::ImagePixelData;
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override { return {}; }
+    Ptr clone() override { return new PixelsWithoutMemory (pixelFormat, width, height); }
+    std::unique_ptr<juce::ImageType> createType() const override;
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int, int, juce::Image::BitmapData::ReadWriteMode) override
+    {
+        bitmap.data = nullptr;
+        bitmap.size = 0;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.pixelStride = pixelFormat == juce::Image::RGB ? 3 : 4;
+        bitmap.lineStride = bitmap.pixelStride * width;
+    }
+};
+
+struct ImagesWithoutMemory : public juce::ImageType
+{
+    juce::ImagePixelData::Ptr create (juce::Image::PixelFormat format, int width, int height, bool) const override
+    {
+        return new PixelsWithoutMemory (format, width, height);
+    }
+    int getTypeID() const override { return 0x7e57; }
+};
+
+std::unique_ptr<juce::ImageType> PixelsWithoutMemory::createType() const
+{
+    return std::make_unique<ImagesWithoutMemory>();
+}
+} // namespace
+
+/** With 80 editors on a strip at the pixel limit, under a 4 GB address space, the image's
+    allocation failed and the decoder wrote its pixels through the null pointer (SIGSEGV). A
+    picture whose image gets no memory is refused with the reason, for every pixel format. */
+TEST (PictureFile, AFailedImageAllocationIsARefusal)
+{
+    for (const auto* name : { "rgb8.png", "rgba8.png" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock data;
+        ASSERT_TRUE (TestPicture (juce::String ("valid/") + name).loadFileAsData (data));
+        juce::String failure;
+        EXPECT_TRUE (PictureFile::Decode (data.getData(), data.getSize(), name, failure, {}, ImagesWithoutMemory()).isNull());
+        EXPECT_EQ (failure, juce::String (name) + " could not be decoded: there is not enough memory for its pixels.");
     }
 }
 

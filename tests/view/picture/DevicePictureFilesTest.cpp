@@ -4,8 +4,11 @@
 
 #include "controller/FieldController.h"
 #include "controller/NavigationController.h"
+#include "support/FixturePictures.h"
+#include "support/LogCapture.h"
 #include "support/PaintProbe.h"
 #include "support/SpecialFiles.h"
+#include "support/ThreadedSuites.h"
 #include "view/editors/FieldSlider.h"
 #include "view/panels/GlobalFieldGroup.h"
 #include "view/panels/ItemFieldPanel.h"
@@ -16,17 +19,13 @@ namespace tnv::test
 {
 namespace
 {
-juce::File FixturePicture (const juce::String& name)
-{
-    return juce::File (TANDREL_SOURCE_DIR).getChildFile ("tests/model/pictures").getChildFile (name);
-}
-
 /** Files of tools/make_test_pictures.py that the program must refuse, and a named pipe
     ("pipe"), made at test time. */
 const char* const kRefused[] = {
     "half.png", "random_after_signature.png", "signature_only.png", "not_png.png", "header_only.png",
     "zero_width.png", "bad_crc_ihdr.png", "bad_crc_idat.png", "bad_adler.png", "idat_cut_short.png",
     "huge_idat.png", "huge_ztxt.png", "huge_chunk_length.png", "giant_12000.png", "giant_40000.png", "pipe",
+    "endless_image_data.png",
 };
 
 /** Puts the refused file of that name at the resource file `target`; false when it cannot. */
@@ -35,8 +34,7 @@ bool PutInPlace (const juce::String& refused, const juce::String& target)
     const auto file = kResourceDir().getChildFile (target);
     if (refused == "pipe")
         return MakeNamedPipe (file);
-    file.deleteFile();
-    return FixturePicture (refused).copyFileTo (file);
+    return PutFixturePicture (refused, file);
 }
 
 } // namespace
@@ -45,7 +43,19 @@ class DevicePictureFiles : public PictureTestDevice
 {
 protected:
     DeviceImageComponent view { nullptr, nullptr, nullptr, nullptr };
+
+    /** Copies the sample definitions and pictures into the resource folder. */
+    static void CopySamples()
+    {
+        const auto samples = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
+        for (const auto& file : samples.findChildFiles (juce::File::findFiles, false, "*"))
+            ASSERT_TRUE (file.copyFileTo (kResourceDir().getChildFile (file.getFileName())));
+    }
 };
+
+/** Suites whose tests read the log: the logger runs a thread. */
+class DevicePictureFilesLog : public DevicePictureFiles {};
+TANDREL_THREADED_SUITE (DevicePictureFilesLog);
 
 /** The device is shown without its picture: every control and editor is there, and the view
     paints. */
@@ -113,9 +123,7 @@ TEST_F (DevicePictureFiles, IntactPicturesStillLoad)
     after the PNG signature. */
 TEST_F (DevicePictureFiles, ChoosingASampleDeviceWithDamagedPictures)
 {
-    const auto samples = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
-    for (const auto& file : samples.findChildFiles (juce::File::findFiles, false, "*"))
-        ASSERT_TRUE (file.copyFileTo (kResourceDir().getChildFile (file.getFileName())));
+    CopySamples();
     ASSERT_TRUE (PutInPlace ("Tessel16_half.png", "Tessel16.png"));
     ASSERT_TRUE (PutInPlace ("random_after_signature.png", "Quarry8.png"));
     ASSERT_TRUE (PutInPlace ("random_after_signature.png", "Quarry8_note.png"));
@@ -151,5 +159,40 @@ TEST_F (DevicePictureFiles, ChoosingASampleDeviceWithDamagedPictures)
             ++(slider->GetStrip().isNull() ? withoutStrip : withStrip);
     EXPECT_GT (withStrip, 0);
     EXPECT_GT (withoutStrip, 0);
+}
+/** Quarry 8 with its picture and both its strips replaced by a valid 64 x 64 picture whose image
+    data runs on with 8 GB of zeros: the start took 70 s and showed the three. Each is refused
+    and logged, and the device shows without them. */
+TEST_F (DevicePictureFilesLog, ImageDataRunningOnPastTheRowsIsRefusedAtOnce)
+{
+    CopySamples();
+    const char* const pictures[] = { "Quarry8.png", "Quarry8_note.png", "Quarry8_threshold.png" };
+    for (const auto* name : pictures)
+        ASSERT_TRUE (PutInPlace ("endless_image_data.png", name));
+    ASSERT_EQ (kResourceDir().getChildFile ("Quarry8.png").getSize(), 8349060);
+
+    juce::StringArray records;
+    {
+        LogCapture capture ("description error");
+        ASSERT_TRUE (Device::GetInstance()->SetDevice ("Quarry8.json").wasOk());
+        view.setSize (1004, 604);
+        EXPECT_NE (view.SetContent(), nullptr);
+        records = capture.Records();
+    }
+
+    EXPECT_TRUE (view.GetPictureContent()->getImage().isNull());
+    int strips = 0;
+    for (const auto& entry : view.GetPictureEditors())
+        if (auto* slider = dynamic_cast<FieldSlider*> (entry.second))
+        {
+            ++strips;
+            EXPECT_TRUE (slider->GetStrip().isNull()) << entry.first->GetName();
+        }
+    EXPECT_GE (strips, 2);
+
+    for (const auto* name : pictures)
+        EXPECT_TRUE (records.joinIntoString ("\n").contains (juce::String ("Picture refused: ") + name
+                                                             + " is not a PNG picture the program can read (its image data runs on past its 64 x 64 pixels)."))
+            << name << "\n" << records.joinIntoString ("\n");
 }
 } // namespace tnv::test
