@@ -331,15 +331,27 @@ juce::Image PictureFile::LoadResource (const juce::String& relativePath)
         return {};
 
     const auto file = kResourceDir().getChildFile (relativePath);
-    juce::String failure;
-    juce::Image picture;
-    if (file.isAChildOf (kResourceDir()))
-        picture = Read (file, failure);
-    else
-        failure = relativePath + " lies outside the resource folder.";
+    if (! file.isAChildOf (kResourceDir()))
+    {
+        TNV_LOG ("description", LogError, "Picture refused: ", relativePath, " lies outside the resource folder.");
+        return {};
+    }
 
+    // Taken before the file is read: a change while it is read gives a later key.
+    const auto key = (file.getFullPathName() + "\n" + juce::String (file.getLastModificationTime().toMilliseconds())
+                      + "\n" + juce::String (file.getSize()))
+                         .hashCode64();
+    if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
+        return cached;
+
+    juce::String failure;
+    const auto picture = Read (file, failure);
     if (picture.isNull())
+    {
         TNV_LOG ("description", LogError, "Picture refused: ", failure);
+        return {};
+    }
+    juce::ImageCache::addImageToCache (picture, key);
     return picture;
 }
 } // namespace tnv

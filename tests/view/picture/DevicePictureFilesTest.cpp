@@ -195,4 +195,57 @@ TEST_F (DevicePictureFilesLog, ImageDataRunningOnPastTheRowsIsRefusedAtOnce)
                                                              + " is not a PNG picture the program can read (its image data runs on past its 64 x 64 pixels)."))
             << name << "\n" << records.joinIntoString ("\n");
 }
+/** One strip at the pixel limit (16384 x 1024, a 67 KB file) on 20 editors of a small
+    definition: each editor decoded it again (24.6 s, 1.4 GB). It is decoded once while the
+    file is unchanged and the editors share the image; a new modification time decodes it
+    again. */
+TEST_F (DevicePictureFiles, AStripOnTwentyEditorsIsDecodedOnce)
+{
+    constexpr int kEditors = 20;
+    juce::StringArray fields, editors, ids;
+    for (int i = 0; i < kEditors; ++i)
+    {
+        const auto id = juce::String (200 + i);
+        ids.add (id);
+        fields.add ("{ \"id\": " + id + ", \"name\": \"S" + juce::String (i) + "\", \"paramId\": " + juce::String (i)
+                    + ", \"globalParamId\": 1, \"type\": \"RANGE\", \"minValue\": 0, \"maxValue\": 127 }");
+        editors.add ("{ \"id\": " + id + ", \"componentType\": \"slider\", \"x\": " + juce::String (10 + 30 * i)
+                     + ", \"y\": 10, \"width\": 24, \"height\": 24, \"imagePath\": \"wide.png\", \"stripCount\": 4 }");
+    }
+    ASSERT_TRUE (kResourceDir().getChildFile ("wide.json").replaceWithText (
+        "{ \"name\": \"Wide\", \"imagePath\": \"pic.png\", \"fields\": [ " + fields.joinIntoString (", ")
+        + " ], \"globalFields\": [ " + ids.joinIntoString (", ") + " ] }"));
+    ASSERT_TRUE (kResourceDir().getChildFile ("wide.ui").replaceWithText (
+        "{ \"uiparameditors\": [ " + editors.joinIntoString (", ") + " ] }"));
+    const auto strip = kResourceDir().getChildFile ("wide.png");
+    ASSERT_TRUE (PutFixturePicture ("wide_strip.png", strip));
+    ASSERT_TRUE (Device::GetInstance()->SetDevice ("wide.json").wasOk());
+
+    const auto stripsShown = [this]
+    {
+        std::vector<juce::Image> strips;
+        for (const auto& entry : view.GetPictureEditors())
+            if (auto* slider = dynamic_cast<FieldSlider*> (entry.second))
+                strips.push_back (slider->GetStrip());
+        return strips;
+    };
+
+    view.SetContent();
+    const auto first = stripsShown();
+    ASSERT_EQ (first.size(), (size_t) kEditors);
+    EXPECT_EQ (first.front().getBounds(), juce::Rectangle<int> (16384, 1024));
+    EXPECT_EQ (first.front().getPixelAt (0, 256 * 3), juce::Colours::yellow);
+    for (const auto& shown : first)
+        EXPECT_TRUE (shown == first.front());   // the same pixel data, not an equal copy
+
+    view.SetContent();
+    EXPECT_TRUE (stripsShown().front() == first.front());
+
+    ASSERT_TRUE (strip.setLastModificationTime (strip.getLastModificationTime() + juce::RelativeTime::seconds (2)));
+    view.SetContent();
+    const auto changed = stripsShown();
+    EXPECT_TRUE (changed.front().isValid());
+    EXPECT_FALSE (changed.front() == first.front());
+    EXPECT_TRUE (changed.back() == changed.front());
+}
 } // namespace tnv::test
