@@ -60,6 +60,41 @@ juce::Result RefuseFile (TextFile::Outcome outcome, const juce::File& file, juce
     return juce::Result::fail (reason);
 }
 
+/** The range of every position and size of a layout: far beyond any picture, and far enough
+    below the int range that no sum or product of two of them in the picture's geometry
+    overflows. */
+constexpr int kMaxLayoutCoordinate = 100000;
+
+/** Checks the placements of the controls and the on-picture editors of a layout: fails, naming
+    the layout file, the record and the key, when a position or size lies outside the range. */
+juce::Result CheckLayoutGeometry (const juce::var& layout, const juce::String& layoutName)
+{
+    const auto checkRecord = [&layoutName] (const juce::var& record, const juce::String& what)
+    {
+        for (const auto* key : { "x", "y", "width", "height" })
+        {
+            const juce::var value = JR::GetProperty (record, key);
+            const int number = JR::VarToInt (value);
+            if (number < -kMaxLayoutCoordinate || number > kMaxLayoutCoordinate)
+                return juce::Result::fail (layoutName + ": the \"" + key + "\" of " + what + " is " + JR::VarToString (value)
+                                           + "; positions and sizes in a device layout lie between "
+                                           + juce::String (-kMaxLayoutCoordinate) + " and "
+                                           + juce::String (kMaxLayoutCoordinate) + ".");
+        }
+        return juce::Result::ok();
+    };
+
+    for (const auto& record : JR::GetArray (JR::GetProperty (layout, "uicontrols")))
+        if (const auto checked = checkRecord (record, "the control \"" + JR::VarToString (JR::GetProperty (record, "id")) + "\"");
+            checked.failed())
+            return checked;
+    for (const auto& record : JR::GetArray (JR::GetProperty (layout, "uiparameditors")))
+        if (const auto checked = checkRecord (record, "the editor of field " + juce::String (JR::VarToInt (JR::GetProperty (record, "id"))));
+            checked.failed())
+            return checked;
+    return juce::Result::ok();
+}
+
 /** JSON value equality: objects by their members whatever their order, arrays element by
     element, everything else by value. */
 bool SameJson (const juce::var& a, const juce::var& b)
@@ -313,6 +348,12 @@ juce::Result Device::SetDeviceFromText (const juce::String& mainFileName, const 
     {
         TNV_LOG ("description", LogError, mainFile.getFileName(), " has an invalid picture path: ", newImagePath);
         return juce::Result::fail (kDefinitionBadImage);
+    }
+    // The picture view adds and scales these in int arithmetic.
+    if (const auto geometry = CheckLayoutGeometry (layout, mainFile.withFileExtension ("ui").getFileName()); geometry.failed())
+    {
+        TNV_LOG ("description", LogError, geometry.getErrorMessage());
+        return geometry;
     }
 
     // The MIDI input thread reads this model without a lock (the identity check reads the ids,

@@ -135,7 +135,8 @@ public:
 
     /** Loads the definition whose main file has this name in the resource folder. On failure
         (a transfer running, missing or unreadable main file, JSON error, unsafe name or picture
-        path, a number of memories outside 0 to kMaxMemories) the model
+        path, a number of memories outside 0 to kMaxMemories, a position or size in the layout
+        outside -100000 to 100000) the model
         keeps everything it held and the failure text says why. A load that goes ahead closes
         the MIDI ports first (the device is opened again afterwards by whoever needs it). */
     juce::Result SetDevice (const juce::String& fileName);

@@ -568,6 +568,51 @@ TEST_F (DeviceTest, MemoryCountsOutsideWhatTheCommandsCanNumberAreRefused)
     }
 }
 
+/** An x or width near INT_MAX overflowed in the picture view's int geometry. Positions and
+    sizes of controls and editors lie within -100000 to 100000: a layout with one outside is
+    refused with a message naming the layout, the record and the key, and the model stays as
+    it was. */
+TEST_F (DeviceTest, LayoutPositionsAndSizesOutsideTheirRangeAreRefused)
+{
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* refusal;  // empty: loads
+    } cases[] = {
+        { "\"x\": 10,", "\"x\": 2147483600,", "the \"x\" of the control \"2\" is 2147483600" },
+        { "\"width\": 120,", "\"width\": 2147483600,", "the \"width\" of the editor of field 6 is 2147483600" },
+        { "\"y\": 20,", "\"y\": -100001,", "the \"y\" of the control \"2\" is -100001" },
+        { "\"height\": 130", "\"height\": \"100001\"", "the \"height\" of the editor of field 6 is 100001" },
+        { "\"x\": 9,", "\"x\": 1e300,", "the \"x\" of the control \"ghost\" is " },
+        { "\"x\": 10,", "\"x\": 100000,", "" },
+        { "\"width\": 120,", "\"width\": -100000,", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.to);
+        LoadSample();
+        Write ("pad.json", juce::String (kMain).replace ("{NAME}", "Other").replace ("{PROTOCOL}", "none"));
+        const auto layout = juce::String (kLayout).replace (c.from, c.to);
+        ASSERT_NE (layout, juce::String (kLayout));
+        Write ("pad.ui", layout);
+
+        const auto result = Model().SetDevice ("pad.json");
+        if (juce::String (c.refusal).isEmpty())
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (Model().GetName(), "Other");
+            continue;
+        }
+        ASSERT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().startsWith (juce::String ("pad.ui: ") + c.refusal)) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().endsWith ("; positions and sizes in a device layout lie between -100000 and 100000."))
+            << result.getErrorMessage();
+        EXPECT_EQ (Model().GetName(), "Pad");
+    }
+}
+
 TEST_F (DeviceTest, WrongTypesReadAsEmpty)
 {
     // Arrays where objects are expected, plain values where arrays are expected and so on:
