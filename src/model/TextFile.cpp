@@ -33,7 +33,17 @@ TextFile::Outcome TextFile::Read (const juce::File& file, juce::int64 limit, juc
 
 juce::String TextFile::Decode (const juce::MemoryBlock& data)
 {
-    return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
+    return Decode (data.getData(), data.getSize());
+}
+
+juce::String TextFile::Decode (const void* data, std::size_t size)
+{
+    // The framework's decoding looks at the byte after a UTF-8 byte order mark that has
+    // nothing behind it.
+    if (size == 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+        return {};
+
+    return juce::String::createStringFromData (data, static_cast<int> (size));
 }
 
 TextFile::Outcome TextFile::ReadData (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data)

@@ -208,6 +208,7 @@ TEST_F (TemplateListTest, ImportTakesOnlyTemplatesTheLibraryCanHold)
         { "Notes.tst",      "Notes.tst: " + juce::String (kTemplateParseFail) },
         { "Other Pad.tst",  "Other Pad.tst: " + juce::String (kWrongDeviceTemplate) },
         { "Empty.tst",      "Empty.tst: " + juce::String (kTemplateParseFail) },
+        { "Mark Only.tst",  "Mark Only.tst: " + juce::String (kTemplateParseFail) },
         { "Huge.tst",       "Huge.tst is larger than 1 MB, the most a file of its kind may hold." },
         { "Over Limit.tst", "Over Limit.tst is larger than 1 MB, the most a file of its kind may hold." },
         { "At Limit.tst",   {} },

@@ -126,6 +126,7 @@ TEST (TemplateFile, LoadHandlesEveryInput)
 
     const std::vector<LoadCase> cases = {
         { "empty file", "", kTemplateParseFail, before },
+        { "only a byte order mark", "\xef\xbb\xbf", kTemplateParseFail, before },
         { "only blanks", " \r\n\t ", kTemplateParseFail, before },
         { "not JSON", "device = Dev", kTemplateParseFail, before },
         { "truncated object", "{\r\n\t\"device\": \"Dev\",\r\n\t\"1_1\": 5", kTemplateParseFail, before },

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 using tnv::TextFile;
 
 namespace
@@ -124,4 +127,23 @@ TEST (TextFile, ReadsDataAsItIs)
     const auto pipe = temp.folder.getChildFile ("pipe.bin");
     ASSERT_TRUE (tnv::test::MakeNamedPipe (pipe));
     EXPECT_EQ (TextFile::ReadData (pipe, 100, data), TextFile::Outcome::notRegular);
+}
+
+/** The three bytes of a UTF-8 byte order mark alone are an empty text, and decoding them looks
+    at nothing beyond them (the sanitizer builds catch a read past the bytes). */
+TEST (TextFile, AByteOrderMarkAloneIsAnEmptyText)
+{
+    tnv::test::TempFolder temp;
+    const std::vector<std::uint8_t> bom { 0xef, 0xbb, 0xbf };
+    EXPECT_TRUE (TextFile::Decode (bom.data(), bom.size()).isEmpty());
+
+    const auto file = Write (temp.folder.getChildFile ("bom.json"), bom.data(), bom.size());
+    juce::MemoryBlock data;
+    ASSERT_EQ (TextFile::ReadData (file, 100, data), TextFile::Outcome::read);
+    ASSERT_EQ (data.getSize(), 3u);
+    EXPECT_TRUE (TextFile::Decode (data).isEmpty());
+
+    juce::String text ("left over");
+    EXPECT_EQ (TextFile::Read (file, 100, text), TextFile::Outcome::read);
+    EXPECT_TRUE (text.isEmpty());
 }
