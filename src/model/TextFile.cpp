@@ -52,6 +52,8 @@ TextFile::Outcome TextFile::ReadData (const juce::File& file, juce::int64 limit,
     std::size_t size = 0;
 
    #if JUCE_WINDOWS
+    if (! file.exists())
+        return Outcome::notFound;
     if (! file.existsAsFile())
         return Outcome::notRegular;
     if (file.getSize() > limit)
@@ -70,7 +72,13 @@ TextFile::Outcome TextFile::ReadData (const juce::File& file, juce::int64 limit,
     // can take the file's place between the check and the reading.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Outcome::notRegular : Outcome::unreadable;
+    {
+        if (errno == ENOENT)
+            return Outcome::notFound;
+        if (errno == ENOTDIR)
+            return Outcome::notRegular;
+        return errno == EACCES || errno == EPERM ? Outcome::denied : Outcome::unreadable;
+    }
 
     struct stat info {};
     const auto beyondLimit = static_cast<std::size_t> (limit) + 1;
@@ -126,6 +134,8 @@ juce::String TextFile::Describe (Outcome outcome, const juce::File& file, juce::
         case Outcome::notRegular: return file.getFileName() + " is not a regular file.";
         case Outcome::tooLarge:   return file.getFileName() + " is larger than " + LimitText (limit) + ", the most a file of its kind may hold.";
         case Outcome::unreadable: return file.getFileName() + " could not be read.";
+        case Outcome::notFound:   return file.getFileName() + " was not found.";
+        case Outcome::denied:     return file.getFileName() + " could not be read: permission denied.";
         case Outcome::read:       break;
     }
     return {};

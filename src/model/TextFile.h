@@ -30,9 +30,11 @@ public:
     enum class Outcome
     {
         read,
-        notRegular,   ///< missing, a folder, a pipe, a device...
+        notRegular,   ///< a folder, a pipe, a device...
         tooLarge,
-        unreadable
+        unreadable,   ///< the system failed to read it
+        notFound,     ///< nothing at that path
+        denied        ///< no permission to read it
     };
 
     /** True for a regular file or a link to one. */

@@ -3,6 +3,7 @@
 #include "model/Device.h"
 #include "model/TextFile.h"
 #include "model/TemplateTestDevice.h"
+#include "support/NoPermission.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -167,11 +168,28 @@ TEST_F (TemplateListTest, ImportSkipsUnusableFilesAndSaysWhy)
 
     const auto result = list.Import ({ hidden, outside.getChildFile ("Absent.tst"), good, blank, outside.getChildFile ("Folder.tst") });
     EXPECT_EQ (result.getErrorMessage(), juce::StringArray (".Hidden.tst: " + juce::String (kBadTemplateName),
-                                                            "Absent.tst is not a regular file.",
+                                                            "Absent.tst was not found.",
                                                             "Trailing .tst: " + juce::String (kBadTemplateName),
                                                             "Folder.tst is not a regular file.").joinIntoString ("\n"));
     EXPECT_EQ (UserFolderFiles(), juce::StringArray ("Good.tst"));
 }
+
+#if ! JUCE_WINDOWS // file modes
+/** An import into a folder that cannot be written names each file with the system's reason. */
+TEST_F (TemplateListTest, ImportIntoAFolderThatCannotBeWrittenSaysWhy)
+{
+    const auto a = WriteBytes (temp.folder.getChildFile ("outside/A.tst"), ValidTemplate (1));
+    UserFolder().createDirectory();
+    list.Update();
+
+    ScopedNoPermission noPermission (temp.folder, { UserFolder() });
+    ASSERT_TRUE (noPermission.Active());
+    EXPECT_EQ (list.Import ({ a }).getErrorMessage(),
+               "A.tst: The template could not be imported. Couldn't write file "
+               + UserFolder().getChildFile ("A.tst").getFullPathName() + ": Permission denied.");
+    EXPECT_EQ (UserFolderFiles(), juce::StringArray());
+}
+#endif
 
 /** The files a user may choose to import (the fixture's regular files, and beside them what
     cannot be kept in it): only the regular files within the template size limit that the
