@@ -5,7 +5,8 @@
 #include <system_error>
 
 #if ! JUCE_WINDOWS
-  #include <cstdio>
+ #include <climits>
+ #include <cstdio>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -33,6 +34,17 @@ juce::String FolderFailure (const juce::File& target, const juce::Result& failur
 }
 
 #if ! JUCE_WINDOWS
+/** The name of a temporary file for a target with that extension: "." + 16 hexadecimal digits
+    of a random number + the extension + ".tmp", or without the extension when it would make
+    the name longer than any file system holds. Its length does not grow with the target's
+    name, so that every target whose name the file system holds can be written. */
+juce::String TemporaryName (const juce::String& extension)
+{
+    const auto hex = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);
+    const auto name = "." + hex + extension + ".tmp";
+    return name.getNumBytesAsUTF8() <= NAME_MAX ? name : "." + hex + ".tmp";
+}
+
 /** Writes the data into a new hidden file beside target and flushes it to disk; returns the
     temporary file, or none on failure (nothing is left behind then, and failure says why). */
 juce::File WriteTemporarySibling (const juce::File& target, const void* data, size_t size, juce::String& failure)
@@ -41,8 +53,7 @@ juce::File WriteTemporarySibling (const juce::File& target, const void* data, si
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        const auto temp = folder.getChildFile ("." + target.getFileName() + ".tmp-"
-                                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        const auto temp = folder.getChildFile (TemporaryName (target.getFileExtension()));
         const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
         if (fd < 0)
@@ -135,13 +146,14 @@ juce::Result WriteNewFile (const juce::File& file, const juce::File& target, con
 }
 #endif
 
-/** True for one to maxDigits hexadecimal digits. */
-bool IsHexNumber (const juce::String& text, int maxDigits)
+/** True for exactly `digits` hexadecimal digits, or for one to `digits` when not exact. */
+bool IsHexNumber (const juce::String& text, int digits, bool exact = false)
 {
-    return text.isNotEmpty() && text.length() <= maxDigits && text.containsOnly ("0123456789abcdefABCDEF");
+    return text.isNotEmpty() && (exact ? text.length() == digits : text.length() <= digits)
+           && text.containsOnly ("0123456789abcdefABCDEF");
 }
 
-/** True when name has the form this class gives the temporary file of a target whose name ends
+/** True when name has a form this class gives the temporary file of a target whose name ends
     with suffix. */
 bool IsTemporaryName (const juce::String& name, const juce::String& suffix)
 {
@@ -158,7 +170,16 @@ bool IsTemporaryName (const juce::String& name, const juce::String& suffix)
     const int marker = stem.lastIndexOf ("_temp");
     return marker > 1 && IsHexNumber (stem.substring (marker + 5), 8);
 #else
-    // "." + target name + ".tmp-" + a random 64-bit number in hexadecimal.
+    // "." + 16 hexadecimal digits + the extension (when it fits) + ".tmp".
+    if (name.endsWith (".tmp"))
+    {
+        const auto middle = name.substring (1, name.length() - 4);
+        if (middle.length() == 16)
+            return IsHexNumber (middle, 16, true);
+        return middle.endsWith (suffix) && IsHexNumber (middle.dropLastCharacters (suffix.length()), 16, true);
+    }
+
+    // Earlier versions: "." + target name + ".tmp-" + a random 64-bit number in hexadecimal.
     const int marker = name.lastIndexOf (".tmp-");
     if (marker < 1)
         return false;

@@ -10,8 +10,10 @@ namespace tnv
 
     New content is written to a hidden temporary file in the target's own folder, flushed to
     disk and then renamed over the target, so a crash leaves either the old file or the new one.
-    The no-replace operations fail when anything already exists at the target, checked by the
-    file system itself at the moment the file appears, not beforehand.
+    The temporary file's name is short (a random number and the target's extension), so that
+    every name the file system holds can be written this way. The no-replace operations fail
+    when anything already exists at the target, checked by the file system itself at the moment
+    the file appears, not beforehand.
 
     A failure's message names the file and the system's reason; a copy reads its source through
     the file gate (TextFile), so a source the gate refuses writes nothing.
@@ -45,8 +47,8 @@ public:
 
     /** Deletes the hidden temporary files that interrupted writes of this class left in folder
         (a program killed between writing and renaming leaves one) for targets whose names end
-        with suffix. Only names of the exact form this class gives its temporary files are
-        touched, never another file. A temporary file changed within
+        with suffix. Only names of the exact forms this class gives its temporary files, now and
+        in earlier versions, are touched, never another file. A temporary file changed within
         the last minute is kept: it may belong to a write in progress in another instance of the
         program. Returns how many files were deleted. */
     static int RemoveLeftovers (const juce::File& folder, const juce::String& suffix);

@@ -49,9 +49,14 @@ namespace
         int recallValue = 77;
     };
 
-    /** A template name whose file can be written but not replaced: the temporary sibling of the
-        safe write would have a name longer than the file system allows. */
+    /** A template whose file cannot be replaced while its test holds a ScopedNoPermission on
+        the user folder; where there are no file modes, the framework's temporary file beside
+        it would have a name longer than the file system allows. */
+   #if JUCE_WINDOWS
     const juce::String kUnwritableName = juce::String::repeatedString ("L", 240);
+   #else
+    const juce::String kUnwritableName = "Locked";
+   #endif
 } // namespace
 
 class PresetControllerTest : public LibraryRig
@@ -329,6 +334,8 @@ TEST_F (PresetControllerTest, FailedSaveUnderTheUnsavedQuestionKeepsTheEdits)
     Start (1, 0);
     LoadNewUserTemplate (kUnwritableName, 3);
     Modify (88);
+    ScopedNoPermission noPermission (temp.folder, { UserFolder() });
+    ASSERT_EQ (noPermission.Active(), kHasPermissions);
 
     // New, Load of another template and the public check all stop when the save fails.
     AnswerUnsaved ({ 1, 1, 1 });
@@ -737,6 +744,22 @@ TEST_F (PresetControllerTest, CopiesReadTheTemplateThroughTheGate)
         EXPECT_FALSE (UserFolder().getChildFile ("New Template.lib").exists());
     }
 }
+
+#if ! JUCE_WINDOWS // paths there hold at most 260 characters
+/** A template whose file name is as long as the file system allows loads and saves. */
+TEST_F (PresetControllerTest, ALongNameLoadsAndSaves)
+{
+    Start (1, 0);
+    const auto name = juce::String::repeatedString ("n", 240 - 4);
+    LoadNewUserTemplate (name, 3);
+
+    Modify (44);
+    EXPECT_TRUE (Invoke (kSaveCommand));
+    EXPECT_TRUE (Errors().empty());
+    EXPECT_FALSE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (FileValue (UserFolder().getChildFile (name + ".lib")), 44);
+}
+#endif
 
 #if ! JUCE_WINDOWS // file modes
 /** New, Duplicate, Save and Import into a user folder that cannot be written say what failed,

@@ -173,6 +173,15 @@ TEST (SafeFile, LeftoverTemporaryFilesAreRemovedAndNothingElse)
         { ".notes",                             true,  false },
         { "U7.lib",                             true,  false },
         { ".U8.lib",                            true,  false },
+        { ".0123456789abcdef.lib.tmp",          true,  true },
+        { ".FEDCBA9876543210.tmp",              true,  true },    // an extension too long to hold
+        { ".fedcba9876543210.lib.tmp",          false, false },   // a write in progress
+        { ".0123456789abcde.lib.tmp",           true,  false },   // 15 digits
+        { ".0123456789abcdef0.lib.tmp",         true,  false },   // 17 digits
+        { ".0123456789abcdeg.lib.tmp",          true,  false },
+        { ".0123456789abcdef.txt.tmp",          true,  false },   // another kind of file
+        { "0123456789abcdef.lib.tmp",           true,  false },   // not hidden
+        { ".0123456789abcdef.lib",              true,  false },
     };
 
     for (const auto& c : cases)
@@ -240,7 +249,32 @@ TEST (SafeFile, CopiesReadTheSourceThroughTheGate)
     }
 }
 
-#if ! JUCE_WINDOWS // the system's texts of this platform; file modes
+#if ! JUCE_WINDOWS // the temporary names and the system's texts of this platform; file modes
+/** Every name the file system holds can be written: the temporary file beside it has a short
+    name of its own ("." + 16 hexadecimal digits + the extension + ".tmp"). */
+TEST (SafeFile, WritesEveryNameTheFileSystemHolds)
+{
+    TempFolder temp;
+    const auto source = temp.folder.getChildFile ("Source.lib");
+    ASSERT_TRUE (source.replaceWithText ("source"));
+    const auto folder = temp.folder.getChildFile ("lib");
+
+    for (const int bytes : { 5, 234, 255 })
+    {
+        SCOPED_TRACE (bytes);
+        const auto stem = juce::String::repeatedString ("n", bytes - 4);
+        const auto replaced = folder.getChildFile (stem + ".lib");
+        EXPECT_TRUE (SafeFile::ReplaceContent (replaced, "x", 1).wasOk());
+        EXPECT_TRUE (SafeFile::CopyReplacing (source, replaced, kLimit).wasOk());
+        EXPECT_EQ (Read (replaced), "source");
+        const auto created = folder.getChildFile (stem + ".tst");
+        EXPECT_TRUE (SafeFile::CreateNoReplace (created, "y", 1).wasOk());
+        EXPECT_TRUE (SafeFile::CopyNoReplace (source, folder.getChildFile (stem + ".txt"), kLimit).wasOk());
+        EXPECT_EQ (Read (created), "y");
+    }
+    EXPECT_EQ (Listing (folder).size(), 9) << "no temporary file is left";
+}
+
 /** A failed write names the file and the system's reason. */
 TEST (SafeFile, FailuresNameTheFileAndTheSystemsReason)
 {

@@ -174,6 +174,38 @@ TEST_F (TemplateListTest, ImportSkipsUnusableFilesAndSaysWhy)
     EXPECT_EQ (UserFolderFiles(), juce::StringArray ("Good.tst"));
 }
 
+#if ! JUCE_WINDOWS // paths there hold at most 260 characters
+/** A template whose file name the file system holds (up to 255 bytes) is imported, and saved
+    again in place. */
+TEST_F (TemplateListTest, ImportHoldsEveryNameTheFileSystemHolds)
+{
+    const auto outside = temp.folder.getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory());
+    juce::Array<juce::File> chosen;
+    for (const int bytes : { 234, 255 })
+    {
+        // Written in place: the framework's own writing goes through a longer temporary name.
+        const auto file = outside.getChildFile (juce::String::repeatedString ("n", bytes - 7) + juce::String (bytes) + ".tst");
+        const auto text = ValidTemplate (bytes);
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && out.write (text.data(), text.size()));
+        chosen.add (file);
+    }
+    list.Update();
+
+    const auto result = list.Import (chosen);
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    ASSERT_EQ (list.GetNumUser(), 2);
+    for (int id = 0; id < 2; ++id)
+    {
+        const auto templ = list.GetTemplate (id);
+        Template::ValueMap values { { "1_1", 0 } };
+        EXPECT_TRUE (templ.Save (values).wasOk()) << templ.GetName();
+        EXPECT_TRUE (chosen.contains (outside.getChildFile (templ.GetFile().getFileName())));
+    }
+}
+#endif
+
 #if ! JUCE_WINDOWS // file modes
 /** An import into a folder that cannot be written names each file with the system's reason. */
 TEST_F (TemplateListTest, ImportIntoAFolderThatCannotBeWrittenSaysWhy)

@@ -112,6 +112,28 @@ TEST (TemplateFile, SaveRefusesFactoryEmptyAndUnwritableTargets)
     EXPECT_TRUE (temp.folder.getChildFile ("Dir.tst").isDirectory());
 }
 
+#if ! JUCE_WINDOWS // paths there hold at most 260 characters
+/** A template whose file name the file system holds is saved: the temporary file of the save
+    has a short name of its own. */
+TEST (TemplateFile, SaveHoldsEveryNameTheFileSystemHolds)
+{
+    TempFolder temp;
+    for (const int bytes : { 234, 240, 255 })
+    {
+        const auto file = temp.folder.getChildFile (juce::String::repeatedString ("n", bytes - 4) + ".tst");
+        SCOPED_TRACE (bytes);
+        const Template templ (file, "X", false);
+        const auto saved = templ.Save ({ { "1_1", bytes } });
+        EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        Template::ValueMap values { { "1_1", 0 } };
+        EXPECT_TRUE (templ.Load (values).wasOk());
+        EXPECT_EQ (values.at ("1_1"), bytes);
+    }
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 3);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3) << "no temporary file is left";
+}
+#endif
+
 /** A template that cannot be read or written says so, with the system's reason, instead of
     calling a sound file corrupted. */
 TEST (TemplateFile, FailuresForWantOfPermissionSaySo)
