@@ -587,7 +587,8 @@ void PresetController::ImportDropped (const juce::StringArray& paths)
     juce::Array<juce::File> files;
     for (const auto& token : paths)
     {
-        const auto path = token.unquoted();
+        // The template list doubles each double quote inside a path.
+        const auto path = token.unquoted().replace ("\"\"", "\"");
         if (juce::File::isAbsolutePath (path))
             files.add (juce::File (path));
     }

@@ -761,7 +761,25 @@ TEST_F (PresetControllerTest, ALongNameLoadsAndSaves)
 }
 #endif
 
-#if ! JUCE_WINDOWS // file modes
+#if ! JUCE_WINDOWS // file names there hold no double quote; file modes
+/** A dropped file is taken as the Import chooser takes it, a double quote in its name too; a
+    file the import refuses is named. */
+TEST_F (PresetControllerTest, DropsTakeEveryFileTheChooserTakes)
+{
+    Start (1, 0);
+    const auto incoming = temp.folder.getChildFile ("incoming");
+    const auto quoted = WriteTemplate (incoming, "a\"b", 1);
+    const auto plain = WriteTemplate (incoming, "c", 2);
+    const auto brokenQuoted = incoming.getChildFile ("say \"hi\".lib");
+    brokenQuoted.replaceWithText ("not a template");
+
+    List().filesDropped ({ quoted.getFullPathName(), plain.getFullPathName(), brokenQuoted.getFullPathName() }, 0, 0);
+    ASSERT_TRUE (PumpUntil ([this] { return ! Errors().empty(); }));
+    EXPECT_EQ (UserFiles(), juce::StringArray ("a\"b.lib", "c.lib"));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("a\"b.lib")), 1);
+    EXPECT_EQ (Errors(), std::vector<juce::String> { "Template import failed.|These files were not imported:\nsay \"hi\".lib: Template file corrupted." });
+}
+
 /** New, Duplicate, Save and Import into a user folder that cannot be written say what failed,
     naming the file and the system's reason; New and Duplicate after "Continue without saving"
     too. */
