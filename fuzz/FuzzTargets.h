@@ -23,6 +23,7 @@
 #include "model/Pacing.h"
 #include "model/protocol/SysexData.h"
 #include "model/Template.h"
+#include "model/TextFile.h"
 #include "model/protocol/VexorProtocol.h"
 #include "UsbMidiDeviceManager.h"
 
@@ -100,7 +101,7 @@ private:
     byte order marks honoured), so that no text holds broken UTF-8. */
 inline juce::String ToText (const Bytes& bytes)
 {
-    return juce::String::createStringFromData (bytes.data(), (int) bytes.size());
+    return TextFile::Decode (bytes.data(), bytes.size());
 }
 
 /** ToText of a part of an input. The framework reads a UTF-16 text two bytes at a time, which
@@ -109,7 +110,7 @@ inline juce::String ToText (const Bytes& bytes)
 inline juce::String ToText (const std::uint8_t* data, std::size_t size)
 {
     if ((reinterpret_cast<std::uintptr_t> (data) & 1u) == 0)
-        return juce::String::createStringFromData (data, (int) size);
+        return TextFile::Decode (data, size);
     return ToText (Bytes (data, data + size));
 }
 

@@ -10,6 +10,7 @@
 #include "model/Editor.h"
 #include "model/SafeFile.h"
 #include "model/TemplateList.h"
+#include "model/TextFile.h"
 #include "model/protocol/IProtocol.h"
 #include "view/ViewUtilitaries.h"
 #include "view/library/MemoryGroup.h"
@@ -38,9 +39,10 @@ namespace
 
     juce::String TemplatePattern() { return "*" + Templates().GetExtension(); }
 
-    void ShowSaveFailure (const Template& templ)
+    /** The failure names the file and the system's reason. */
+    void ShowSaveFailure (const juce::Result& failure)
     {
-        Dialogs::Get().ShowError ("Template save failed.", "Couldn't write file " + templ.GetFile().getFullPathName());
+        Dialogs::Get().ShowError ("Template save failed.", failure.getErrorMessage());
     }
 } // namespace
 
@@ -246,9 +248,9 @@ bool PresetController::Save()
     if (! templ.Exists() || templ.IsFactory())
         return SaveAs (TheEditor().GetTitle());
 
-    if (! templ.Save (TheEditor().GetValueMap()))
+    if (const auto saved = templ.Save (TheEditor().GetValueMap()); saved.failed())
     {
-        ShowSaveFailure (templ);
+        ShowSaveFailure (saved);
         return false;
     }
 
@@ -268,9 +270,9 @@ bool PresetController::SaveAs (juce::String name)
     name = Templates().GetFreeName (name);
     const auto templ = Templates().GetUserTemplate (name);
 
-    if (! templ.Save (TheEditor().GetValueMap()))
+    if (const auto saved = templ.Save (TheEditor().GetValueMap()); saved.failed())
     {
-        ShowSaveFailure (templ);
+        ShowSaveFailure (saved);
         return false;
     }
 
@@ -292,7 +294,8 @@ void PresetController::New()
     TheEditor().SetModified (false, false);
 
     const auto name = Templates().GetFreeName (NEW_TEMPLATE_NAME);
-    Templates().GetDefaultTemplate().Copy (name);
+    juce::String failure;
+    Templates().GetDefaultTemplate().Copy (name, &failure);
     Templates().Update();
     const auto templ = Templates().GetUserTemplate (name);
     UpdateTemplateRows();
@@ -301,6 +304,10 @@ void PresetController::New()
     SelectId (id, false);
     if (id != -1 && GetSelectedId() == id)
         EditSelectedRow();
+
+    // Without a factory template there is nothing to copy, and nothing to say.
+    if (failure.isNotEmpty())
+        Dialogs::Get().ShowError ("New template failed.", failure);
 }
 
 void PresetController::Delete()
@@ -365,9 +372,10 @@ void PresetController::Export (const juce::File& source)
     if (SafeFile::SameFile (source, target))
         return;
 
-    // The target is replaced only once the whole copy is written.
-    if (! SafeFile::CopyReplacing (source, target))
-        Dialogs::Get().ShowError ("Export failed.", "Couldn't write file " + target.getFullPathName());
+    // The target is replaced only once the whole copy is written; the source is read through
+    // the gate, so a pipe or a huge file in its place writes nothing.
+    if (const auto copied = SafeFile::CopyReplacing (source, target, TextFile::kTemplateLimit); copied.failed())
+        Dialogs::Get().ShowError ("Export failed.", copied.getErrorMessage());
 }
 
 void PresetController::LoadSelected()
@@ -398,9 +406,13 @@ void PresetController::LoadSelected()
 void PresetController::Duplicate()
 {
     const auto source = Templates().GetTemplate (GetSelectedId());
-    const auto copy = source.Copy (Templates().GetFreeName (source.GetName()));
+    juce::String failure;
+    const auto copy = source.Copy (Templates().GetFreeName (source.GetName()), &failure);
     Templates().Update();
     UpdateTemplateRows();
+
+    if (failure.isNotEmpty())
+        Dialogs::Get().ShowError ("Duplicate failed.", failure);
 
     const int id = Templates().GetIndex (copy);
     if (id == -1)
@@ -443,11 +455,11 @@ juce::Result PresetController::CreateNewTemplateAndRecall (int memory)
         return result;
     }
 
-    if (! templ.Save (TheEditor().GetValueMap()))
+    if (const auto saved = templ.Save (TheEditor().GetValueMap()); saved.failed())
     {
         // The recalled values are nowhere but in the editor: they stay marked modified, under
         // the title and selection they came into, so that the user is asked before they go.
-        ShowSaveFailure (templ);
+        ShowSaveFailure (saved);
         TheEditor().SetModified (true, false);
         UpdateTemplateRows();
         UpdateFieldViews();
@@ -575,7 +587,8 @@ void PresetController::ImportDropped (const juce::StringArray& paths)
     juce::Array<juce::File> files;
     for (const auto& token : paths)
     {
-        const auto path = token.unquoted();
+        // The template list doubles each double quote inside a path.
+        const auto path = token.unquoted().replace ("\"\"", "\"");
         if (juce::File::isAbsolutePath (path))
             files.add (juce::File (path));
     }

@@ -119,12 +119,13 @@ std::string Template::BuildFileText (const juce::String& device, const ValueMap&
     return out;
 }
 
-bool Template::Save (const ValueMap& values) const
+juce::Result Template::Save (const ValueMap& values) const
 {
     if (file == juce::File() || factory)
     {
         TNV_LOG ("preset", LogError, "Template ", GetName(), ": not saved (no file or factory template).");
-        return false;
+        return juce::Result::fail (file == juce::File() ? juce::String ("Couldn't write file: no file given.")
+                                                        : SafeFile::WriteFailure (file, juce::String (kFactoryTemplateReadOnly).dropLastCharacters (1)));
     }
 
     const auto text = BuildFileText (deviceName, values);
@@ -132,13 +133,11 @@ bool Template::Save (const ValueMap& values) const
     // Saves interrupted by a crash leave their temporary files behind: cleared when saving.
     SafeFile::RemoveLeftovers (file.getParentDirectory(), file.getFileExtension());
 
-    if (! SafeFile::ReplaceContent (file, text.data(), text.size()))
-    {
-        TNV_LOG ("preset", LogError, "Template ", GetName(), ": writing ", file.getFullPathName(), " failed.");
-        return false;
-    }
+    const auto written = SafeFile::ReplaceContent (file, text.data(), text.size());
+    if (written.failed())
+        TNV_LOG ("preset", LogError, "Template ", GetName(), ": ", written.getErrorMessage());
 
-    return true;
+    return written;
 }
 
 int Template::ToInt (const juce::var& value)
@@ -153,14 +152,16 @@ juce::Result Template::Load (ValueMap& values) const
     // Only a regular file is read (a named pipe would wait for a writer), and only up to the
     // size limit.
     juce::String text;
-    const auto read = Exists() ? TextFile::Read (file, TextFile::kTemplateLimit, text) : TextFile::Outcome::notRegular;
+    const auto read = Exists() ? TextFile::Read (file, TextFile::kTemplateLimit, text) : TextFile::Outcome::notFound;
     if (read != TextFile::Outcome::read)
     {
         juce::String failure (kTemplateNotFound);
         if (read == TextFile::Outcome::tooLarge)
             failure = "Template file larger than " + TextFile::LimitText (TextFile::kTemplateLimit) + ".";
+        else if (read == TextFile::Outcome::denied)
+            failure = "Template file could not be read: permission denied.";
         else if (read == TextFile::Outcome::unreadable)
-            failure = kTemplateParseFail;
+            failure = "Template file could not be read.";
         TNV_LOG ("preset", LogError, "Template ", name, ": ", failure);
         return juce::Result::fail (failure);
     }
@@ -242,28 +243,42 @@ juce::Result Template::Rename (const juce::String& newName)
     if (target.exists())
         return juce::Result::fail (kTemplateNameTaken);
 
-    if (! SafeFile::MoveNoReplace (file, target))
+    const auto moved = SafeFile::MoveNoReplace (file, target);
+    if (moved.failed())
     {
-        TNV_LOG ("preset", LogError, "Template ", GetName(), ": renaming to ", newName, " failed.");
-        return juce::Result::fail (target.exists() ? kTemplateNameTaken : kTemplateRenameFailed);
+        TNV_LOG ("preset", LogError, "Template ", GetName(), ": renaming to ", newName, " failed: ", moved.getErrorMessage());
+        return juce::Result::fail (target.exists() ? juce::String (kTemplateNameTaken)
+                                                   : juce::String (kTemplateRenameFailed) + "\n" + moved.getErrorMessage());
     }
 
     file = target;
     return juce::Result::ok();
 }
 
-Template Template::Copy (const juce::String& newName) const
+Template Template::Copy (const juce::String& newName, juce::String* failure) const
 {
-    if (CheckName (newName).failed() || ! Exists())
+    const auto fail = [&] (const juce::String& why) -> Template
+    {
+        if (failure != nullptr)
+            *failure = why;
         return {};
+    };
+
+    if (file == juce::File())
+        return fail ({});
+
+    if (const auto check = CheckName (newName); check.failed())
+        return fail (check.getErrorMessage());
 
     const auto folder = factory ? file.getParentDirectory().getParentDirectory() : file.getParentDirectory();
     const auto target = folder.getChildFile (newName + file.getFileExtension());
 
-    if (! SafeFile::CopyNoReplace (file, target))
+    // The source is read through the gate: a pipe, a device or a huge file writes nothing.
+    const auto copied = SafeFile::CopyNoReplace (file, target, TextFile::kTemplateLimit);
+    if (copied.failed())
     {
-        TNV_LOG ("preset", LogError, "Template ", GetName(), ": copying to ", target.getFullPathName(), " failed.");
-        return {};
+        TNV_LOG ("preset", LogError, "Template ", GetName(), ": copying to ", target.getFullPathName(), " failed: ", copied.getErrorMessage());
+        return fail (copied.getErrorMessage());
     }
 
     return Template (target, deviceName, false);

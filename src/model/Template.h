@@ -49,9 +49,9 @@ public:
 
     /** Writes the template file with the given values, replacing the file atomically (a crash
         mid-save leaves the previous file or the new one, never half of it). Creates missing
-        parent folders. Returns false for the empty template, for factory templates and when
-        the file cannot be written. */
-    bool Save (const ValueMap& values) const;
+        parent folders. Fails for the empty template, for factory templates and when the file
+        cannot be written; the failure names the file and the system's reason. */
+    juce::Result Save (const ValueMap& values) const;
 
     /** Fills the values of the keys already in the map from the file; a key that the file
         lacks gets 0. On failure the map is left exactly as it was. */
@@ -68,8 +68,10 @@ public:
 
     /** Copies the file under a new name into the user folder. Returns the new user template,
         or the empty template when the name is invalid, the source is missing, the target
-        already exists or the copy fails. */
-    Template Copy (const juce::String& newName) const;
+        already exists or the copy fails; then, when failure is given, it receives the reason,
+        naming the file (empty for the empty template, which has nothing to copy). The source
+        is read through the file gate with the template size limit. */
+    Template Copy (const juce::String& newName, juce::String* failure = nullptr) const;
 
     /** Deletes a user template's file; true when the file is gone afterwards. Factory
         templates are never deleted (false). */

@@ -134,13 +134,24 @@ juce::Result TemplateList::Import (juce::Array<juce::File> files)
             continue;
         }
 
-        if (userFolder == juce::File() || userFolder.createDirectory().failed())
+        const auto failed = [&] (const juce::String& why)
         {
-            refuse (source, source.getFileName() + ": " + juce::String (kImportFailed));
+            refuse (source, source.getFileName() + ": " + juce::String (kImportFailed) + " " + why);
+        };
+
+        if (userFolder == juce::File())
+        {
+            failed ("There is no template folder for this device.");
             continue;
         }
 
-        bool copied = false;
+        if (const auto folder = userFolder.createDirectory(); folder.failed())
+        {
+            failed (SafeFile::WriteFailure (userFolder, folder.getErrorMessage()));
+            continue;
+        }
+
+        auto written = juce::Result::ok();
 
         for (;;)
         {
@@ -152,19 +163,15 @@ juce::Result TemplateList::Import (juce::Array<juce::File> files)
                 target = userFolder.getChildFile (name + extension);
             }
 
-            if (SafeFile::CreateNoReplace (target, content.getData(), content.getSize()))
-            {
-                copied = true;
-                break;
-            }
+            written = SafeFile::CreateNoReplace (target, content.getData(), content.getSize());
 
             // Something took the name meanwhile: try the next one; any other failure ends it.
-            if (! target.exists())
+            if (written.wasOk() || ! target.exists())
                 break;
         }
 
-        if (! copied)
-            refuse (source, source.getFileName() + ": " + juce::String (kImportFailed));
+        if (written.failed())
+            failed (written.getErrorMessage());
     }
 
     Update();

@@ -33,7 +33,17 @@ TextFile::Outcome TextFile::Read (const juce::File& file, juce::int64 limit, juc
 
 juce::String TextFile::Decode (const juce::MemoryBlock& data)
 {
-    return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
+    return Decode (data.getData(), data.getSize());
+}
+
+juce::String TextFile::Decode (const void* data, std::size_t size)
+{
+    // The framework's decoding looks at the byte after a UTF-8 byte order mark that has
+    // nothing behind it.
+    if (size == 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+        return {};
+
+    return juce::String::createStringFromData (data, static_cast<int> (size));
 }
 
 TextFile::Outcome TextFile::ReadData (const juce::File& file, juce::int64 limit, juce::MemoryBlock& data)
@@ -42,6 +52,8 @@ TextFile::Outcome TextFile::ReadData (const juce::File& file, juce::int64 limit,
     std::size_t size = 0;
 
    #if JUCE_WINDOWS
+    if (! file.exists())
+        return Outcome::notFound;
     if (! file.existsAsFile())
         return Outcome::notRegular;
     if (file.getSize() > limit)
@@ -60,7 +72,13 @@ TextFile::Outcome TextFile::ReadData (const juce::File& file, juce::int64 limit,
     // can take the file's place between the check and the reading.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Outcome::notRegular : Outcome::unreadable;
+    {
+        if (errno == ENOENT)
+            return Outcome::notFound;
+        if (errno == ENOTDIR)
+            return Outcome::notRegular;
+        return errno == EACCES || errno == EPERM ? Outcome::denied : Outcome::unreadable;
+    }
 
     struct stat info {};
     const auto beyondLimit = static_cast<std::size_t> (limit) + 1;
@@ -116,6 +134,8 @@ juce::String TextFile::Describe (Outcome outcome, const juce::File& file, juce::
         case Outcome::notRegular: return file.getFileName() + " is not a regular file.";
         case Outcome::tooLarge:   return file.getFileName() + " is larger than " + LimitText (limit) + ", the most a file of its kind may hold.";
         case Outcome::unreadable: return file.getFileName() + " could not be read.";
+        case Outcome::notFound:   return file.getFileName() + " was not found.";
+        case Outcome::denied:     return file.getFileName() + " could not be read: permission denied.";
         case Outcome::read:       break;
     }
     return {};

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 namespace tnv
 {
 /** Reads the files that come from outside: device definitions, their layout parts and
@@ -28,9 +30,11 @@ public:
     enum class Outcome
     {
         read,
-        notRegular,   ///< missing, a folder, a pipe, a device...
+        notRegular,   ///< a folder, a pipe, a device...
         tooLarge,
-        unreadable
+        unreadable,   ///< the system failed to read it
+        notFound,     ///< nothing at that path
+        denied        ///< no permission to read it
     };
 
     /** True for a regular file or a link to one. */
@@ -46,6 +50,11 @@ public:
 
     /** The text of bytes read by ReadData, decoded as Read decodes them. */
     static juce::String Decode (const juce::MemoryBlock& data);
+
+    /** The text of size bytes at data, decoded as juce::File::loadFileAsString() decodes them
+        (UTF-8 when valid, else Latin-1; byte order marks honoured). Nothing beyond the bytes is
+        looked at: a text of only a byte order mark is empty. */
+    static juce::String Decode (const void* data, std::size_t size);
 
     /** The failure text of an outcome other than `read`, naming the file. */
     static juce::String Describe (Outcome outcome, const juce::File& file, juce::int64 limit);

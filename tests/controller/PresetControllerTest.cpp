@@ -9,13 +9,16 @@
 
 #include "support/LibraryRig.h"
 #include "support/ModalProbe.h"
+#include "support/NoPermission.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tnv::test
@@ -46,9 +49,14 @@ namespace
         int recallValue = 77;
     };
 
-    /** A template name whose file can be written but not replaced: the temporary sibling of the
-        safe write would have a name longer than the file system allows. */
+    /** A template whose file cannot be replaced while its test holds a ScopedNoPermission on
+        the user folder; where there are no file modes, the framework's temporary file beside
+        it would have a name longer than the file system allows. */
+   #if JUCE_WINDOWS
     const juce::String kUnwritableName = juce::String::repeatedString ("L", 240);
+   #else
+    const juce::String kUnwritableName = "Locked";
+   #endif
 } // namespace
 
 class PresetControllerTest : public LibraryRig
@@ -98,6 +106,16 @@ protected:
     }
     void Modify (int value) { Editor::GetInstance()->SetValue (1, 1, false, value); ASSERT_TRUE (Editor::GetInstance()->IsModified()); }
     static int FileValue (const juce::File& file, const char* key = "1_1") { return (int) juce::JSON::parse (file)[key]; }
+
+    /** Writes a user template (value v), shows it in the list and loads it. */
+    void LoadNewUserTemplate (const juce::String& name, int v)
+    {
+        WriteTemplate (UserFolder(), name, v);
+        TemplateList::GetInstance()->Update();
+        controller->UpdateViewContent();
+        List().SetSelectedId (IdOf (name), false, false);
+        ASSERT_EQ (Value(), v);
+    }
 
     /** The user folder lists its files in an order of the file system's choosing. Writes a user
         template (value v) under the first candidate name that the folder lists after the name
@@ -314,12 +332,10 @@ TEST_F (PresetControllerTest, SaveAsWithNothingSelectedProposesTheTitle)
 TEST_F (PresetControllerTest, FailedSaveUnderTheUnsavedQuestionKeepsTheEdits)
 {
     Start (1, 0);
-    WriteTemplate (UserFolder(), kUnwritableName, 3);
-    TemplateList::GetInstance()->Update();
-    controller->UpdateViewContent();
-    List().SetSelectedId (IdOf (kUnwritableName), false, false);
-    ASSERT_EQ (Value(), 3);
+    LoadNewUserTemplate (kUnwritableName, 3);
     Modify (88);
+    ScopedNoPermission noPermission (temp.folder, { UserFolder() });
+    ASSERT_EQ (noPermission.Active(), kHasPermissions);
 
     // New, Load of another template and the public check all stop when the save fails.
     AnswerUnsaved ({ 1, 1, 1 });
@@ -565,7 +581,8 @@ TEST_F (PresetControllerTest, ExportNeedsASelectionAndReportsAFailedCopy)
     AnswerSave ({ unreachable });
     Invoke (kExportCommand);
     ASSERT_EQ (Errors().size(), 1u);
-    EXPECT_EQ (Errors()[0], "Export failed.|Couldn't write file " + unreachable.getFullPathName());
+    EXPECT_EQ (Errors()[0], "Export failed.|Couldn't write file " + unreachable.getFullPathName() + ": "
+                            + juce::String (std::generic_category().message (ENOTDIR)) + ".");
 
     // Exporting a template onto its own file leaves it intact.
     const auto own = UserFolder().getChildFile ("U0.lib");
@@ -671,7 +688,7 @@ TEST_F (PresetControllerTest, ImportNamesEachRefusedFileAndTakesTheOthers)
 
     // The same files dropped on the list, the good one gone meanwhile.
     good.deleteFile();
-    refused.insert (1, "Good.lib is not a regular file.");
+    refused.insert (1, "Good.lib was not found.");
     juce::String dropped ("Import");
     for (const auto& f : chosen)
         dropped << " \"" << f.getFullPathName() << "\"";
@@ -680,6 +697,135 @@ TEST_F (PresetControllerTest, ImportNamesEachRefusedFileAndTakesTheOthers)
     EXPECT_EQ (Errors().back(), error (refused));
     EXPECT_EQ (UserFiles(), juce::StringArray ("Good.lib"));
 }
+
+/** Export, New and Duplicate read the template they copy through the file gate: the selected
+    template replaced by a named pipe after it was listed does not hold the program, and a huge
+    factory "Default" is refused before it is read; nothing is written, and the message names
+    the file and the reason. */
+TEST_F (PresetControllerTest, CopiesReadTheTemplateThroughTheGate)
+{
+    Start (1, 1);
+    const auto outFolder = temp.folder.getChildFile ("out");
+    const auto defaultFile = FactoryFolder().getChildFile ("Default.lib");
+
+    if (kHasSpecialFiles)
+    {
+        List().SetSelectedId (IdOf ("U0"), false, false);
+        ASSERT_TRUE (MakeNamedPipe (UserFolder().getChildFile ("U0.lib")));
+        AnswerSave ({ outFolder.getChildFile ("U0.lib") });
+        Invoke (kExportCommand);
+        Invoke (kDuplicateCommand);
+        ASSERT_TRUE (MakeNamedPipe (defaultFile));
+        Invoke (kNewCommand);
+        EXPECT_EQ (Errors(), (std::vector<juce::String> { "Export failed.|U0.lib is not a regular file.",
+                                                          "Duplicate failed.|U0.lib is not a regular file.",
+                                                          "New template failed.|Default.lib is not a regular file." }));
+        EXPECT_FALSE (outFolder.exists());
+        EXPECT_EQ (UserFiles(), juce::StringArray ("U0.lib"));
+    }
+
+    // Sparse: made without writing them.
+    for (const juce::int64 size : { 6LL * 1024 * 1024 * 1024, 1200LL * 1024 * 1024 })
+    {
+        SCOPED_TRACE (size);
+        defaultFile.deleteFile();
+        {
+            juce::FileOutputStream out (defaultFile);
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (size);
+            ASSERT_TRUE (out.truncate().wasOk());
+        }
+        TemplateList::GetInstance()->Update();
+        controller->UpdateViewContent();
+
+        Invoke (kNewCommand);
+        ASSERT_FALSE (Errors().empty());
+        EXPECT_EQ (Errors().back(), "New template failed.|Default.lib is larger than 1 MB, the most a file of its kind may hold.");
+        EXPECT_FALSE (UserFolder().getChildFile ("New Template.lib").exists());
+    }
+}
+
+#if ! JUCE_WINDOWS // paths there hold at most 260 characters
+/** A template whose file name is as long as the file system allows loads and saves. */
+TEST_F (PresetControllerTest, ALongNameLoadsAndSaves)
+{
+    Start (1, 0);
+    const auto name = juce::String::repeatedString ("n", 240 - 4);
+    LoadNewUserTemplate (name, 3);
+
+    Modify (44);
+    EXPECT_TRUE (Invoke (kSaveCommand));
+    EXPECT_TRUE (Errors().empty());
+    EXPECT_FALSE (Editor::GetInstance()->IsModified());
+    EXPECT_EQ (FileValue (UserFolder().getChildFile (name + ".lib")), 44);
+}
+#endif
+
+#if ! JUCE_WINDOWS // file names there hold no double quote; file modes
+/** A dropped file is taken as the Import chooser takes it, a double quote in its name too; a
+    file the import refuses is named. */
+TEST_F (PresetControllerTest, DropsTakeEveryFileTheChooserTakes)
+{
+    Start (1, 0);
+    const auto incoming = temp.folder.getChildFile ("incoming");
+    const auto quoted = WriteTemplate (incoming, "a\"b", 1);
+    const auto plain = WriteTemplate (incoming, "c", 2);
+    const auto brokenQuoted = incoming.getChildFile ("say \"hi\".lib");
+    brokenQuoted.replaceWithText ("not a template");
+
+    List().filesDropped ({ quoted.getFullPathName(), plain.getFullPathName(), brokenQuoted.getFullPathName() }, 0, 0);
+    ASSERT_TRUE (PumpUntil ([this] { return ! Errors().empty(); }));
+    EXPECT_EQ (UserFiles(), juce::StringArray ("a\"b.lib", "c.lib"));
+    EXPECT_EQ (FileValue (UserFolder().getChildFile ("a\"b.lib")), 1);
+    EXPECT_EQ (Errors(), std::vector<juce::String> { "Template import failed.|These files were not imported:\nsay \"hi\".lib: Template file corrupted." });
+}
+
+/** New, Duplicate, Save and Import into a user folder that cannot be written say what failed,
+    naming the file and the system's reason; New and Duplicate after "Continue without saving"
+    too. */
+TEST_F (PresetControllerTest, WritesIntoAFolderThatCannotBeWrittenSayWhy)
+{
+    Start (1, 1);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    const auto incoming = WriteTemplate (temp.folder.getChildFile ("incoming"), "In", 5);
+    Modify (21);
+    ScopedNoPermission noPermission (temp.folder, { UserFolder() });
+    ASSERT_TRUE (noPermission.Active());
+    const auto denied = [this] (const juce::String& name)
+    {
+        return "Couldn't write file " + UserFolder().getChildFile (name + ".lib").getFullPathName() + ": Permission denied.";
+    };
+
+    AnswerUnsaved ({ 3 });
+    Invoke (kNewCommand);
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    Invoke (kDuplicateCommand);
+    Modify (22);
+    Invoke (kSaveCommand);
+    dialogs->AnswerNextFiles ({ incoming });
+    Invoke (kImportCommand);
+
+    EXPECT_EQ (Unsaved().size(), 1u);
+    EXPECT_EQ (Errors(), (std::vector<juce::String> {
+                             "New template failed.|" + denied ("New Template"),
+                             "Duplicate failed.|" + denied ("U0_1"),
+                             "Template save failed.|" + denied ("U0"),
+                             "Template import failed.|These files were not imported:\nIn.lib: The template could not be imported. " + denied ("In") }));
+    EXPECT_EQ (UserFiles(), juce::StringArray ("U0.lib"));
+}
+
+/** A user template that may not be read says so when it is chosen, rather than being called
+    corrupted. */
+TEST_F (PresetControllerTest, ATemplateThatMayNotBeReadSaysSo)
+{
+    Start (1, 1);
+    ScopedNoPermission noPermission (temp.folder, {}, { UserFolder().getChildFile ("U0.lib") });
+    ASSERT_TRUE (noPermission.Active());
+    List().SetSelectedId (IdOf ("U0"), false, false);
+    EXPECT_EQ (Errors(), std::vector<juce::String> {
+                             "Error loading template|There was an error while loading the template:\nTemplate file could not be read: permission denied." });
+}
+#endif
 
 /** Import of "Alpha" while "Keep" is edited, then Ctrl+S: Alpha takes Keep's row, the selection
     stays on Keep, and the save writes Keep. */

@@ -421,6 +421,30 @@ TEST_F (DeviceTest, TextsLoadAsTheirFiles)
     }
 }
 
+/** A file of only a UTF-8 byte order mark holds no text: as the main file it is refused as an
+    empty one is, with the same message; as the layout it is an empty layout. (The sanitizer
+    builds catch a decoding that reads beyond the three bytes.) */
+TEST_F (DeviceTest, AByteOrderMarkAloneIsAnEmptyFile)
+{
+    auto& d = Model();
+    const auto mainFile = Resource ("pad.json");
+    LoadSample();
+    ASSERT_TRUE (mainFile.deleteFile() && mainFile.create().wasOk());
+    const auto empty = d.SetDevice ("pad.json");
+    ASSERT_TRUE (mainFile.replaceWithData ("\xef\xbb\xbf", 3));
+    const auto markOnly = d.SetDevice ("pad.json");
+    EXPECT_TRUE (empty.failed());
+    EXPECT_EQ (markOnly.getErrorMessage(), empty.getErrorMessage());
+    EXPECT_EQ (d.GetName(), "Pad");
+
+    WriteSample ("Other");
+    ASSERT_TRUE (Resource ("pad.ui").replaceWithData ("\xef\xbb\xbf", 3));
+    const auto layoutMarkOnly = d.SetDevice ("pad.json");
+    EXPECT_TRUE (layoutMarkOnly.wasOk()) << layoutMarkOnly.getErrorMessage();
+    EXPECT_EQ (d.GetName(), "Other");
+    EXPECT_EQ (d.GetControls().size(), 3u);
+}
+
 TEST_F (DeviceTest, ProtocolFollowsEachLoad)
 {
     const char* known[] = { "orvalen_v1", "orvalen_v2", "vexor" };

@@ -179,7 +179,7 @@ TEST (PictureFile, ReadsRegularFilesUpToTheSizeLimitOnly)
 
     const auto missing = temp.folder.getChildFile ("missing.png");
     EXPECT_TRUE (PictureFile::Read (missing, failure).isNull());
-    EXPECT_EQ (failure, "missing.png is not a regular file.");
+    EXPECT_EQ (failure, "missing.png was not found.");
 
     const auto empty = temp.folder.getChildFile ("empty.png");
     ASSERT_TRUE (empty.create().wasOk());

@@ -1,5 +1,7 @@
 #include "support/TestMessages.h"
 #include "model/SafeFile.h"
+#include "support/NoPermission.h"
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,9 @@ namespace tnv::test
 namespace
 {
 std::string Read (const juce::File& f) { return f.loadFileAsString().toStdString(); }
+
+/** The size limit of the copies here, far above their sources. */
+constexpr juce::int64 kLimit = 1024;
 
 } // namespace
 
@@ -60,11 +65,11 @@ TEST (SafeFile, NoReplaceOperationsRefuseEveryTakenTarget)
     for (const auto* name : taken)
     {
         SCOPED_TRACE (name);
-        EXPECT_FALSE (SafeFile::CopyNoReplace (source, lib.getChildFile (name)));
+        EXPECT_FALSE (SafeFile::CopyNoReplace (source, lib.getChildFile (name), kLimit));
         EXPECT_FALSE (SafeFile::MoveNoReplace (source, lib.getChildFile (name)));
     }
 
-    EXPECT_FALSE (SafeFile::CopyNoReplace (lib.getChildFile ("Absent.txt"), lib.getChildFile ("New.txt")));
+    EXPECT_FALSE (SafeFile::CopyNoReplace (lib.getChildFile ("Absent.txt"), lib.getChildFile ("New.txt"), kLimit));
     EXPECT_FALSE (SafeFile::MoveNoReplace (lib.getChildFile ("Dir.txt"), lib.getChildFile ("New.txt")));
 
     EXPECT_EQ (Listing (temp.folder), listingBefore);
@@ -79,7 +84,7 @@ TEST (SafeFile, CopyAndMoveToAFreeName)
     const auto source = temp.folder.getChildFile ("Source.txt");
     source.replaceWithText ("source");
 
-    ASSERT_TRUE (SafeFile::CopyNoReplace (source, temp.folder.getChildFile ("Copy.txt")));
+    ASSERT_TRUE (SafeFile::CopyNoReplace (source, temp.folder.getChildFile ("Copy.txt"), kLimit));
     ASSERT_TRUE (SafeFile::MoveNoReplace (source, temp.folder.getChildFile ("Moved.txt")));
     EXPECT_EQ (Listing (temp.folder), juce::StringArray ("Copy.txt", "Moved.txt"));
     EXPECT_EQ (Read (temp.folder.getChildFile ("Copy.txt")), "source");
@@ -126,20 +131,20 @@ TEST (SafeFile, CopyReplacingKeepsTheSourceWhatever)
     ASSERT_TRUE (SafeFile::ReplaceContent (source, "source", 6));
     const auto target = temp.folder.getChildFile ("out/T.lib");
 
-    ASSERT_TRUE (SafeFile::CopyReplacing (source, target));
+    ASSERT_TRUE (SafeFile::CopyReplacing (source, target, kLimit));
     EXPECT_EQ (Read (target), "source");
     ASSERT_TRUE (SafeFile::ReplaceContent (source, "second", 6));
-    ASSERT_TRUE (SafeFile::CopyReplacing (source, target));
+    ASSERT_TRUE (SafeFile::CopyReplacing (source, target, kLimit));
     EXPECT_EQ (Read (target), "second");
 
     const auto link = temp.folder.getChildFile ("L.lib");
     ASSERT_TRUE (source.createSymbolicLink (link, false));
-    ASSERT_TRUE (SafeFile::CopyReplacing (source, link));
+    ASSERT_TRUE (SafeFile::CopyReplacing (source, link, kLimit));
     EXPECT_EQ (Read (source), "second");
     EXPECT_EQ (Read (link), "second");
 
-    EXPECT_FALSE (SafeFile::CopyReplacing (temp.folder.getChildFile ("Absent.lib"), target));
-    EXPECT_FALSE (SafeFile::CopyReplacing (source, temp.folder.getChildFile ("out")));
+    EXPECT_FALSE (SafeFile::CopyReplacing (temp.folder.getChildFile ("Absent.lib"), target, kLimit));
+    EXPECT_FALSE (SafeFile::CopyReplacing (source, temp.folder.getChildFile ("out"), kLimit));
     EXPECT_EQ (Read (target), "second");
     EXPECT_EQ (Listing (temp.folder), juce::StringArray ("L.lib", "S.lib", "out", "out/T.lib"));
 }
@@ -168,6 +173,15 @@ TEST (SafeFile, LeftoverTemporaryFilesAreRemovedAndNothingElse)
         { ".notes",                             true,  false },
         { "U7.lib",                             true,  false },
         { ".U8.lib",                            true,  false },
+        { ".0123456789abcdef.lib.tmp",          true,  true },
+        { ".FEDCBA9876543210.tmp",              true,  true },    // an extension too long to hold
+        { ".fedcba9876543210.lib.tmp",          false, false },   // a write in progress
+        { ".0123456789abcde.lib.tmp",           true,  false },   // 15 digits
+        { ".0123456789abcdef0.lib.tmp",         true,  false },   // 17 digits
+        { ".0123456789abcdeg.lib.tmp",          true,  false },
+        { ".0123456789abcdef.txt.tmp",          true,  false },   // another kind of file
+        { "0123456789abcdef.lib.tmp",           true,  false },   // not hidden
+        { ".0123456789abcdef.lib",              true,  false },
     };
 
     for (const auto& c : cases)
@@ -194,6 +208,97 @@ TEST (SafeFile, LeftoverTemporaryFilesAreRemovedAndNothingElse)
         EXPECT_EQ (temp.folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (SafeFile::RemoveLeftovers (temp.folder.getChildFile ("absent"), ".lib"), 0);
+}
+#endif
+
+/** Every copy reads its source through the gate: a named pipe is refused at once instead of
+    waiting for a writer, a file over the limit is refused before it is read, and a refused
+    copy writes nothing. */
+TEST (SafeFile, CopiesReadTheSourceThroughTheGate)
+{
+    TempFolder temp;
+    const auto large = temp.folder.getChildFile ("Large.lib");
+    {
+        // 6 GB, sparse: made without writing them.
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (6LL * 1024 * 1024 * 1024);
+        ASSERT_TRUE (out.truncate().wasOk());
+    }
+    const auto justOver = temp.folder.getChildFile ("Over.lib");
+    ASSERT_TRUE (justOver.replaceWithText (juce::String::repeatedString ("x", (int) kLimit + 1)));
+
+    std::vector<std::pair<juce::File, juce::String>> cases = {
+        { large, "Large.lib is larger than 1024 bytes, the most a file of its kind may hold." },
+        { justOver, "Over.lib is larger than 1024 bytes, the most a file of its kind may hold." },
+        { temp.folder.getChildFile ("Gone.lib"), "Gone.lib was not found." },
+    };
+    if (kHasSpecialFiles)
+    {
+        ASSERT_TRUE (MakeNamedPipe (temp.folder.getChildFile ("Pipe.lib")));
+        cases.push_back ({ temp.folder.getChildFile ("Pipe.lib"), "Pipe.lib is not a regular file." });
+    }
+
+    const auto out = temp.folder.getChildFile ("out");
+    for (const auto& [source, refusal] : cases)
+    {
+        SCOPED_TRACE (source.getFileName());
+        EXPECT_EQ (SafeFile::CopyReplacing (source, out.getChildFile ("R.lib"), kLimit).getErrorMessage(), refusal);
+        EXPECT_EQ (SafeFile::CopyNoReplace (source, out.getChildFile ("N.lib"), kLimit).getErrorMessage(), refusal);
+        EXPECT_FALSE (out.exists());
+    }
+}
+
+#if ! JUCE_WINDOWS // the temporary names and the system's texts of this platform; file modes
+/** Every name the file system holds can be written: the temporary file beside it has a short
+    name of its own ("." + 16 hexadecimal digits + the extension + ".tmp"). */
+TEST (SafeFile, WritesEveryNameTheFileSystemHolds)
+{
+    TempFolder temp;
+    const auto source = temp.folder.getChildFile ("Source.lib");
+    ASSERT_TRUE (source.replaceWithText ("source"));
+    const auto folder = temp.folder.getChildFile ("lib");
+
+    for (const int bytes : { 5, 234, 255 })
+    {
+        SCOPED_TRACE (bytes);
+        const auto stem = juce::String::repeatedString ("n", bytes - 4);
+        const auto replaced = folder.getChildFile (stem + ".lib");
+        EXPECT_TRUE (SafeFile::ReplaceContent (replaced, "x", 1).wasOk());
+        EXPECT_TRUE (SafeFile::CopyReplacing (source, replaced, kLimit).wasOk());
+        EXPECT_EQ (Read (replaced), "source");
+        const auto created = folder.getChildFile (stem + ".tst");
+        EXPECT_TRUE (SafeFile::CreateNoReplace (created, "y", 1).wasOk());
+        EXPECT_TRUE (SafeFile::CopyNoReplace (source, folder.getChildFile (stem + ".txt"), kLimit).wasOk());
+        EXPECT_EQ (Read (created), "y");
+    }
+    EXPECT_EQ (Listing (folder).size(), 9) << "no temporary file is left";
+}
+
+/** A failed write names the file and the system's reason. */
+TEST (SafeFile, FailuresNameTheFileAndTheSystemsReason)
+{
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("lib");
+    const auto existing = folder.getChildFile ("Old.lib");
+    ASSERT_TRUE (SafeFile::ReplaceContent (existing, "old", 3).wasOk());
+    const auto fresh = folder.getChildFile ("New.lib");
+    const auto failure = [] (const juce::File& f, const char* reason) { return "Couldn't write file " + f.getFullPathName() + ": " + reason + "."; };
+
+    EXPECT_EQ (SafeFile::CreateNoReplace (existing, "x", 1).getErrorMessage(), failure (existing, "File exists"));
+    const auto fileAsFolder = existing.getChildFile ("Inner.lib");
+    EXPECT_EQ (SafeFile::ReplaceContent (fileAsFolder, "x", 1).getErrorMessage(), failure (fileAsFolder, "Not a directory"));
+
+    if (! kHasPermissions)
+        return;
+    ScopedNoPermission noPermission (temp.folder, { folder });
+    ASSERT_TRUE (noPermission.Active());
+    EXPECT_EQ (SafeFile::ReplaceContent (existing, "x", 1).getErrorMessage(), failure (existing, "Permission denied"));
+    EXPECT_EQ (SafeFile::CreateNoReplace (fresh, "x", 1).getErrorMessage(), failure (fresh, "Permission denied"));
+    EXPECT_EQ (SafeFile::CopyNoReplace (existing, fresh, kLimit).getErrorMessage(), failure (fresh, "Permission denied"));
+    EXPECT_EQ (SafeFile::MoveNoReplace (existing, fresh).getErrorMessage(), failure (fresh, "Permission denied"));
+    EXPECT_EQ (Read (existing), "old");
+    EXPECT_FALSE (fresh.exists());
 }
 #endif
 

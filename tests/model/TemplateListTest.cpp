@@ -3,6 +3,7 @@
 #include "model/Device.h"
 #include "model/TextFile.h"
 #include "model/TemplateTestDevice.h"
+#include "support/NoPermission.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -167,11 +168,60 @@ TEST_F (TemplateListTest, ImportSkipsUnusableFilesAndSaysWhy)
 
     const auto result = list.Import ({ hidden, outside.getChildFile ("Absent.tst"), good, blank, outside.getChildFile ("Folder.tst") });
     EXPECT_EQ (result.getErrorMessage(), juce::StringArray (".Hidden.tst: " + juce::String (kBadTemplateName),
-                                                            "Absent.tst is not a regular file.",
+                                                            "Absent.tst was not found.",
                                                             "Trailing .tst: " + juce::String (kBadTemplateName),
                                                             "Folder.tst is not a regular file.").joinIntoString ("\n"));
     EXPECT_EQ (UserFolderFiles(), juce::StringArray ("Good.tst"));
 }
+
+#if ! JUCE_WINDOWS // paths there hold at most 260 characters
+/** A template whose file name the file system holds (up to 255 bytes) is imported, and saved
+    again in place. */
+TEST_F (TemplateListTest, ImportHoldsEveryNameTheFileSystemHolds)
+{
+    const auto outside = temp.folder.getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory());
+    juce::Array<juce::File> chosen;
+    for (const int bytes : { 234, 255 })
+    {
+        // Written in place: the framework's own writing goes through a longer temporary name.
+        const auto file = outside.getChildFile (juce::String::repeatedString ("n", bytes - 7) + juce::String (bytes) + ".tst");
+        const auto text = ValidTemplate (bytes);
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && out.write (text.data(), text.size()));
+        chosen.add (file);
+    }
+    list.Update();
+
+    const auto result = list.Import (chosen);
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    ASSERT_EQ (list.GetNumUser(), 2);
+    for (int id = 0; id < 2; ++id)
+    {
+        const auto templ = list.GetTemplate (id);
+        Template::ValueMap values { { "1_1", 0 } };
+        EXPECT_TRUE (templ.Save (values).wasOk()) << templ.GetName();
+        EXPECT_TRUE (chosen.contains (outside.getChildFile (templ.GetFile().getFileName())));
+    }
+}
+#endif
+
+#if ! JUCE_WINDOWS // file modes
+/** An import into a folder that cannot be written names each file with the system's reason. */
+TEST_F (TemplateListTest, ImportIntoAFolderThatCannotBeWrittenSaysWhy)
+{
+    const auto a = WriteBytes (temp.folder.getChildFile ("outside/A.tst"), ValidTemplate (1));
+    UserFolder().createDirectory();
+    list.Update();
+
+    ScopedNoPermission noPermission (temp.folder, { UserFolder() });
+    ASSERT_TRUE (noPermission.Active());
+    EXPECT_EQ (list.Import ({ a }).getErrorMessage(),
+               "A.tst: The template could not be imported. Couldn't write file "
+               + UserFolder().getChildFile ("A.tst").getFullPathName() + ": Permission denied.");
+    EXPECT_EQ (UserFolderFiles(), juce::StringArray());
+}
+#endif
 
 /** The files a user may choose to import (the fixture's regular files, and beside them what
     cannot be kept in it): only the regular files within the template size limit that the
@@ -208,6 +258,7 @@ TEST_F (TemplateListTest, ImportTakesOnlyTemplatesTheLibraryCanHold)
         { "Notes.tst",      "Notes.tst: " + juce::String (kTemplateParseFail) },
         { "Other Pad.tst",  "Other Pad.tst: " + juce::String (kWrongDeviceTemplate) },
         { "Empty.tst",      "Empty.tst: " + juce::String (kTemplateParseFail) },
+        { "Mark Only.tst",  "Mark Only.tst: " + juce::String (kTemplateParseFail) },
         { "Huge.tst",       "Huge.tst is larger than 1 MB, the most a file of its kind may hold." },
         { "Over Limit.tst", "Over Limit.tst is larger than 1 MB, the most a file of its kind may hold." },
         { "At Limit.tst",   {} },

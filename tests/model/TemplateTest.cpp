@@ -2,6 +2,7 @@
 #include "model/Template.h"
 #include "definition/Errors.h"
 #include "model/TextFile.h"
+#include "support/NoPermission.h"
 #include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 
@@ -106,8 +107,55 @@ TEST (TemplateFile, SaveRefusesFactoryEmptyAndUnwritableTargets)
     EXPECT_FALSE (Template().Save ({ { "1_1", 1 } }));
     EXPECT_FALSE (Template (factoryFile, "X", true).Save ({ { "1_1", 1 } }));
     EXPECT_EQ (ReadBytes (factoryFile), "keep");
-    EXPECT_FALSE (Template (temp.folder.getChildFile ("Dir.tst"), "X", false).Save ({}));
+    const auto onFolder = Template (temp.folder.getChildFile ("Dir.tst"), "X", false).Save ({});
+    EXPECT_EQ (onFolder.getErrorMessage(), "Couldn't write file " + temp.folder.getChildFile ("Dir.tst").getFullPathName() + ": Is a directory.");
     EXPECT_TRUE (temp.folder.getChildFile ("Dir.tst").isDirectory());
+}
+
+#if ! JUCE_WINDOWS // paths there hold at most 260 characters
+/** A template whose file name the file system holds is saved: the temporary file of the save
+    has a short name of its own. */
+TEST (TemplateFile, SaveHoldsEveryNameTheFileSystemHolds)
+{
+    TempFolder temp;
+    for (const int bytes : { 234, 240, 255 })
+    {
+        const auto file = temp.folder.getChildFile (juce::String::repeatedString ("n", bytes - 4) + ".tst");
+        SCOPED_TRACE (bytes);
+        const Template templ (file, "X", false);
+        const auto saved = templ.Save ({ { "1_1", bytes } });
+        EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        Template::ValueMap values { { "1_1", 0 } };
+        EXPECT_TRUE (templ.Load (values).wasOk());
+        EXPECT_EQ (values.at ("1_1"), bytes);
+    }
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 3);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3) << "no temporary file is left";
+}
+#endif
+
+/** A template that cannot be read or written says so, with the system's reason, instead of
+    calling a sound file corrupted. */
+TEST (TemplateFile, FailuresForWantOfPermissionSaySo)
+{
+    if (! kHasPermissions)
+        GTEST_SKIP() << "no file modes here";
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Lib");
+    const auto file = WriteBytes (folder.getChildFile ("Locked.tst"), "{\"device\": \"Dev\", \"1_1\": 9}");
+    const Template templ (file, "Dev", false);
+    const Template open (WriteBytes (folder.getChildFile ("Open.tst"), "{}"), "Dev", false);
+
+    ScopedNoPermission noPermission (temp.folder, { folder }, { file });
+    ASSERT_TRUE (noPermission.Active());
+    Template::ValueMap values { { "1_1", 4 } };
+    EXPECT_EQ (templ.Load (values).getErrorMessage(), "Template file could not be read: permission denied.");
+    EXPECT_EQ (values.at ("1_1"), 4);
+
+    EXPECT_EQ (templ.Save (values).getErrorMessage(), "Couldn't write file " + file.getFullPathName() + ": Permission denied.");
+    juce::String why;
+    EXPECT_EQ (open.Copy ("Copy", &why), Template());
+    EXPECT_EQ (why, "Couldn't write file " + folder.getChildFile ("Copy.tst").getFullPathName() + ": Permission denied.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,6 +174,7 @@ TEST (TemplateFile, LoadHandlesEveryInput)
 
     const std::vector<LoadCase> cases = {
         { "empty file", "", kTemplateParseFail, before },
+        { "only a byte order mark", "\xef\xbb\xbf", kTemplateParseFail, before },
         { "only blanks", " \r\n\t ", kTemplateParseFail, before },
         { "not JSON", "device = Dev", kTemplateParseFail, before },
         { "truncated object", "{\r\n\t\"device\": \"Dev\",\r\n\t\"1_1\": 5", kTemplateParseFail, before },
@@ -372,6 +421,49 @@ TEST_F (TemplateFiles, CopyReturnsEmptyTemplateOnFailure)
 
     EXPECT_EQ (Listing (temp.folder), listingBefore);
     EXPECT_EQ (ReadBytes (taken), "taken");
+
+    // Each failure says why, naming the file; the empty template has nothing to copy.
+    const std::vector<std::pair<Template, juce::String>> reasons = {
+        { source, "Couldn't write file " + taken.getFullPathName() + ": File exists." },
+        { missing, "Missing.tst was not found." },
+        { Template(), "" },
+    };
+    for (const auto& [from, expected] : reasons)
+    {
+        juce::String why ("left over");
+        from.Copy (from == source ? "Taken" : "Free", &why);
+        EXPECT_EQ (why, expected);
+    }
+}
+
+/** The copy reads its source through the gate: a named pipe in the template's place, or a file
+    over the template limit, is refused at once and nothing is written. */
+TEST_F (TemplateFiles, CopyReadsTheSourceThroughTheGate)
+{
+    const auto large = user.getChildFile ("Large.tst");
+    ASSERT_TRUE (user.createDirectory());
+    {
+        // Sparse: made without writing it.
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (TextFile::kTemplateLimit + 1);
+        ASSERT_TRUE (out.truncate().wasOk());
+    }
+    std::vector<std::pair<juce::File, juce::String>> cases = {
+        { large, "Large.tst is larger than 1 MB, the most a file of its kind may hold." } };
+    if (kHasSpecialFiles)
+    {
+        ASSERT_TRUE (MakeNamedPipe (user.getChildFile ("Pipe.tst")));
+        cases.push_back ({ user.getChildFile ("Pipe.tst"), "Pipe.tst is not a regular file." });
+    }
+    for (const auto& [file, refusal] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::String why;
+        EXPECT_EQ (Template (file, "Dev", false).Copy ("Copy", &why), Template());
+        EXPECT_EQ (why, refusal);
+        EXPECT_FALSE (user.getChildFile ("Copy.tst").exists());
+    }
 }
 
 TEST_F (TemplateFiles, DeleteReportsWhetherTheFileIsGone)

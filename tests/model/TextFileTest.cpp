@@ -1,9 +1,13 @@
 #include "model/TextFile.h"
 
+#include "support/NoPermission.h"
 #include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 using tnv::TextFile;
 
@@ -70,11 +74,10 @@ TEST (TextFile, ReadsRegularFilesOnly)
     const auto folder = temp.folder.getChildFile ("folder.json");
     ASSERT_TRUE (folder.createDirectory());
     const auto missing = temp.folder.getChildFile ("missing.json");
+    EXPECT_EQ (TextFile::Read (folder, 100, text), TextFile::Outcome::notRegular);
+    EXPECT_EQ (TextFile::Read (missing, 100, text), TextFile::Outcome::notFound);
     for (const auto& file : { folder, missing })
-    {
-        EXPECT_EQ (TextFile::Read (file, 100, text), TextFile::Outcome::notRegular) << file.getFileName();
-        EXPECT_FALSE (TextFile::IsRegular (file));
-    }
+        EXPECT_FALSE (TextFile::IsRegular (file)) << file.getFileName();
 
     if (! tnv::test::kHasSpecialFiles)
         return;
@@ -124,4 +127,42 @@ TEST (TextFile, ReadsDataAsItIs)
     const auto pipe = temp.folder.getChildFile ("pipe.bin");
     ASSERT_TRUE (tnv::test::MakeNamedPipe (pipe));
     EXPECT_EQ (TextFile::ReadData (pipe, 100, data), TextFile::Outcome::notRegular);
+}
+
+/** The three bytes of a UTF-8 byte order mark alone are an empty text, and decoding them looks
+    at nothing beyond them (the sanitizer builds catch a read past the bytes). */
+TEST (TextFile, AByteOrderMarkAloneIsAnEmptyText)
+{
+    tnv::test::TempFolder temp;
+    const std::vector<std::uint8_t> bom { 0xef, 0xbb, 0xbf };
+    EXPECT_TRUE (TextFile::Decode (bom.data(), bom.size()).isEmpty());
+
+    const auto file = Write (temp.folder.getChildFile ("bom.json"), bom.data(), bom.size());
+    juce::MemoryBlock data;
+    ASSERT_EQ (TextFile::ReadData (file, 100, data), TextFile::Outcome::read);
+    ASSERT_EQ (data.getSize(), 3u);
+    EXPECT_TRUE (TextFile::Decode (data).isEmpty());
+
+    juce::String text ("left over");
+    EXPECT_EQ (TextFile::Read (file, 100, text), TextFile::Outcome::read);
+    EXPECT_TRUE (text.isEmpty());
+}
+
+/** A refusal names the file and the system's reason: nothing there, no permission to read. */
+TEST (TextFile, RefusalsSayWhyTheFileWasNotRead)
+{
+    tnv::test::TempFolder temp;
+    const auto missing = temp.folder.getChildFile ("gone.json");
+    juce::MemoryBlock data;
+    EXPECT_EQ (TextFile::ReadData (missing, 100, data), TextFile::Outcome::notFound);
+    EXPECT_EQ (TextFile::Describe (TextFile::Outcome::notFound, missing, 100), "gone.json was not found.");
+
+    if (! tnv::test::kHasPermissions)
+        return;
+    const auto locked = temp.folder.getChildFile ("locked.json");
+    ASSERT_TRUE (locked.replaceWithText ("[1]"));
+    tnv::test::ScopedNoPermission noPermission (temp.folder, {}, { locked });
+    ASSERT_TRUE (noPermission.Active());
+    EXPECT_EQ (TextFile::ReadData (locked, 100, data), TextFile::Outcome::denied);
+    EXPECT_EQ (TextFile::Describe (TextFile::Outcome::denied, locked, 100), "locked.json could not be read: permission denied.");
 }

@@ -157,8 +157,7 @@ bool TemplateListBox::CanBeRenamed (int row)
 
 bool TemplateListBox::IsImportable (const juce::String& path)
 {
-    return ! path.containsChar ('"') && juce::File::isAbsolutePath (path)
-           && TemplateList::GetInstance()->HasRightExtension (juce::File (path));
+    return juce::File::isAbsolutePath (path) && TemplateList::GetInstance()->HasRightExtension (juce::File (path));
 }
 
 juce::String TemplateListBox::BuildImportActionMessage (const juce::StringArray& files)
@@ -169,7 +168,9 @@ juce::String TemplateListBox::BuildImportActionMessage (const juce::StringArray&
     {
         if (! IsImportable (path))
             continue;
-        message << " \"" << path << "\"";
+        // A double quote inside the path is doubled, so that the quotes around it still
+        // delimit it: the file is taken as the Import chooser takes it.
+        message << " \"" << path.replace ("\"", "\"\"") << "\"";
         any = true;
     }
     return any ? message : juce::String();

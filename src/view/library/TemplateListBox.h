@@ -53,8 +53,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     /** The "Import" message for dropped paths: one quoted path per file with the template
-        extension. Paths holding a double quote cannot be quoted and are left out. Empty when no
-        path is left. */
+        extension, a double quote inside a path doubled. Empty when no path is left. */
     static juce::String BuildImportActionMessage (const juce::StringArray& files);
 
 private:

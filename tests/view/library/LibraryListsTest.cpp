@@ -281,15 +281,20 @@ TEST_F (LibraryListsTest, ActionMessageTexts)
     const auto quoted = folder.getChildFile ("say \"hi\".lib").getFullPathName();
     const auto c = folder.getChildFile ("c.lib").getFullPathName();
 
+    // A double quote inside a path is doubled: the file is taken as the chooser takes it.
+    const auto doubled = quoted.replace ("\"", "\"\"");
     EXPECT_TRUE (templateList.isInterestedInFileDrag ({ b, a }));
-    EXPECT_FALSE (templateList.isInterestedInFileDrag ({ b, quoted, "relative.lib" }));
+    EXPECT_TRUE (templateList.isInterestedInFileDrag ({ b, quoted, "relative.lib" }));
+    EXPECT_FALSE (templateList.isInterestedInFileDrag ({ b, "relative.lib" }));
     templateList.filesDropped ({ a, b, quoted, c }, 0, 0);
     templateList.filesDropped ({ b, quoted }, 0, 0);
+    templateList.filesDropped ({ b, "relative.lib" }, 0, 0);
 
-    ASSERT_TRUE (PumpUntil ([&] { return collector.messages.size() == 3; }));
+    ASSERT_TRUE (PumpUntil ([&] { return collector.messages.size() == 4; }));
     PumpPending();
     EXPECT_EQ (collector.messages, juce::StringArray ("MemToTemp 2 3", "TempToMem 4 3",
-                                                      "Import \"" + a + "\" \"" + c + "\""));
+                                                      "Import \"" + a + "\" \"" + doubled + "\" \"" + c + "\"",
+                                                      "Import \"" + doubled + "\""));
 }
 
 TEST_F (LibraryListsTest, FileDragTintsTheListUntilItLeavesOrDrops)
