@@ -104,6 +104,11 @@ struct InnerCase
     int innerDescriptors;
 };
 
+void PrintTo (const InnerCase& innerCase, std::ostream* os)
+{
+    *os << innerCase.name;
+}
+
 class NestedDispatchUnregistered : public ::testing::TestWithParam<InnerCase>
 {
 };
