@@ -5,7 +5,7 @@ PACKAGES=(g++ cmake make ninja-build lld pkg-config libx11-dev libxext-dev libxr
           libxcursor-dev libfreetype-dev libasound2-dev zlib1g-dev libpng-dev libjpeg-dev
           libusb-1.0-0-dev libgtest-dev xvfb xauth fonts-dejavu-core fontconfig-config
           juce-modules-source juce-modules-source-data libbenchmark-dev ccache xdotool imagemagick x11-utils
-          clang libclang-rt-14-dev ${TANDREL_EXTRA_PACKAGES:-})
+          clang libclang-rt-14-dev patch ${TANDREL_EXTRA_PACKAGES:-})
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -104,6 +104,15 @@ const WindowLayout* Layout::FindWindowTitled (const juce::String& title) const
     return nullptr;
 }
 
+juce::String Layout::FocusedButtonIn (const juce::String& title) const
+{
+    if (const auto* window = FindWindowTitled (title))
+        for (const auto& widget : window->widgets)
+            if (widget.focused && widget.className.endsWith ("Button"))
+                return widget.text;
+    return {};
+}
+
 const WindowLayout* Layout::FindWindow (const juce::String& classPart) const
 {
     for (const auto& window : windows)

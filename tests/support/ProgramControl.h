@@ -66,6 +66,9 @@ struct Layout
     const WindowLayout* FindWindowTitled (const juce::String& title) const;
     /** The main window, or null. */
     const WindowLayout* MainWindow() const { return FindWindow ("tnv::MainWindow"); }
+    /** The text of the button that has the keyboard focus in the window with that title; empty
+        while there is none. */
+    juce::String FocusedButtonIn (const juce::String& title) const;
 
     /** The first widget anywhere that the predicate accepts, or null. */
     const Widget* Find (const std::function<bool (const WindowLayout&, int)>& accepts) const;

@@ -150,14 +150,7 @@ TEST_F (MainWindowProgramTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheProgr
     ASSERT_TRUE (modified);
 
     // The question's button that has the keyboard focus, or empty while there is none.
-    const auto focusedAnswer = [] (const Layout& layout)
-    {
-        if (const auto* window = layout.FindWindowTitled ("Unsaved Modifications"))
-            for (const auto& widget : window->widgets)
-                if (widget.focused && widget.className.endsWith ("Button"))
-                    return widget.text;
-        return juce::String();
-    };
+    const auto focusedAnswer = [] (const Layout& layout) { return layout.FocusedButtonIn ("Unsaved Modifications"); };
     // The question comes up; the close request is repeated until it does (see closeAndWait).
     // Keys are only pressed once one of its buttons has the focus: a key that comes before
     // goes nowhere.
