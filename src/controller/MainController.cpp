@@ -8,8 +8,12 @@
 #include "model/Dialogs.h"
 #include "model/Editor.h"
 #include "model/MidiCommunication.h"
+#include "model/Pacing.h"
 #include "model/protocol/IProtocol.h"
 #include "view/ViewUtilitaries.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace tnv
 {
@@ -159,29 +163,47 @@ void MainController::SyncRemainingItemsBeforeQuit()
         fieldController->SyncAllRemainingItems();
 }
 
-bool MainController::WaitForTransfer (std::function<void()> action)
+bool MainController::WaitForTransfer (HeldAction kind, std::function<void()> action)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     if (! Device::GetInstance()->IsTransferRunning())
         return false;
 
-    waitingActions.push_back (std::move (action));
+    // A second close request, a second choice: only the latest of a kind runs.
+    waitingActions.erase (std::remove_if (waitingActions.begin(), waitingActions.end(),
+                                          [kind] (const WaitingAction& w) { return w.kind == kind; }),
+                          waitingActions.end());
+    waitingActions.push_back ({ kind, std::move (action) });
     if (! transferWatch.isTimerRunning())
         transferWatch.startTimer (kTransferWatchMs);
     return true;
 }
 
+bool MainController::canRunWaitingActions() const
+{
+    // The watch's timer also fires inside the message loops that dialogs, choosers, the
+    // firmware update run and every paced exchange with a device pump: an action run there
+    // would change the device under them. It runs from the top level only. (A component that
+    // is modal without a loop of its own, such as a rename editor, holds nothing back.)
+    const bool modalLoop = firmwareUpgradeRunning || Dialogs::IsModalLoopRunning();
+    return ! runningWaitingAction && ! modalLoop && ! Pacing::IsPumping()
+           && ! Device::GetInstance()->IsTransferRunning();
+}
+
 void MainController::runWaitingActions()
 {
-    if (Device::GetInstance()->IsTransferRunning())
-        return;
-
+    // One at a time, from the front: an action that starts a transfer or asks a question
+    // pumps the message loop, and what arrives meanwhile waits for the next turn.
+    while (! waitingActions.empty())
+    {
+        if (! canRunWaitingActions())
+            return;
+        auto next = std::move (waitingActions.front().action);
+        waitingActions.erase (waitingActions.begin());
+        const juce::ScopedValueSetter<bool> running (runningWaitingAction, true);
+        next();
+    }
     transferWatch.stopTimer();
-    // An action may start a transfer of its own; what arrives meanwhile waits for the next round.
-    auto actions = std::move (waitingActions);
-    waitingActions.clear();
-    for (auto& action : actions)
-        action();
 }
 
 bool MainController::deviceHasProtocol()
@@ -207,7 +229,7 @@ void MainController::ChooseDevice (const juce::String& name)
     TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
 
-    if (WaitForTransfer ([this, name] { ChooseDevice (name); }))
+    if (WaitForTransfer (HeldAction::deviceChoice, [this, name] { ChooseDevice (name); }))
     {
         // Until then the list shows the device still in use.
         if (devicePanel != nullptr)
@@ -298,7 +320,7 @@ bool MainController::CheckDeviceDefinitions()
 void MainController::ChangeSync()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    if (WaitForTransfer ([this] { ChangeSync(); }))
+    if (WaitForTransfer (HeldAction::sync, [this] { ChangeSync(); }))
         return;
 
     auto* device = Device::GetInstance();
@@ -370,7 +392,7 @@ void MainController::handleCatalogueChange()
     {
         if (loadedDeviceLeft())
             MidiCommunication::GetInstance()->SetDeviceLost();
-        WaitForTransfer ([this] { handleCatalogueChange(); });
+        WaitForTransfer (HeldAction::deviceChange, [this] { handleCatalogueChange(); });
         return;
     }
 
@@ -460,7 +482,7 @@ void MainController::updateTitle()
 void MainController::UpgradeFirmware()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    if (WaitForTransfer ([this] { UpgradeFirmware(); }))
+    if (WaitForTransfer (HeldAction::firmwareUpgrade, [this] { UpgradeFirmware(); }))
         return;
 
     auto* device = Device::GetInstance();

@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 TANDREL_THREADED_SUITE (MainController);
@@ -30,6 +32,8 @@ TANDREL_THREADED_SUITE (MainControllerUpgrade);
 TANDREL_THREADED_SUITE (MainControllerTransfers);
 TANDREL_THREADED_SUITE (MainControllerWholeTransfers);
 TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
+TANDREL_THREADED_SUITE (MainControllerHeldActions);
+TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 
 namespace tnv::test
 {
@@ -1116,5 +1120,159 @@ TEST (MainControllerTransfers, AStoreToADeviceThatLeavesEndsAsInterrupted)
     EXPECT_TRUE (rig.PumpUntil ([] { return ! device().IsConnected(); }));
     EXPECT_FALSE (midi().DeviceIsOpened());
 }
+
+//==============================================================================
+/** Two choices during a transfer: only the latest runs, asking once; it is the device in use
+    here, so nothing loads. */
+TEST (MainControllerHeldActions, TheLatestDeviceChoiceWins)
+{
+    MainControllerRig rig;
+    rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+    const auto loads = [&] { return std::count (rig.log.calls.begin(), rig.log.calls.end(), "preset content"); };
+    const auto loadsBefore = loads();
+    const int questionsBefore = rig.preset.questions;
+
+    std::optional<Device::TransferScope> transfer;
+    transfer.emplace();
+    rig.Choose ("Tessel 16");
+    // Back to the device in use (the list shows it again while the first choice waits).
+    rig.controller->ChooseDevice ("Quarry 8");
+    transfer.reset();
+    ASSERT_TRUE (rig.PumpUntil ([&] { return ! rig.controller->HasWaitingActions(); }));
+
+    EXPECT_EQ (device().GetName(), "Quarry 8");
+    EXPECT_EQ (rig.preset.questions, questionsBefore + 1);
+    EXPECT_EQ (loads(), loadsBefore + 1);
+    EXPECT_EQ (rig.list.box.getText(), "Quarry 8");
+}
+
+/** Held actions of different kinds run in the order they arrived. */
+TEST (MainControllerHeldActions, RunInArrivalOrder)
+{
+    MainControllerRig rig;
+    rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+    ASSERT_TRUE (rig.SyncOn());
+    std::vector<juce::String> ran;
+
+    std::optional<Device::TransferScope> transfer;
+    transfer.emplace();
+    rig.controller->WaitForTransfer (HeldAction::store, [&] { ran.push_back ("store"); });
+    rig.Choose ("Tessel 16");
+    rig.controller->WaitForTransfer (HeldAction::recall, [&] { ran.push_back ("recall " + device().GetName()); });
+    rig.controller->WaitForTransfer (HeldAction::store, [&] { ran.push_back ("store again " + device().GetName()); });
+    transfer.reset();
+    ASSERT_TRUE (rig.PumpUntil ([&] { return ! rig.controller->HasWaitingActions(); }));
+
+    EXPECT_EQ (ran, (std::vector<juce::String> { "recall Tessel 16", "store again Tessel 16" }));
+    EXPECT_EQ (device().GetName(), "Tessel 16");
+    EXPECT_FALSE (device().IsSync());
+}
+
+/** A loop of the program that pumps messages, run while a held device choice waits. */
+struct ModalLoopCase
+{
+    const char* name;
+    /** Runs the loop. Inside it, `pump` runs the message loop until the watch has looked many
+        times, then notes what the loop sees; a loop that pumps by itself calls `note` late. */
+    std::function<void (MainControllerRig&, FakeFirmware&, const std::function<void()>& pump,
+                        const std::function<void()>& note)> run;
+};
+
+void PrintTo (const ModalLoopCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldOutsideModalLoops : public ::testing::TestWithParam<ModalLoopCase> {};
+
+/** Counts the ticks of a timer with the watch's period, started after the watch: once it has
+    ticked a few times, the watch has looked as often. */
+struct WatchTicks : juce::Timer
+{
+    WatchTicks() { startTimer (MainController::kTransferWatchMs); }
+    ~WatchTicks() override { stopTimer(); }
+    void timerCallback() override
+    {
+        if (++count == kEnough && onEnough != nullptr)
+            onEnough();
+    }
+    static constexpr int kEnough = 5;
+    int count = 0;
+    std::function<void()> onEnough;
+};
+
+/** A device choice kept during a transfer waits for the end of a modal loop that begins before
+    the choice's turn: the firmware run's file chooser, another chooser, a question. The loop
+    sees the device it started with; the choice runs after it. */
+TEST_P (MainControllerHeldOutsideModalLoops, TheChoiceRunsAfterTheLoop)
+{
+    const auto& c = GetParam();
+    MainControllerRig rig;
+    FakeFirmware firmware;
+    rig.controller->SetFirmwareLink (&firmware);
+    rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+
+    std::optional<Device::TransferScope> transfer;
+    transfer.emplace();
+    rig.Choose ("Tessel 16");
+    transfer.reset();
+
+    // The loop begins before the watch's next look.
+    juce::String deviceInLoop;
+    bool noted = false;
+    const auto note = [&]
+    {
+        noted = true;
+        deviceInLoop = device().GetName();
+    };
+    const auto pump = [&]
+    {
+        WatchTicks ticks;
+        if (rig.PumpUntil ([&] { return ticks.count >= WatchTicks::kEnough; }))
+            note();
+    };
+    c.run (rig, firmware, pump, note);
+
+    EXPECT_TRUE (noted);
+    EXPECT_EQ (deviceInLoop, "Quarry 8") << "the held choice ran inside the loop";
+    EXPECT_TRUE (rig.PumpUntil ([] { return device().GetName() == "Tessel 16"; }));
+    EXPECT_FALSE (rig.controller->HasWaitingActions());
+}
+
+INSTANTIATE_TEST_SUITE_P (Loops, MainControllerHeldOutsideModalLoops,
+    ::testing::Values (
+        ModalLoopCase { "FirmwareRunFileChooser",
+                        [] (MainControllerRig& rig, FakeFirmware& firmware, const std::function<void()>& pump, const auto&)
+                        {
+                            firmware.choice = FirmwareLink::kUpgrade;
+                            firmware.duringBurn = pump;
+                            rig.controller->UpgradeFirmware();
+                            EXPECT_EQ (firmware.burned.size(), 1u);
+                        } },
+        ModalLoopCase { "Chooser",
+                        [] (MainControllerRig&, FakeFirmware&, const std::function<void()>& pump, const auto&)
+                        {
+                            // As a native chooser runs: a loop of the program without a modal component.
+                            const Dialogs::ModalScope chooser;
+                            pump();
+                        } },
+        ModalLoopCase { "Question",
+                        [] (MainControllerRig&, FakeFirmware&, const auto&, const std::function<void()>& note)
+                        {
+                            // The program's own question window, answered once the watch has looked often.
+                            WatchTicks ticks;
+                            ticks.onEnough = [&]
+                            {
+                                note();
+                                if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                                    modal->exitModalState (0);
+                            };
+                            WindowDialogs dialogs;
+                            dialogs.Ask (Dialogs::Icon::question, "Question", "Still there?", { { "Ok", 1, true } });
+                        } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test
