@@ -95,6 +95,8 @@ MainController::MainController()
     TANDREL_ASSERT_MESSAGE_THREAD();
     presets.SetCommunicationController (&communication);
     presets.SetFieldController ([this] { fields.UpdateViewContent(); });
+    presets.SetTransferWait ([this] (HeldAction kind, std::function<void()> action)
+                             { return WaitForTransfer (kind, std::move (action)); });
     fields.SetPresetController (&presets);
     navigation.SetFieldController (&fields);
     SetLinks (presetAdapter.get(), fieldAdapter.get(), navigationAdapter.get(), communicationAdapter.get());

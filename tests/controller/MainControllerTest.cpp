@@ -10,7 +10,14 @@
 #include "model/MidiCommunication.h"
 #include "model/protocol/IProtocol.h"
 #include "sim/SimOrvalenBehaviour.h"
+#include "view/DevicePanel.h"
+#include "view/MainComponent.h"
 #include "view/dialogs/WindowDialogs.h"
+#include "view/library/LibraryPanel.h"
+#include "view/library/MemoryGroup.h"
+#include "view/library/MemoryListBox.h"
+#include "view/library/TemplateGroup.h"
+#include "view/library/TemplateListBox.h"
 
 #include "support/ModalProbe.h"
 #include "support/ThreadedSuites.h"
@@ -32,6 +39,7 @@ TANDREL_THREADED_SUITE (MainControllerUpgrade);
 TANDREL_THREADED_SUITE (MainControllerTransfers);
 TANDREL_THREADED_SUITE (MainControllerWholeTransfers);
 TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
+TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 
@@ -1120,6 +1128,200 @@ TEST (MainControllerTransfers, AStoreToADeviceThatLeavesEndsAsInterrupted)
     EXPECT_TRUE (rig.PumpUntil ([] { return ! device().IsConnected(); }));
     EXPECT_FALSE (midi().DeviceIsOpened());
 }
+
+//==============================================================================
+/** The transfers of the communication controller as the preset controller calls them, noting
+    for each whether another transfer was running when it started. */
+struct TransferWitness : Transfers
+{
+    explicit TransferWitness (Transfers& t) : real (t) {}
+
+    juce::Result Store (int memory) override
+    {
+        note ("store " + juce::String (memory));
+        return real.Store (memory);
+    }
+
+    juce::Result Recall (int memory) override
+    {
+        note ("recall " + juce::String (memory));
+        return real.Recall (memory);
+    }
+
+    void note (const juce::String& what)
+    {
+        started.add (what);
+        insideAnother.push_back (device().IsTransferRunning());
+    }
+
+    Transfers& real;
+    juce::StringArray started;
+    std::vector<bool> insideAnother;
+};
+
+/** The first visible slider among the component's descendants. */
+juce::Slider* firstSliderIn (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->isVisible())
+            return slider;
+        if (auto* inner = firstSliderIn (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+/** One key press on the slider, as the keyboard turns it: up, or down at the top. */
+void turnWithKey (juce::Slider& slider)
+{
+    const bool atTop = slider.getValue() >= slider.getMaximum();
+    slider.keyPressed (juce::KeyPress (atTop ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+}
+
+/** Looks at every MIDI message that the program sends or receives, once its copy is delivered
+    on the message loop as the console's is: a user's eye on the MIDI lights. */
+struct MidiWatch : juce::MessageListener
+{
+    void handleMessage (const juce::Message&) override
+    {
+        if (look != nullptr)
+            look();
+    }
+    std::function<void()> look;
+};
+
+/** The whole controller tree with its views on a simulated Quarry 8 that answers its protocol,
+    chosen and switched to sync with the Sync command. The preset controller's transfers go
+    through a witness. */
+struct SyncedWindow
+{
+    SyncedWindow()
+    {
+        content.setSize (1245, 740);
+        MidiCommunication::GetInstance()->AddMessageListener (&midiWatch);
+        // The first device of the list loads by itself on the message loop.
+        if (! rig.PumpUntil ([&] { return rig.controller->GetLastSelectedDeviceId() != 0; }))
+            return;
+        FindCommands();
+        Commands::GetInstance()->invokeDirectly (kSyncCommand, false);
+        FindCommands();
+        rig.controller->GetPresets().SetCommunicationController (&witness);
+    }
+
+    ~SyncedWindow()
+    {
+        Commands::GetInstance()->setFirstCommandTarget (nullptr);
+        rig.controller->GetPresets().SetCommunicationController (&rig.controller->GetCommunication());
+    }
+
+    /** Commands reach the controllers as the menus and buttons find them (a transfer resets it). */
+    void FindCommands() { Commands::GetInstance()->setFirstCommandTarget (rig.controller.get()); }
+
+    MemoryGroup& Memories() { return *content.GetDevicePanel().GetMemoryGroup(); }
+    TemplateListBox& Templates()
+    {
+        return *dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+    }
+    /** Clicks a template row other than the selected one (which loads it). */
+    void ClickAnotherTemplate()
+    {
+        FindCommands();
+        Templates().SetSelectedId (Templates().GetSelectedId() == 0 ? 1 : 0, false, false);
+    }
+    sim::SimOrvalenBehaviour& Behaviour() const
+    {
+        return *dynamic_cast<sim::SimOrvalenBehaviour*> (quarry->GetBehaviours().front().get());
+    }
+    std::size_t Errors() const { return rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).size(); }
+
+    MidiWatch midiWatch;   // outlives the MIDI communication, which cannot forget it
+    MainControllerRig rig { {}, false };
+    std::shared_ptr<sim::SimulatedDevice> quarry = rig.Plug ("Quarry8.json", 0, true);
+    MainComponent content { *rig.controller };
+    TransferWitness witness { rig.controller->GetCommunication() };
+};
+
+/** Key presses that keep a live send going at most (a bound for a failing run). */
+constexpr int kMaxTurns = 300;
+
+/** What the user does while values stream out from the live flush. */
+struct LiveSendCase
+{
+    const char* name;
+    std::function<void (SyncedWindow&)> act;
+    const char* transfer;
+};
+
+void PrintTo (const LiveSendCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerLiveSendHolds : public ::testing::TestWithParam<LiveSendCase> {};
+
+/** In sync, a control turned with the keys streams its values out from the flush timer; a
+    store, a recall or a template load clicked meanwhile starts no transfer inside the send's
+    pumped message loop: it runs once the send has ended. */
+TEST_P (MainControllerLiveSendHolds, UntilTheSendHasEnded)
+{
+    const auto& c = GetParam();
+    SyncedWindow window;
+    ASSERT_TRUE (device().IsSync());
+    auto& fields = window.rig.controller->GetFields();
+    auto* slider = firstSliderIn (window.content.GetItemFieldPanel());
+    ASSERT_NE (slider, nullptr);
+    // A recall and a load replace the edited values: the question is answered without saving.
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+
+    // While the flush sends, as its messages go out, the keys go on turning the control (which
+    // keeps it sending) until the click has been taken: done, or kept for later. (A timer would
+    // not do: the flush runs inside a timer callback, which holds the other timers back.)
+    bool clicked = false;
+    int turns = 0;
+    window.midiWatch.look = [&]
+    {
+        if (! fields.IsSending())
+            return;
+        if (! std::exchange (clicked, true))
+            c.act (window);
+        if (window.witness.started.isEmpty() && ! window.rig.controller->HasWaitingActions() && ++turns < kMaxTurns)
+            turnWithKey (*slider);
+    };
+    struct StopLooking
+    {
+        ~StopLooking() { watch.look = nullptr; }
+        MidiWatch& watch;
+    } stopLooking { window.midiWatch };
+
+    turnWithKey (*slider);
+    ASSERT_EQ (fields.GetPendingItems().size(), 1u);
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.witness.started.isEmpty(); }));
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions() && ! device().IsTransferRunning(); }));
+
+    EXPECT_TRUE (clicked);
+    EXPECT_EQ (window.witness.started, juce::StringArray (c.transfer));
+    EXPECT_EQ (window.witness.insideAnother, std::vector<bool> { false }) << "a transfer started inside the live send";
+    EXPECT_EQ (window.Errors(), 0u);
+    EXPECT_TRUE (device().IsSync());
+    EXPECT_TRUE (fields.GetPendingItems().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Clicks, MainControllerLiveSendHolds,
+    ::testing::Values (
+        LiveSendCase { "StoreToMemory",
+                       [] (SyncedWindow& w)
+                       {
+                           w.Memories().GetMemoryListBox()->selectRow (3);
+                           w.Memories().GetStoreButton()->triggerClick();
+                       },
+                       "store 3" },
+        LiveSendCase { "RecallMemory",
+                       [] (SyncedWindow& w)
+                       {
+                           w.Memories().GetMemoryListBox()->selectRow (2);
+                           w.Memories().GetRecallButton()->triggerClick();
+                       },
+                       "recall 2" },
+        LiveSendCase { "TemplateLoad", [] (SyncedWindow& w) { w.ClickAnotherTemplate(); }, "store 0" }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 /** Two choices during a transfer: only the latest runs, asking once; it is the device in use
