@@ -150,6 +150,7 @@ void MainController::Detach()
     stopTimer();
     transferWatch.stopTimer();
     waitingActions.clear();
+    loadedDeviceLeftDuringTransfer = false;
     if (editor != nullptr)
         editor->removeChangeListener (this);
     editor = nullptr;
@@ -271,6 +272,9 @@ void MainController::ChooseDevice (const juce::String& name)
         return;
     }
 
+    // A device that left during a transfer was the previous one: the new one is as the
+    // catalogue has it now.
+    loadedDeviceLeftDuringTransfer = false;
     const auto state = catalogue->GetConnectionState (*info);
     device->SetConnected (state.connected, state.productId);
     // The previous device's revision goes at once: the new one is unknown until the probe below.
@@ -389,39 +393,41 @@ void MainController::handleCatalogueChange()
 {
     // The loaded device leaving would close the ports under the transfer: the change waits
     // for its end. The transfer must not go on into a device that has left, though: it stops
-    // sending and ends as interrupted.
+    // sending and ends as interrupted. The departure is remembered, since the device may be
+    // back by the time the change is handled: it is handled as an unplug all the same.
     if (Device::GetInstance()->IsTransferRunning())
     {
         if (loadedDeviceLeft())
+        {
+            loadedDeviceLeftDuringTransfer = true;
             MidiCommunication::GetInstance()->SetDeviceLost();
+            commandStatusChanged();
+        }
         WaitForTransfer (HeldAction::deviceChange, [this] { handleCatalogueChange(); });
         return;
     }
 
     auto* device = Device::GetInstance();
     auto* catalogue = DevicesInfo::GetInstance();
-    auto* midi = MidiCommunication::GetInstance();
+    const bool leftMeanwhile = std::exchange (loadedDeviceLeftDuringTransfer, false);
 
     if (const auto* info = device->GetName().isEmpty() ? nullptr : catalogue->GetInfo (device->GetName()))
     {
-        const bool wasConnected = device->IsConnected();
+        bool wasConnected = device->IsConnected();
+        if (leftMeanwhile && wasConnected)
+        {
+            // Its ports are those of the device that left; a plug that followed comes next.
+            device->SetConnected (false, device->GetUsbProductId());
+            handleUnplug();
+            wasConnected = false;
+        }
+
         const auto state = catalogue->GetConnectionState (*info);
         device->SetConnected (state.connected, state.productId);
 
         if (wasConnected && ! state.connected)
         {
-            if (auto* protocol = device->GetProtocol())
-                protocol->ForgetDevice();
-
-            // A device entering its boot loader leaves like an unplugged one: the update run
-            // owns the ports then (sync was switched off before it started).
-            if (! firmwareUpgradeRunning)
-            {
-                if (device->IsSync())
-                    ChangeSync();
-                else
-                    midi->CloseDevice();
-            }
+            handleUnplug();
         }
         else if (! wasConnected && state.connected)
         {
@@ -439,6 +445,22 @@ void MainController::handleCatalogueChange()
     }
     if (presetController != nullptr)
         presetController->UpdateMemoryState();
+}
+
+void MainController::handleUnplug()
+{
+    auto* device = Device::GetInstance();
+    if (auto* protocol = device->GetProtocol())
+        protocol->ForgetDevice();
+
+    // A device entering its boot loader leaves like an unplugged one: the update run
+    // owns the ports then (sync was switched off before it started).
+    if (firmwareUpgradeRunning)
+        return;
+    if (device->IsSync())
+        ChangeSync();
+    else
+        MidiCommunication::GetInstance()->CloseDevice();
 }
 
 void MainController::timerCallback()
@@ -617,7 +639,8 @@ void MainController::getCommandInfo (juce::CommandID commandID, juce::Applicatio
             result.addDefaultKeypress ('y', juce::ModifierKeys::commandModifier);
             // A definition naming no known protocol cannot be opened, so it never syncs.
             result.setActive (device->IsConnected() && device->Support (Device::SYNC) && deviceHasProtocol());
-            result.setTicked (device->IsSync());
+            // A device that left during a transfer is not shown in sync while the transfer ends.
+            result.setTicked (device->IsSync() && ! loadedDeviceLeftDuringTransfer);
             break;
         case kAboutCommand:
             result.setInfo (ABOUT_COMMAND_NAME, {}, HELP_MENU_NAME, 0);

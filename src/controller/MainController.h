@@ -143,6 +143,9 @@ private:
     bool canRunWaitingActions() const;
     /** True when the loaded device is marked connected but the catalogue has it gone. */
     static bool loadedDeviceLeft();
+    /** The loaded device left: it forgets the device; sync goes off (queued edits sent) or the
+        ports close. */
+    void handleUnplug();
 
     /** Looks for the end of the running transfers while actions wait for it. */
     struct TransferWatch : juce::Timer
@@ -188,6 +191,9 @@ private:
     };
     std::vector<WaitingAction> waitingActions;
     bool runningWaitingAction = false;
+    /** The loaded device left while a transfer ran: the connection change is handled as an
+        unplug once the transfer ends, even when the device is back by then. */
+    bool loadedDeviceLeftDuringTransfer = false;
     TransferWatch transferWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE (MainController)

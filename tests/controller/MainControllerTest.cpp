@@ -1323,6 +1323,71 @@ INSTANTIATE_TEST_SUITE_P (Clicks, MainControllerLiveSendHolds,
         LiveSendCase { "TemplateLoad", [] (SyncedWindow& w) { w.ClickAnotherTemplate(); }, "store 0" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+/** Quarry 8 in sync leaves as the store of a template load begins; its error is shown inside
+    the transfer, and the device is plugged in again before the error is closed. Once the
+    transfer is over the departure is handled as an unplug (sync off, ports closed), then the
+    arrival as a plug: template loads work again, and a global edit reaches the device after a
+    new sync. */
+TEST (MainControllerTransfers, ADeviceThatLeftDuringAStoreHasLeftThoughBackBeforeItsEnd)
+{
+    SyncedWindow window;
+    auto& rig = window.rig;
+    ASSERT_TRUE (device().IsSync());
+    ASSERT_EQ (rig.service->RunCommand ("unplug-on-store Quarry 8"), "ok");
+
+    bool errorInsideTransfer = false, backDuringError = false, syncShownDuringError = true;
+    rig.dialogs->OnError ([&] (const ScriptedDialogs::Call& call)
+    {
+        if (call.message != juce::String (kTransferInterrupted) || backDuringError)
+            return;
+        errorInsideTransfer = device().IsTransferRunning();
+        syncShownDuringError = isTicked (*rig.controller, kSyncCommand);
+        CatalogueWitness witness;
+        EXPECT_EQ (rig.service->RunCommand ("plug Quarry 8"), "ok");
+        rig.service->WaitForUsbEvents (5000);
+        backDuringError = rig.PumpUntil ([&] { return witness.broadcasts > 0; });
+    });
+
+    window.ClickAnotherTemplate();
+    ASSERT_EQ (window.Errors(), 1u);
+    EXPECT_TRUE (errorInsideTransfer);
+    EXPECT_TRUE (backDuringError);
+    EXPECT_FALSE (syncShownDuringError) << "the window showed sync with a device that had left";
+    rig.dialogs->OnError (nullptr);
+
+    ASSERT_TRUE (rig.PumpUntil ([&] { return ! rig.controller->HasWaitingActions(); }));
+    EXPECT_FALSE (device().IsSync()) << "sync stays on";
+    EXPECT_FALSE (isTicked (*rig.controller, kSyncCommand));
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    EXPECT_TRUE (device().IsConnected()) << "the plug that followed";
+    EXPECT_TRUE (isActive (*rig.controller, kSyncCommand));
+
+    // A later template load reads the template without a word.
+    const auto title = Editor::GetInstance()->GetTitle();
+    window.ClickAnotherTemplate();
+    EXPECT_NE (Editor::GetInstance()->GetTitle(), title);
+    EXPECT_EQ (window.Errors(), 1u);
+
+    // Sync again, a template load stores it, and Velocity Curve from Soft to Hard reaches the device.
+    window.Behaviour().SetValue (0, 65, 0);
+    window.FindCommands();
+    ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kSyncCommand, false));
+    ASSERT_TRUE (device().IsSync());
+    window.ClickAnotherTemplate();
+    EXPECT_EQ (window.Errors(), 1u) << rig.dialogs->GetCalls().back().message;
+    EXPECT_EQ (window.witness.started.joinIntoString (","), "store 0,recall 0,store 0");
+
+    auto* velocityCurve = device().GetField (902);
+    ASSERT_NE (velocityCurve, nullptr);
+    Item* global = nullptr;
+    rig.controller->GetFields().concludeSetValue (global, velocityCurve, 0);
+    rig.controller->GetFields().concludeSetValue (global, velocityCurve, 2);
+    EXPECT_TRUE (rig.PumpUntil ([&] { return window.Behaviour().GetValue (0, 65) == 2; }));
+    EXPECT_EQ (window.Errors(), 1u);
+
+    rig.controller->ChangeSync();
+}
+
 //==============================================================================
 /** Two choices during a transfer: only the latest runs, asking once; it is the device in use
     here, so nothing loads. */
