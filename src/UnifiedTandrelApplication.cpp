@@ -152,7 +152,7 @@ void UnifiedTandrelApplication::systemRequestedQuit()
 
     // A transfer pumping the message loop delivered the request: it is answered once the
     // transfer is over.
-    if (mainController.WaitForTransfer ([this] { systemRequestedQuit(); }))
+    if (mainController.WaitForTransfer (HeldAction::quit, [this] { systemRequestedQuit(); }))
         return;
 
     auto* preset = mainController.GetPresetController();

@@ -1,5 +1,6 @@
 // A close request that a transfer's pumped message loop delivers is answered once the transfer
-// is over. The answer here is Cancel, so the process's message loop is never stopped.
+// is over, once however often it came. The answer here is Cancel, so the process's message loop
+// is never stopped.
 #include "UnifiedTandrelApplication.h"
 
 #include "model/Commands.h"
@@ -18,30 +19,40 @@ namespace
 using namespace tnv;
 using tnv::test::ScriptedDialogs;
 
+/** However often the request came during the transfer, it is one request: its question comes
+    once, after the transfer, and Cancel ends it. */
 TEST (QuitDuringTransfer, TheUnsavedChangesQuestionWaitsForTheTransfer)
 {
-    tnv::test::ScopedScriptedDialogs scripted;
-    auto& dialogs = *scripted;
+    for (const int requests : { 1, 2 })
     {
-        UnifiedTandrelApplication app;
-        Editor::GetInstance()->SetModified (true, true);
-        dialogs.AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 0);   // Cancel
+        SCOPED_TRACE (requests);
+        tnv::test::ScopedScriptedDialogs scripted;
+        auto& dialogs = *scripted;
+        const auto questions = [&] { return dialogs.Count (ScriptedDialogs::Kind::unsavedModifications); };
+        {
+            UnifiedTandrelApplication app;
+            Editor::GetInstance()->SetModified (true, true);
+            dialogs.AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 0);   // Cancel
 
-        std::optional<Device::TransferScope> transfer;
-        transfer.emplace();
-        app.systemRequestedQuit();
-        EXPECT_EQ (dialogs.Count (ScriptedDialogs::Kind::unsavedModifications), 0);
+            std::optional<Device::TransferScope> transfer;
+            transfer.emplace();
+            for (int i = 0; i < requests; ++i)
+                app.systemRequestedQuit();
+            EXPECT_EQ (questions(), 0);
 
-        transfer.reset();
-        EXPECT_TRUE (tnv::test::SimMidiRig::PumpUntil ([&] { return dialogs.Count (ScriptedDialogs::Kind::unsavedModifications) == 1; }, 5000));
-        EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
-        EXPECT_TRUE (Editor::GetInstance()->IsModified()) << "Cancel keeps the edits";
+            transfer.reset();
+            EXPECT_TRUE (tnv::test::SimMidiRig::PumpUntil ([&] { return questions() > 0; }, 5000));
+            EXPECT_TRUE (tnv::test::SimMidiRig::PumpUntil ([&] { return ! app.GetMainController().HasWaitingActions(); }, 5000));
+            EXPECT_EQ (questions(), 1) << "Cancel brought the question back";
+            EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+            EXPECT_TRUE (Editor::GetInstance()->IsModified()) << "Cancel keeps the edits";
 
-        app.GetMainController().Detach();
+            app.GetMainController().Detach();
+        }
+        Commands::DeleteInstance();
+        TemplateList::DeleteInstance();
+        Editor::DeleteInstance();
+        Device::DeleteInstance();
     }
-    Commands::DeleteInstance();
-    TemplateList::DeleteInstance();
-    Editor::DeleteInstance();
-    Device::DeleteInstance();
 }
 } // namespace

@@ -8,8 +8,12 @@
 #include "model/Dialogs.h"
 #include "model/Editor.h"
 #include "model/MidiCommunication.h"
+#include "model/Pacing.h"
 #include "model/protocol/IProtocol.h"
 #include "view/ViewUtilitaries.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace tnv
 {
@@ -91,6 +95,8 @@ MainController::MainController()
     TANDREL_ASSERT_MESSAGE_THREAD();
     presets.SetCommunicationController (&communication);
     presets.SetFieldController ([this] { fields.UpdateViewContent(); });
+    presets.SetTransferWait ([this] (HeldAction kind, std::function<void()> action)
+                             { return WaitForTransfer (kind, std::move (action)); });
     fields.SetPresetController (&presets);
     navigation.SetFieldController (&fields);
     SetLinks (presetAdapter.get(), fieldAdapter.get(), navigationAdapter.get(), communicationAdapter.get());
@@ -144,6 +150,7 @@ void MainController::Detach()
     stopTimer();
     transferWatch.stopTimer();
     waitingActions.clear();
+    loadedDeviceLeftDuringTransfer = false;
     if (editor != nullptr)
         editor->removeChangeListener (this);
     editor = nullptr;
@@ -159,29 +166,47 @@ void MainController::SyncRemainingItemsBeforeQuit()
         fieldController->SyncAllRemainingItems();
 }
 
-bool MainController::WaitForTransfer (std::function<void()> action)
+bool MainController::WaitForTransfer (HeldAction kind, std::function<void()> action)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     if (! Device::GetInstance()->IsTransferRunning())
         return false;
 
-    waitingActions.push_back (std::move (action));
+    // A second close request, a second choice: only the latest of a kind runs.
+    waitingActions.erase (std::remove_if (waitingActions.begin(), waitingActions.end(),
+                                          [kind] (const WaitingAction& w) { return w.kind == kind; }),
+                          waitingActions.end());
+    waitingActions.push_back ({ kind, std::move (action) });
     if (! transferWatch.isTimerRunning())
         transferWatch.startTimer (kTransferWatchMs);
     return true;
 }
 
+bool MainController::canRunWaitingActions() const
+{
+    // The watch's timer also fires inside the message loops that dialogs, choosers, the
+    // firmware update run and every paced exchange with a device pump: an action run there
+    // would change the device under them. It runs from the top level only. (A component that
+    // is modal without a loop of its own, such as a rename editor, holds nothing back.)
+    const bool modalLoop = firmwareUpgradeRunning || Dialogs::IsModalLoopRunning();
+    return ! runningWaitingAction && ! modalLoop && ! Pacing::IsPumping()
+           && ! Device::GetInstance()->IsTransferRunning();
+}
+
 void MainController::runWaitingActions()
 {
-    if (Device::GetInstance()->IsTransferRunning())
-        return;
-
+    // One at a time, from the front: an action that starts a transfer or asks a question
+    // pumps the message loop, and what arrives meanwhile waits for the next turn.
+    while (! waitingActions.empty())
+    {
+        if (! canRunWaitingActions())
+            return;
+        auto next = std::move (waitingActions.front().action);
+        waitingActions.erase (waitingActions.begin());
+        const juce::ScopedValueSetter<bool> running (runningWaitingAction, true);
+        next();
+    }
     transferWatch.stopTimer();
-    // An action may start a transfer of its own; what arrives meanwhile waits for the next round.
-    auto actions = std::move (waitingActions);
-    waitingActions.clear();
-    for (auto& action : actions)
-        action();
 }
 
 bool MainController::deviceHasProtocol()
@@ -207,7 +232,7 @@ void MainController::ChooseDevice (const juce::String& name)
     TANDREL_ASSERT_MESSAGE_THREAD();
     auto* device = Device::GetInstance();
 
-    if (WaitForTransfer ([this, name] { ChooseDevice (name); }))
+    if (WaitForTransfer (HeldAction::deviceChoice, [this, name] { ChooseDevice (name); }))
     {
         // Until then the list shows the device still in use.
         if (devicePanel != nullptr)
@@ -247,6 +272,9 @@ void MainController::ChooseDevice (const juce::String& name)
         return;
     }
 
+    // A device that left during a transfer was the previous one: the new one is as the
+    // catalogue has it now.
+    loadedDeviceLeftDuringTransfer = false;
     const auto state = catalogue->GetConnectionState (*info);
     device->SetConnected (state.connected, state.productId);
     // The previous device's revision goes at once: the new one is unknown until the probe below.
@@ -298,7 +326,7 @@ bool MainController::CheckDeviceDefinitions()
 void MainController::ChangeSync()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    if (WaitForTransfer ([this] { ChangeSync(); }))
+    if (WaitForTransfer (HeldAction::sync, [this] { ChangeSync(); }))
         return;
 
     auto* device = Device::GetInstance();
@@ -365,39 +393,41 @@ void MainController::handleCatalogueChange()
 {
     // The loaded device leaving would close the ports under the transfer: the change waits
     // for its end. The transfer must not go on into a device that has left, though: it stops
-    // sending and ends as interrupted.
+    // sending and ends as interrupted. The departure is remembered, since the device may be
+    // back by the time the change is handled: it is handled as an unplug all the same.
     if (Device::GetInstance()->IsTransferRunning())
     {
         if (loadedDeviceLeft())
+        {
+            loadedDeviceLeftDuringTransfer = true;
             MidiCommunication::GetInstance()->SetDeviceLost();
-        WaitForTransfer ([this] { handleCatalogueChange(); });
+            commandStatusChanged();
+        }
+        WaitForTransfer (HeldAction::deviceChange, [this] { handleCatalogueChange(); });
         return;
     }
 
     auto* device = Device::GetInstance();
     auto* catalogue = DevicesInfo::GetInstance();
-    auto* midi = MidiCommunication::GetInstance();
+    const bool leftMeanwhile = std::exchange (loadedDeviceLeftDuringTransfer, false);
 
     if (const auto* info = device->GetName().isEmpty() ? nullptr : catalogue->GetInfo (device->GetName()))
     {
-        const bool wasConnected = device->IsConnected();
+        bool wasConnected = device->IsConnected();
+        if (leftMeanwhile && wasConnected)
+        {
+            // Its ports are those of the device that left; a plug that followed comes next.
+            device->SetConnected (false, device->GetUsbProductId());
+            handleUnplug();
+            wasConnected = false;
+        }
+
         const auto state = catalogue->GetConnectionState (*info);
         device->SetConnected (state.connected, state.productId);
 
         if (wasConnected && ! state.connected)
         {
-            if (auto* protocol = device->GetProtocol())
-                protocol->ForgetDevice();
-
-            // A device entering its boot loader leaves like an unplugged one: the update run
-            // owns the ports then (sync was switched off before it started).
-            if (! firmwareUpgradeRunning)
-            {
-                if (device->IsSync())
-                    ChangeSync();
-                else
-                    midi->CloseDevice();
-            }
+            handleUnplug();
         }
         else if (! wasConnected && state.connected)
         {
@@ -415,6 +445,22 @@ void MainController::handleCatalogueChange()
     }
     if (presetController != nullptr)
         presetController->UpdateMemoryState();
+}
+
+void MainController::handleUnplug()
+{
+    auto* device = Device::GetInstance();
+    if (auto* protocol = device->GetProtocol())
+        protocol->ForgetDevice();
+
+    // A device entering its boot loader leaves like an unplugged one: the update run
+    // owns the ports then (sync was switched off before it started).
+    if (firmwareUpgradeRunning)
+        return;
+    if (device->IsSync())
+        ChangeSync();
+    else
+        MidiCommunication::GetInstance()->CloseDevice();
 }
 
 void MainController::timerCallback()
@@ -460,7 +506,7 @@ void MainController::updateTitle()
 void MainController::UpgradeFirmware()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    if (WaitForTransfer ([this] { UpgradeFirmware(); }))
+    if (WaitForTransfer (HeldAction::firmwareUpgrade, [this] { UpgradeFirmware(); }))
         return;
 
     auto* device = Device::GetInstance();
@@ -593,7 +639,8 @@ void MainController::getCommandInfo (juce::CommandID commandID, juce::Applicatio
             result.addDefaultKeypress ('y', juce::ModifierKeys::commandModifier);
             // A definition naming no known protocol cannot be opened, so it never syncs.
             result.setActive (device->IsConnected() && device->Support (Device::SYNC) && deviceHasProtocol());
-            result.setTicked (device->IsSync());
+            // A device that left during a transfer is not shown in sync while the transfer ends.
+            result.setTicked (device->IsSync() && ! loadedDeviceLeftDuringTransfer);
             break;
         case kAboutCommand:
             result.setInfo (ABOUT_COMMAND_NAME, {}, HELP_MENU_NAME, 0);

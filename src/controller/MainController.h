@@ -5,6 +5,7 @@
 #include "controller/NavigationController.h"
 #include "controller/MainControllerLinks.h"
 #include "controller/PresetController.h"
+#include "controller/Transfers.h"
 #include "model/Device.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,10 +65,18 @@ public:
     void SyncRemainingItemsBeforeQuit();
 
     /** While a transfer with the device runs (Device::IsTransferRunning), anything that would
-        change the device (a device choice, a sync switch, a firmware update, a quit, the loaded
-        device leaving) waits: the action is kept and runs, in arrival order, once no transfer
-        runs any more. Returns true when the action was kept, false when the caller goes on. */
-    bool WaitForTransfer (std::function<void()> action);
+        change the device or start a transfer of its own (a device choice, a sync switch, a
+        firmware update, a quit, a connection change, a store, a recall, a template load) waits:
+        the action is kept and runs once no transfer runs any more. One action of each kind is
+        kept, the latest: it takes its place in the arrival order. Held actions run one after
+        the other, in that order, only at the top level: never inside a transfer, a modal loop
+        of the program (its dialogs, choosers and windows, the firmware update run), a paced
+        exchange with a device (Pacing::IsPumping) or another held action. Returns true when
+        the action was kept, false when the caller goes on. */
+    bool WaitForTransfer (HeldAction kind, std::function<void()> action);
+
+    /** True while held actions wait to run. */
+    bool HasWaitingActions() const { return ! waitingActions.empty(); }
 
     /** The probing interval (tests use a short one). */
     void SetProbeInterval (int milliseconds) { probeIntervalMs = milliseconds; }
@@ -129,8 +138,14 @@ private:
     static bool deviceHasProtocol();
 
     void runWaitingActions();
+    /** True while a held action may run: no transfer, no modal loop of the program, no paced
+        pump, no held action running. */
+    bool canRunWaitingActions() const;
     /** True when the loaded device is marked connected but the catalogue has it gone. */
     static bool loadedDeviceLeft();
+    /** The loaded device left: it forgets the device; sync goes off (queued edits sent) or the
+        ports close. */
+    void handleUnplug();
 
     /** Looks for the end of the running transfers while actions wait for it. */
     struct TransferWatch : juce::Timer
@@ -169,7 +184,16 @@ private:
     bool firmwareUpgradeRunning = false;
     int openRetries = 0;
     int probeIntervalMs = kProbeIntervalMs;
-    std::vector<std::function<void()>> waitingActions;
+    struct WaitingAction
+    {
+        HeldAction kind;
+        std::function<void()> action;
+    };
+    std::vector<WaitingAction> waitingActions;
+    bool runningWaitingAction = false;
+    /** The loaded device left while a transfer ran: the connection change is handled as an
+        unplug once the transfer ends, even when the device is back by then. */
+    bool loadedDeviceLeftDuringTransfer = false;
     TransferWatch transferWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE (MainController)

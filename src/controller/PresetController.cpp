@@ -81,6 +81,17 @@ void PresetController::SetCommunicationController (Transfers* newTransfers)
     transfers = newTransfers;
 }
 
+void PresetController::SetTransferWait (std::function<bool (HeldAction, std::function<void()>)> wait)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    transferWait = std::move (wait);
+}
+
+bool PresetController::WaitForTransfer (HeldAction kind, std::function<void()> action)
+{
+    return transferWait != nullptr && transferWait (kind, std::move (action));
+}
+
 void PresetController::SetClock (std::function<juce::Time()> newClock)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
@@ -489,6 +500,14 @@ void PresetController::actionListenerCallback (const juce::String& message)
 
     const auto& keyword = tokens[0];
 
+    // A drop between the lists starts a transfer: not inside another one's pumped message loop.
+    const bool storeDrop = tokens.size() == 3 && keyword == TEMPLATE_TO_MEMORY_ACTION;
+    const bool recallDrop = tokens.size() == 3 && keyword == MEMORY_TO_TEMPLATE_ACTION;
+    if ((storeDrop || recallDrop)
+        && WaitForTransfer (storeDrop ? HeldAction::store : HeldAction::recall,
+                            [this, message] { actionListenerCallback (message); }))
+        return;
+
     if (tokens.size() == 3 && keyword == RENAME_TEMPLATE_ACTION)
         RenameTemplate (tokens[1].getIntValue(), tokens[2].unquoted());
     else if (tokens.size() == 3 && keyword == MEMORY_TO_TEMPLATE_ACTION)
@@ -701,6 +720,18 @@ void PresetController::getCommandInfo (juce::CommandID id, juce::ApplicationComm
 bool PresetController::perform (const InvocationInfo& info)
 {
     const int id = info.commandID;
+    const int memories = juce::jmax (0, Device::GetInstance()->GetNumMemories());
+    const bool store = id >= kStoreToMemory && id <= kStoreToMemory + memories;
+    const bool recall = id >= kRecallFromMemory && id <= kRecallFromMemory + memories;
+
+    // A store, a recall or a template load (which stores in sync) starts a transfer: one that
+    // arrives while another transfer pumps the message loop runs after it, if still active then.
+    if (store || recall || id == kLoadCommand)
+    {
+        const auto kind = store ? HeldAction::store : recall ? HeldAction::recall : HeldAction::templateLoad;
+        if (WaitForTransfer (kind, [this, id] { invokeDirectly (id, false); }))
+            return true;
+    }
 
     switch (id)
     {
@@ -720,13 +751,12 @@ bool PresetController::perform (const InvocationInfo& info)
         default: break;
     }
 
-    const int memories = juce::jmax (0, Device::GetInstance()->GetNumMemories());
-    if (id >= kStoreToMemory && id <= kStoreToMemory + memories)
+    if (store)
     {
         StoreToMemory (id - kStoreToMemory);
         return true;
     }
-    if (id >= kRecallFromMemory && id <= kRecallFromMemory + memories)
+    if (recall)
     {
         RecallMemory (id - kRecallFromMemory);
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/Transfers.h"
 #include "model/Template.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,6 +37,11 @@ public:
     void SetFieldController (std::function<void()> updateFieldViews);
     /** The device transfers. When the object is also a command target, it is the next target. */
     void SetCommunicationController (Transfers* transfers);
+
+    /** What keeps a store, a recall or a template load that arrives while a transfer with the
+        device runs, to run it once the transfer is over: true when it kept the action. Unset,
+        nothing waits. */
+    void SetTransferWait (std::function<bool (HeldAction, std::function<void()>)> wait);
 
     /** After a device change: fresh lists, the first template loaded, the working memory
         selected, memory commands registered for the new number of memories. */
@@ -89,6 +95,8 @@ private:
     /** Imports the files, refreshes the rows and names each refused file with the reason. */
     void ImportFiles (const juce::Array<juce::File>& files);
     void RegisterCommands();
+    /** Keeps the action for later when a transfer runs; true then. */
+    bool WaitForTransfer (HeldAction kind, std::function<void()> action);
 
     int GetSelectedId() const;
     void SelectId (int id, bool silent);
@@ -105,6 +113,7 @@ private:
     MemoryListBox* memoryListBox = nullptr;
     std::function<void()> fieldViewUpdate;
     Transfers* transfers = nullptr;
+    std::function<bool (HeldAction, std::function<void()>)> transferWait;
     juce::File lastBrowseDirectory;
     /** The template whose values the editor holds (its file may be gone); none before the
         first load of a device's library. The selection is kept on it. */

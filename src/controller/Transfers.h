@@ -4,6 +4,21 @@
 
 namespace tnv
 {
+/** The kinds of user and device actions that wait while a transfer with the device runs
+    (MainController::WaitForTransfer). One action of each kind waits at most: a later one of
+    the same kind replaces it. */
+enum class HeldAction
+{
+    deviceChoice,
+    sync,
+    firmwareUpgrade,
+    quit,
+    deviceChange,
+    store,
+    recall,
+    templateLoad
+};
+
 /** The whole-configuration transfers between the editor and the device, as the preset
     controller uses them. Memory 0 is the working memory. Each call shows its own errors. */
 class Transfers

@@ -36,7 +36,28 @@ namespace
             return true;
         }
     };
+
+    /** Modal loops of the program running now, nested in each other (message thread only). */
+    int modalLoops = 0;
 } // namespace
+
+Dialogs::ModalScope::ModalScope()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    ++modalLoops;
+}
+
+Dialogs::ModalScope::~ModalScope()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    --modalLoops;
+}
+
+bool Dialogs::IsModalLoopRunning()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    return modalLoops > 0;
+}
 
 Dialogs& Dialogs::Get()
 {

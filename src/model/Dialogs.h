@@ -89,6 +89,23 @@ public:
     virtual bool RunWithProgress (const juce::String& title, bool cancellable,
                                   std::function<void (Progress&)> task) = 0;
 
+    /** Marks a modal loop of the program for its lifetime: the implementations run every
+        dialog, chooser and progress window inside one, so that what must not happen inside a
+        nested message loop can tell (a native file chooser shows no modal component). Scopes
+        nest. Message thread only. */
+    class ModalScope
+    {
+    public:
+        ModalScope();
+        ~ModalScope();
+
+        ModalScope (const ModalScope&) = delete;
+        ModalScope& operator= (const ModalScope&) = delete;
+    };
+
+    /** True while a ModalScope lives. Message thread only. */
+    static bool IsModalLoopRunning();
+
     /** The dialogs in use (the installed ones, else the cancelling default). */
     static Dialogs& Get();
 

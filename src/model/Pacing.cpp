@@ -28,7 +28,15 @@ namespace
         static std::atomic<long long> lateness { 0 };
         return lateness;
     }
+
+    /** Pumps of the message loop running now on the message thread, nested in each other. */
+    int runningPumps = 0;
 } // namespace
+
+bool Pacing::IsPumping()
+{
+    return runningPumps > 0;
+}
 
 void Pacing::PauseAfterSend()
 {
@@ -48,6 +56,8 @@ void Pacing::PumpMessageLoop (int milliseconds)
         SleepUntil (deadline);
         return;
     }
+
+    const juce::ScopedValueSetter<int> pumping (runningPumps, runningPumps + 1);
 
 #if TANDREL_DISPATCH_ONE_MESSAGE
     // The framework's own dispatch loop counts whole milliseconds and sleeps a millisecond

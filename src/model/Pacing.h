@@ -31,6 +31,10 @@ public:
         user interface stays alive during a transfer; elsewhere it only sleeps that long. */
     virtual void PumpMessageLoop (int milliseconds);
 
+    /** True while the real PumpMessageLoop runs the message loop on the message thread: what
+        the loop delivers then runs nested inside the operation that pumps. */
+    static bool IsPumping();
+
     /** Waits at most `milliseconds` for the event; true when it was signalled. */
     virtual bool WaitForEvent (juce::WaitableEvent& event, int milliseconds);
 

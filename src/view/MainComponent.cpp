@@ -38,6 +38,7 @@ class FirmwareRun : public FirmwareLink
 public:
     int ShowUpgradeWindow (const juce::String& deviceName, bool canUpgrade, bool deviceAnswered) override
     {
+        const Dialogs::ModalScope modal;
         FirmwareUpgradeWindow window (deviceName, canUpgrade, deviceAnswered);
         return window.runModalLoop();
     }

@@ -10,16 +10,25 @@
 #include "model/MidiCommunication.h"
 #include "model/protocol/IProtocol.h"
 #include "sim/SimOrvalenBehaviour.h"
+#include "view/DevicePanel.h"
+#include "view/MainComponent.h"
 #include "view/dialogs/WindowDialogs.h"
+#include "view/library/LibraryPanel.h"
+#include "view/library/MemoryGroup.h"
+#include "view/library/MemoryListBox.h"
+#include "view/library/TemplateGroup.h"
+#include "view/library/TemplateListBox.h"
 
 #include "support/ModalProbe.h"
 #include "support/ThreadedSuites.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 TANDREL_THREADED_SUITE (MainController);
@@ -30,6 +39,9 @@ TANDREL_THREADED_SUITE (MainControllerUpgrade);
 TANDREL_THREADED_SUITE (MainControllerTransfers);
 TANDREL_THREADED_SUITE (MainControllerWholeTransfers);
 TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
+TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
+TANDREL_THREADED_SUITE (MainControllerHeldActions);
+TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 
 namespace tnv::test
 {
@@ -1116,5 +1128,418 @@ TEST (MainControllerTransfers, AStoreToADeviceThatLeavesEndsAsInterrupted)
     EXPECT_TRUE (rig.PumpUntil ([] { return ! device().IsConnected(); }));
     EXPECT_FALSE (midi().DeviceIsOpened());
 }
+
+//==============================================================================
+/** The transfers of the communication controller as the preset controller calls them, noting
+    for each whether another transfer was running when it started. */
+struct TransferWitness : Transfers
+{
+    explicit TransferWitness (Transfers& t) : real (t) {}
+
+    juce::Result Store (int memory) override
+    {
+        note ("store " + juce::String (memory));
+        return real.Store (memory);
+    }
+
+    juce::Result Recall (int memory) override
+    {
+        note ("recall " + juce::String (memory));
+        return real.Recall (memory);
+    }
+
+    void note (const juce::String& what)
+    {
+        started.add (what);
+        insideAnother.push_back (device().IsTransferRunning());
+    }
+
+    Transfers& real;
+    juce::StringArray started;
+    std::vector<bool> insideAnother;
+};
+
+/** The first visible slider among the component's descendants. */
+juce::Slider* firstSliderIn (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->isVisible())
+            return slider;
+        if (auto* inner = firstSliderIn (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+/** One key press on the slider, as the keyboard turns it: up, or down at the top. */
+void turnWithKey (juce::Slider& slider)
+{
+    const bool atTop = slider.getValue() >= slider.getMaximum();
+    slider.keyPressed (juce::KeyPress (atTop ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+}
+
+/** Looks at every MIDI message that the program sends or receives, once its copy is delivered
+    on the message loop as the console's is: a user's eye on the MIDI lights. */
+struct MidiWatch : juce::MessageListener
+{
+    void handleMessage (const juce::Message&) override
+    {
+        if (look != nullptr)
+            look();
+    }
+    std::function<void()> look;
+};
+
+/** The whole controller tree with its views on a simulated Quarry 8 that answers its protocol,
+    chosen and switched to sync with the Sync command. The preset controller's transfers go
+    through a witness. */
+struct SyncedWindow
+{
+    SyncedWindow()
+    {
+        content.setSize (1245, 740);
+        MidiCommunication::GetInstance()->AddMessageListener (&midiWatch);
+        // The first device of the list loads by itself on the message loop.
+        if (! rig.PumpUntil ([&] { return rig.controller->GetLastSelectedDeviceId() != 0; }))
+            return;
+        FindCommands();
+        Commands::GetInstance()->invokeDirectly (kSyncCommand, false);
+        FindCommands();
+        rig.controller->GetPresets().SetCommunicationController (&witness);
+    }
+
+    ~SyncedWindow()
+    {
+        Commands::GetInstance()->setFirstCommandTarget (nullptr);
+        rig.controller->GetPresets().SetCommunicationController (&rig.controller->GetCommunication());
+    }
+
+    /** Commands reach the controllers as the menus and buttons find them (a transfer resets it). */
+    void FindCommands() { Commands::GetInstance()->setFirstCommandTarget (rig.controller.get()); }
+
+    MemoryGroup& Memories() { return *content.GetDevicePanel().GetMemoryGroup(); }
+    TemplateListBox& Templates()
+    {
+        return *dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+    }
+    /** Clicks a template row other than the selected one (which loads it). */
+    void ClickAnotherTemplate()
+    {
+        FindCommands();
+        Templates().SetSelectedId (Templates().GetSelectedId() == 0 ? 1 : 0, false, false);
+    }
+    sim::SimOrvalenBehaviour& Behaviour() const
+    {
+        return *dynamic_cast<sim::SimOrvalenBehaviour*> (quarry->GetBehaviours().front().get());
+    }
+    std::size_t Errors() const { return rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).size(); }
+
+    MidiWatch midiWatch;   // outlives the MIDI communication, which cannot forget it
+    MainControllerRig rig { {}, false };
+    std::shared_ptr<sim::SimulatedDevice> quarry = rig.Plug ("Quarry8.json", 0, true);
+    MainComponent content { *rig.controller };
+    TransferWitness witness { rig.controller->GetCommunication() };
+};
+
+/** Key presses that keep a live send going at most (a bound for a failing run). */
+constexpr int kMaxTurns = 300;
+
+/** What the user does while values stream out from the live flush. */
+struct LiveSendCase
+{
+    const char* name;
+    std::function<void (SyncedWindow&)> act;
+    const char* transfer;
+};
+
+void PrintTo (const LiveSendCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerLiveSendHolds : public ::testing::TestWithParam<LiveSendCase> {};
+
+/** In sync, a control turned with the keys streams its values out from the flush timer; a
+    store, a recall or a template load clicked meanwhile starts no transfer inside the send's
+    pumped message loop: it runs once the send has ended. */
+TEST_P (MainControllerLiveSendHolds, UntilTheSendHasEnded)
+{
+    const auto& c = GetParam();
+    SyncedWindow window;
+    ASSERT_TRUE (device().IsSync());
+    auto& fields = window.rig.controller->GetFields();
+    auto* slider = firstSliderIn (window.content.GetItemFieldPanel());
+    ASSERT_NE (slider, nullptr);
+    // A recall and a load replace the edited values: the question is answered without saving.
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+
+    // While the flush sends, as its messages go out, the keys go on turning the control (which
+    // keeps it sending) until the click has been taken: done, or kept for later. (A timer would
+    // not do: the flush runs inside a timer callback, which holds the other timers back.)
+    bool clicked = false;
+    int turns = 0;
+    window.midiWatch.look = [&]
+    {
+        if (! fields.IsSending())
+            return;
+        if (! std::exchange (clicked, true))
+            c.act (window);
+        if (window.witness.started.isEmpty() && ! window.rig.controller->HasWaitingActions() && ++turns < kMaxTurns)
+            turnWithKey (*slider);
+    };
+    struct StopLooking
+    {
+        ~StopLooking() { watch.look = nullptr; }
+        MidiWatch& watch;
+    } stopLooking { window.midiWatch };
+
+    turnWithKey (*slider);
+    ASSERT_EQ (fields.GetPendingItems().size(), 1u);
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.witness.started.isEmpty(); }));
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions() && ! device().IsTransferRunning(); }));
+
+    EXPECT_TRUE (clicked);
+    EXPECT_EQ (window.witness.started, juce::StringArray (c.transfer));
+    EXPECT_EQ (window.witness.insideAnother, std::vector<bool> { false }) << "a transfer started inside the live send";
+    EXPECT_EQ (window.Errors(), 0u);
+    EXPECT_TRUE (device().IsSync());
+    EXPECT_TRUE (fields.GetPendingItems().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Clicks, MainControllerLiveSendHolds,
+    ::testing::Values (
+        LiveSendCase { "StoreToMemory",
+                       [] (SyncedWindow& w)
+                       {
+                           w.Memories().GetMemoryListBox()->selectRow (3);
+                           w.Memories().GetStoreButton()->triggerClick();
+                       },
+                       "store 3" },
+        LiveSendCase { "RecallMemory",
+                       [] (SyncedWindow& w)
+                       {
+                           w.Memories().GetMemoryListBox()->selectRow (2);
+                           w.Memories().GetRecallButton()->triggerClick();
+                       },
+                       "recall 2" },
+        LiveSendCase { "TemplateLoad", [] (SyncedWindow& w) { w.ClickAnotherTemplate(); }, "store 0" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** Quarry 8 in sync leaves as the store of a template load begins; its error is shown inside
+    the transfer, and the device is plugged in again before the error is closed. Once the
+    transfer is over the departure is handled as an unplug (sync off, ports closed), then the
+    arrival as a plug: template loads work again, and a global edit reaches the device after a
+    new sync. */
+TEST (MainControllerTransfers, ADeviceThatLeftDuringAStoreHasLeftThoughBackBeforeItsEnd)
+{
+    SyncedWindow window;
+    auto& rig = window.rig;
+    ASSERT_TRUE (device().IsSync());
+    ASSERT_EQ (rig.service->RunCommand ("unplug-on-store Quarry 8"), "ok");
+
+    bool errorInsideTransfer = false, backDuringError = false, syncShownDuringError = true;
+    rig.dialogs->OnError ([&] (const ScriptedDialogs::Call& call)
+    {
+        if (call.message != juce::String (kTransferInterrupted) || backDuringError)
+            return;
+        errorInsideTransfer = device().IsTransferRunning();
+        syncShownDuringError = isTicked (*rig.controller, kSyncCommand);
+        CatalogueWitness witness;
+        EXPECT_EQ (rig.service->RunCommand ("plug Quarry 8"), "ok");
+        rig.service->WaitForUsbEvents (5000);
+        backDuringError = rig.PumpUntil ([&] { return witness.broadcasts > 0; });
+    });
+
+    window.ClickAnotherTemplate();
+    ASSERT_EQ (window.Errors(), 1u);
+    EXPECT_TRUE (errorInsideTransfer);
+    EXPECT_TRUE (backDuringError);
+    EXPECT_FALSE (syncShownDuringError) << "the window showed sync with a device that had left";
+    rig.dialogs->OnError (nullptr);
+
+    ASSERT_TRUE (rig.PumpUntil ([&] { return ! rig.controller->HasWaitingActions(); }));
+    EXPECT_FALSE (device().IsSync()) << "sync stays on";
+    EXPECT_FALSE (isTicked (*rig.controller, kSyncCommand));
+    EXPECT_FALSE (midi().DeviceIsOpened());
+    EXPECT_TRUE (device().IsConnected()) << "the plug that followed";
+    EXPECT_TRUE (isActive (*rig.controller, kSyncCommand));
+
+    // A later template load reads the template without a word.
+    const auto title = Editor::GetInstance()->GetTitle();
+    window.ClickAnotherTemplate();
+    EXPECT_NE (Editor::GetInstance()->GetTitle(), title);
+    EXPECT_EQ (window.Errors(), 1u);
+
+    // Sync again, a template load stores it, and Velocity Curve from Soft to Hard reaches the device.
+    window.Behaviour().SetValue (0, 65, 0);
+    window.FindCommands();
+    ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kSyncCommand, false));
+    ASSERT_TRUE (device().IsSync());
+    window.ClickAnotherTemplate();
+    EXPECT_EQ (window.Errors(), 1u) << rig.dialogs->GetCalls().back().message;
+    EXPECT_EQ (window.witness.started.joinIntoString (","), "store 0,recall 0,store 0");
+
+    auto* velocityCurve = device().GetField (902);
+    ASSERT_NE (velocityCurve, nullptr);
+    Item* global = nullptr;
+    rig.controller->GetFields().concludeSetValue (global, velocityCurve, 0);
+    rig.controller->GetFields().concludeSetValue (global, velocityCurve, 2);
+    EXPECT_TRUE (rig.PumpUntil ([&] { return window.Behaviour().GetValue (0, 65) == 2; }));
+    EXPECT_EQ (window.Errors(), 1u);
+
+    rig.controller->ChangeSync();
+}
+
+//==============================================================================
+/** Two choices during a transfer: only the latest runs, asking once; it is the device in use
+    here, so nothing loads. */
+TEST (MainControllerHeldActions, TheLatestDeviceChoiceWins)
+{
+    MainControllerRig rig;
+    rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+    const auto loads = [&] { return std::count (rig.log.calls.begin(), rig.log.calls.end(), "preset content"); };
+    const auto loadsBefore = loads();
+    const int questionsBefore = rig.preset.questions;
+
+    std::optional<Device::TransferScope> transfer;
+    transfer.emplace();
+    rig.Choose ("Tessel 16");
+    // Back to the device in use (the list shows it again while the first choice waits).
+    rig.controller->ChooseDevice ("Quarry 8");
+    transfer.reset();
+    ASSERT_TRUE (rig.PumpUntil ([&] { return ! rig.controller->HasWaitingActions(); }));
+
+    EXPECT_EQ (device().GetName(), "Quarry 8");
+    EXPECT_EQ (rig.preset.questions, questionsBefore + 1);
+    EXPECT_EQ (loads(), loadsBefore + 1);
+    EXPECT_EQ (rig.list.box.getText(), "Quarry 8");
+}
+
+/** Held actions of different kinds run in the order they arrived. */
+TEST (MainControllerHeldActions, RunInArrivalOrder)
+{
+    MainControllerRig rig;
+    rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+    ASSERT_TRUE (rig.SyncOn());
+    std::vector<juce::String> ran;
+
+    std::optional<Device::TransferScope> transfer;
+    transfer.emplace();
+    rig.controller->WaitForTransfer (HeldAction::store, [&] { ran.push_back ("store"); });
+    rig.Choose ("Tessel 16");
+    rig.controller->WaitForTransfer (HeldAction::recall, [&] { ran.push_back ("recall " + device().GetName()); });
+    rig.controller->WaitForTransfer (HeldAction::store, [&] { ran.push_back ("store again " + device().GetName()); });
+    transfer.reset();
+    ASSERT_TRUE (rig.PumpUntil ([&] { return ! rig.controller->HasWaitingActions(); }));
+
+    EXPECT_EQ (ran, (std::vector<juce::String> { "recall Tessel 16", "store again Tessel 16" }));
+    EXPECT_EQ (device().GetName(), "Tessel 16");
+    EXPECT_FALSE (device().IsSync());
+}
+
+/** A loop of the program that pumps messages, run while a held device choice waits. */
+struct ModalLoopCase
+{
+    const char* name;
+    /** Runs the loop. Inside it, `pump` runs the message loop until the watch has looked many
+        times, then notes what the loop sees; a loop that pumps by itself calls `note` late. */
+    std::function<void (MainControllerRig&, FakeFirmware&, const std::function<void()>& pump,
+                        const std::function<void()>& note)> run;
+};
+
+void PrintTo (const ModalLoopCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldOutsideModalLoops : public ::testing::TestWithParam<ModalLoopCase> {};
+
+/** Counts the ticks of a timer with the watch's period, started after the watch: once it has
+    ticked a few times, the watch has looked as often. */
+struct WatchTicks : juce::Timer
+{
+    WatchTicks() { startTimer (MainController::kTransferWatchMs); }
+    ~WatchTicks() override { stopTimer(); }
+    void timerCallback() override
+    {
+        if (++count == kEnough && onEnough != nullptr)
+            onEnough();
+    }
+    static constexpr int kEnough = 5;
+    int count = 0;
+    std::function<void()> onEnough;
+};
+
+/** A device choice kept during a transfer waits for the end of a modal loop that begins before
+    the choice's turn: the firmware run's file chooser, another chooser, a question. The loop
+    sees the device it started with; the choice runs after it. */
+TEST_P (MainControllerHeldOutsideModalLoops, TheChoiceRunsAfterTheLoop)
+{
+    const auto& c = GetParam();
+    MainControllerRig rig;
+    FakeFirmware firmware;
+    rig.controller->SetFirmwareLink (&firmware);
+    rig.Plug ("Quarry8.json");
+    rig.Plug ("Tessel16.json");
+    rig.Choose ("Quarry 8");
+
+    std::optional<Device::TransferScope> transfer;
+    transfer.emplace();
+    rig.Choose ("Tessel 16");
+    transfer.reset();
+
+    // The loop begins before the watch's next look.
+    juce::String deviceInLoop;
+    bool noted = false;
+    const auto note = [&]
+    {
+        noted = true;
+        deviceInLoop = device().GetName();
+    };
+    const auto pump = [&]
+    {
+        WatchTicks ticks;
+        if (rig.PumpUntil ([&] { return ticks.count >= WatchTicks::kEnough; }))
+            note();
+    };
+    c.run (rig, firmware, pump, note);
+
+    EXPECT_TRUE (noted);
+    EXPECT_EQ (deviceInLoop, "Quarry 8") << "the held choice ran inside the loop";
+    EXPECT_TRUE (rig.PumpUntil ([] { return device().GetName() == "Tessel 16"; }));
+    EXPECT_FALSE (rig.controller->HasWaitingActions());
+}
+
+INSTANTIATE_TEST_SUITE_P (Loops, MainControllerHeldOutsideModalLoops,
+    ::testing::Values (
+        ModalLoopCase { "FirmwareRunFileChooser",
+                        [] (MainControllerRig& rig, FakeFirmware& firmware, const std::function<void()>& pump, const auto&)
+                        {
+                            firmware.choice = FirmwareLink::kUpgrade;
+                            firmware.duringBurn = pump;
+                            rig.controller->UpgradeFirmware();
+                            EXPECT_EQ (firmware.burned.size(), 1u);
+                        } },
+        ModalLoopCase { "Chooser",
+                        [] (MainControllerRig&, FakeFirmware&, const std::function<void()>& pump, const auto&)
+                        {
+                            // As a native chooser runs: a loop of the program without a modal component.
+                            const Dialogs::ModalScope chooser;
+                            pump();
+                        } },
+        ModalLoopCase { "Question",
+                        [] (MainControllerRig&, FakeFirmware&, const auto&, const std::function<void()>& note)
+                        {
+                            // The program's own question window, answered once the watch has looked often.
+                            WatchTicks ticks;
+                            ticks.onEnough = [&]
+                            {
+                                note();
+                                if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                                    modal->exitModalState (0);
+                            };
+                            WindowDialogs dialogs;
+                            dialogs.Ask (Dialogs::Icon::question, "Question", "Still there?", { { "Ok", 1, true } });
+                        } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test

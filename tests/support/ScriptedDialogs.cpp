@@ -41,6 +41,12 @@ void ScriptedDialogs::OnQuestion (std::function<void (const Call&)> action)
     questionAction = std::move (action);
 }
 
+void ScriptedDialogs::OnError (std::function<void (const Call&)> action)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    errorAction = std::move (action);
+}
+
 void ScriptedDialogs::SetClipboardText (const juce::String& text)
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -127,7 +133,15 @@ void ScriptedDialogs::ShowError (const juce::String& title, const juce::String& 
     call.title = title;
     call.message = message;
     call.buttons = { { "Ok", 0, true } };
-    record (std::move (call));
+    record (call);
+
+    std::function<void (const Call&)> action;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        action = errorAction;
+    }
+    if (action)
+        action (call);
 }
 
 int ScriptedDialogs::AskOverwrite (const juce::String& fileName)

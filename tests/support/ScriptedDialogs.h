@@ -60,6 +60,10 @@ public:
         the asking thread, without the dialogs' lock. Null removes it. */
     void OnQuestion (std::function<void (const Call&)> action);
 
+    /** An action run whenever an error is shown, after it is recorded and before the error
+        returns, as OnQuestion's is: what a user does while the error is shown. Null removes it. */
+    void OnError (std::function<void (const Call&)> action);
+
     //==============================================================================
     std::vector<Call> GetCalls() const;
     std::vector<Call> GetCalls (Kind kind) const;
@@ -102,6 +106,7 @@ private:
     juce::StringArray statusTexts;
     juce::String clipboard;
     std::function<void (const Call&)> questionAction;
+    std::function<void (const Call&)> errorAction;
 };
 
 /** Installs a ScriptedDialogs for as long as the object lives, then restores the default. */

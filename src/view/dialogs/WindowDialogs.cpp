@@ -124,17 +124,20 @@ WindowDialogs::~WindowDialogs() = default;
 
 void WindowDialogs::ShowError (const juce::String& title, const juce::String& message)
 {
+    const ModalScope modal;
     ErrorWindow::ShowError (title, message);
 }
 
 int WindowDialogs::AskOverwrite (const juce::String& fileName)
 {
+    const ModalScope modal;
     OverwriteWindow window (fileName);
     return window.runModalLoop();
 }
 
 int WindowDialogs::AskUnsavedModifications (bool canSave, bool closing)
 {
+    const ModalScope modal;
     ModificationAlertWindow window (canSave, closing);
     return window.runModalLoop();
 }
@@ -142,6 +145,7 @@ int WindowDialogs::AskUnsavedModifications (bool canSave, bool closing)
 int WindowDialogs::Ask (Icon icon, const juce::String& title, const juce::String& message,
                         const std::vector<Button>& buttons)
 {
+    const ModalScope modal;
     juce::AlertWindow window (title, message, toIconType (icon), nullptr);
 
     for (const auto& button : buttons)
@@ -172,6 +176,7 @@ int WindowDialogs::Ask (Icon icon, const juce::String& title, const juce::String
 juce::Array<juce::File> WindowDialogs::ChooseFilesToOpen (const juce::String& title, const juce::File& start,
                                                           const juce::String& patterns, bool multiple)
 {
+    const ModalScope modal;
     juce::FileChooser chooser (title, start, patterns);
 
     if (multiple ? ! chooser.browseForMultipleFilesToOpen() : ! chooser.browseForFileToOpen())
@@ -183,12 +188,14 @@ juce::Array<juce::File> WindowDialogs::ChooseFilesToOpen (const juce::String& ti
 juce::File WindowDialogs::ChooseFileToSave (const juce::String& title, const juce::File& start,
                                             const juce::String& patterns)
 {
+    const ModalScope modal;
     juce::FileChooser chooser (title, start, patterns);
     return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
 }
 
 juce::File WindowDialogs::ChooseFolder (const juce::String& title, const juce::File& start)
 {
+    const ModalScope modal;
     juce::FileChooser chooser (title, start);
     return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
 }
@@ -233,6 +240,7 @@ bool WindowDialogs::OpenDocument (const juce::File& document)
 bool WindowDialogs::RunWithProgress (const juce::String& title, bool cancellable,
                                      std::function<void (Progress&)> task)
 {
+    const ModalScope modal;
     ProgressTask progress (title, cancellable, std::move (task));
     return progress.Run();
 }
