@@ -169,6 +169,19 @@ juce::String NoMemory (const juce::String& name)
     return name + " could not be decoded: there is not enough memory for its pixels.";
 }
 
+/** The image cache's key of a picture: a hash of its file's bytes (64-bit FNV-1a). A file
+    whose content changed gets another key whatever its times and size say, so it is decoded
+    again; files of the same content share one decoded picture. The embedded images' keys are
+    addresses in the program, which no file can aim at. */
+juce::int64 ContentKey (const juce::MemoryBlock& data)
+{
+    juce::uint64 hash = 14695981039346656037ull;
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    for (size_t i = 0; i < data.getSize(); ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return (juce::int64) hash;
+}
+
 /** Frees libpng's state of a simplified read however the reading ends. */
 struct SimplifiedRead
 {
@@ -337,15 +350,19 @@ juce::Image PictureFile::LoadResource (const juce::String& relativePath)
         return {};
     }
 
-    // Taken before the file is read: a change while it is read gives a later key.
-    const auto key = (file.getFullPathName() + "\n" + juce::String (file.getLastModificationTime().toMilliseconds())
-                      + "\n" + juce::String (file.getSize()))
-                         .hashCode64();
+    juce::MemoryBlock data;
+    if (const auto outcome = TextFile::ReadData (file, kSizeLimit, data); outcome != TextFile::Outcome::read)
+    {
+        TNV_LOG ("description", LogError, "Picture refused: ", TextFile::Describe (outcome, file, kSizeLimit));
+        return {};
+    }
+
+    const auto key = ContentKey (data);
     if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
         return cached;
 
     juce::String failure;
-    const auto picture = Read (file, failure);
+    const auto picture = Decode (data.getData(), data.getSize(), file.getFileName(), failure, Limits());
     if (picture.isNull())
     {
         TNV_LOG ("description", LogError, "Picture refused: ", failure);

@@ -46,9 +46,10 @@ public:
 
     /** A picture of the resource folder by its path relative to that folder; a refused picture
         is logged at level error in category "description" and gives a null image, as does an
-        empty path or one that leads out of the folder. A picture is decoded once while its file
-        keeps its modification time and size: the callers share the image, which the
-        framework's image cache holds. */
+        empty path or one that leads out of the folder. The file is read each time, and a
+        content is decoded once: the callers share the image, which the framework's image cache
+        holds under a hash of the file's bytes, so that a file changed on disk is decoded again
+        whatever its times and size. */
     static juce::Image LoadResource (const juce::String& relativePath);
 };
 } // namespace tnv

@@ -342,3 +342,45 @@ TEST (PictureFileLog, RefusedResourcePicturesAreLoggedAsErrorsWithNameAndReason)
         EXPECT_TRUE (records[i].fromLastOccurrenceOf (" | ", false, false).startsWith (expected[i])) << records[i];
     }
 }
+
+/** A picture read again after its file changed is read as it is now, though the new content
+    has the same size in bytes and the file keeps its modification time (as a copy that keeps
+    times leaves it) or gets one in the same second: the image cache, keyed by the time in whole
+    seconds, gave the old picture. */
+TEST (PictureFile, APictureChangedOnDiskIsReadAsItIsNow)
+{
+    tnv::test::TempFolder temp;
+    const auto previous = tnv::kTNVDataDir();
+    tnv::SetTNVDataDir (temp.folder);
+    ASSERT_TRUE (tnv::kResourceDir().createDirectory());
+    const auto file = tnv::kResourceDir().getChildFile ("changing.png");
+
+    const struct
+    {
+        juce::Colour colour;
+        bool keepTime;
+    } steps[] = {
+        { juce::Colours::red, false },
+        { juce::Colours::blue, true },
+        { juce::Colours::red, false },   // at once: within the same second as a rule
+        { juce::Colours::blue, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.colour.toDisplayString (false));
+        const auto time = file.getLastModificationTime();
+        const auto size = file.getSize();
+        ASSERT_TRUE (tnv::test::WriteFilledPng (file, 4, 4, step.colour));
+        if (step.keepTime)
+        {
+            ASSERT_TRUE (file.setLastModificationTime (time));
+            ASSERT_EQ (file.getLastModificationTime(), time);
+            ASSERT_EQ (file.getSize(), size);
+        }
+        const auto picture = PictureFile::LoadResource ("changing.png");
+        EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (4, 4));
+        EXPECT_EQ (picture.getPixelAt (3, 3), step.colour);
+    }
+    tnv::SetTNVDataDir (previous);
+}
+

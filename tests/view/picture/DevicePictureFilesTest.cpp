@@ -51,6 +51,36 @@ protected:
         for (const auto& file : samples.findChildFiles (juce::File::findFiles, false, "*"))
             ASSERT_TRUE (file.copyFileTo (kResourceDir().getChildFile (file.getFileName())));
     }
+
+    /** What choosing a device does to the picture: the definition is loaded, then the global
+        panel and the picture view, through the navigation controller. */
+    struct DeviceChoice
+    {
+        NavigationController navigation;
+        FieldController fields;
+        GlobalFieldGroup group { &fields };
+        ItemFieldPanel panel { &fields };
+        DeviceImagePanel picture { &navigation, &fields, &fields, &fields };
+
+        DeviceChoice()
+        {
+            fields.SetView (&group, &panel, &picture);
+            navigation.SetView (picture.GetDeviceImageComponent());
+            navigation.SetFieldController (&fields);
+            picture.setSize (1004, 604);
+        }
+
+        ::testing::AssertionResult Choose (const juce::String& definition)
+        {
+            if (const auto loaded = Device::GetInstance()->SetDevice (definition); loaded.failed())
+                return ::testing::AssertionFailure() << definition << ": " << loaded.getErrorMessage();
+            fields.SetGlobalFieldContent();
+            navigation.SetViewContent();
+            return ::testing::AssertionSuccess();
+        }
+
+        DeviceImageComponent& View() { return *picture.GetDeviceImageComponent(); }
+    };
 };
 
 /** Suites whose tests read the log: the logger runs a thread. */
@@ -128,33 +158,22 @@ TEST_F (DevicePictureFiles, ChoosingASampleDeviceWithDamagedPictures)
     ASSERT_TRUE (PutInPlace ("random_after_signature.png", "Quarry8.png"));
     ASSERT_TRUE (PutInPlace ("random_after_signature.png", "Quarry8_note.png"));
 
-    NavigationController navigation;
-    FieldController fields;
-    GlobalFieldGroup group { &fields };
-    ItemFieldPanel panel { &fields };
-    DeviceImagePanel picture { &navigation, &fields, &fields, &fields };
-    fields.SetView (&group, &panel, &picture);
-    navigation.SetView (picture.GetDeviceImageComponent());
-    navigation.SetFieldController (&fields);
-    picture.setSize (1004, 604);
-
+    DeviceChoice choice;
     for (const auto* definition : { "Tessel16.json", "Quarry8.json" })
     {
         SCOPED_TRACE (definition);
-        ASSERT_TRUE (Device::GetInstance()->SetDevice (definition).wasOk());
-        fields.SetGlobalFieldContent();
-        navigation.SetViewContent();
+        ASSERT_TRUE (choice.Choose (definition));
 
-        auto* shown = picture.GetDeviceImageComponent();
-        EXPECT_TRUE (shown->GetPictureContent()->getImage().isNull());
-        EXPECT_EQ (shown->GetNumControlButtons(), (int) Device::GetInstance()->GetControls().size());
-        EXPECT_NE (shown->GetSelectedControl(), nullptr);
-        EXPECT_EQ (PaintComponent (picture).getWidth(), 1004);
+        auto& shown = choice.View();
+        EXPECT_TRUE (shown.GetPictureContent()->getImage().isNull());
+        EXPECT_EQ (shown.GetNumControlButtons(), (int) Device::GetInstance()->GetControls().size());
+        EXPECT_NE (shown.GetSelectedControl(), nullptr);
+        EXPECT_EQ (PaintComponent (choice.picture).getWidth(), 1004);
     }
 
     // Quarry 8's note strip is refused, its threshold strip still shows.
     int withStrip = 0, withoutStrip = 0;
-    for (const auto& entry : picture.GetDeviceImageComponent()->GetPictureEditors())
+    for (const auto& entry : choice.View().GetPictureEditors())
         if (auto* slider = dynamic_cast<FieldSlider*> (entry.second))
             ++(slider->GetStrip().isNull() ? withoutStrip : withStrip);
     EXPECT_GT (withStrip, 0);
@@ -197,8 +216,8 @@ TEST_F (DevicePictureFilesLog, ImageDataRunningOnPastTheRowsIsRefusedAtOnce)
 }
 /** One strip at the pixel limit (16384 x 1024, a 67 KB file) on 20 editors of a small
     definition: each editor decoded it again (24.6 s, 1.4 GB). It is decoded once while the
-    file is unchanged and the editors share the image; a new modification time decodes it
-    again. */
+    file's content is unchanged, though its modification time changes, and the editors share
+    the image; a changed content is decoded again. */
 TEST_F (DevicePictureFiles, AStripOnTwentyEditorsIsDecodedOnce)
 {
     constexpr int kEditors = 20;
@@ -243,9 +262,40 @@ TEST_F (DevicePictureFiles, AStripOnTwentyEditorsIsDecodedOnce)
 
     ASSERT_TRUE (strip.setLastModificationTime (strip.getLastModificationTime() + juce::RelativeTime::seconds (2)));
     view.SetContent();
+    EXPECT_TRUE (stripsShown().front() == first.front());
+
+    ASSERT_TRUE (PutNumberedCopy ("wide_strip.png", strip, 1));
+    view.SetContent();
     const auto changed = stripsShown();
     EXPECT_TRUE (changed.front().isValid());
     EXPECT_FALSE (changed.front() == first.front());
     EXPECT_TRUE (changed.back() == changed.front());
+}
+
+/** Quarry 8 chosen, its picture replaced by another of the same size in bytes with the
+    modification time kept (as a copy that keeps times leaves it), then another device and
+    Quarry 8 again: the old picture stayed, from the image cache. The picture shown is the one
+    on disk now. */
+TEST_F (DevicePictureFiles, AReplacedPictureShowsWhenTheDeviceIsChosenAgain)
+{
+    CopySamples();
+    const auto file = kResourceDir().getChildFile ("Quarry8.png");
+    ASSERT_TRUE (WriteFilledPng (file, 1000, 600, juce::Colours::red));
+
+    DeviceChoice choice;
+    const auto shownColour = [&choice] { return choice.View().GetPictureContent()->getImage().getPixelAt (500, 300); };
+    ASSERT_TRUE (choice.Choose ("Quarry8.json"));
+    EXPECT_EQ (shownColour(), juce::Colours::red);
+
+    const auto size = file.getSize();
+    const auto time = file.getLastModificationTime();
+    ASSERT_TRUE (WriteFilledPng (file, 1000, 600, juce::Colours::blue));
+    ASSERT_TRUE (file.setLastModificationTime (time));
+    ASSERT_EQ (file.getSize(), size);
+    ASSERT_EQ (file.getLastModificationTime(), time);
+
+    ASSERT_TRUE (choice.Choose ("Tessel16.json"));
+    ASSERT_TRUE (choice.Choose ("Quarry8.json"));
+    EXPECT_EQ (shownColour(), juce::Colours::blue);
 }
 } // namespace tnv::test
