@@ -298,4 +298,95 @@ TEST_F (DevicePictureFiles, AReplacedPictureShowsWhenTheDeviceIsChosenAgain)
     ASSERT_TRUE (choice.Choose ("Quarry8.json"));
     EXPECT_EQ (shownColour(), juce::Colours::blue);
 }
+
+/** A copy of Quarry 8 whose hidden group has 40 more strip sliders, each a copy of the
+    threshold slider with a strip of its own at the one-picture limit (16384 x 1024, distinct
+    files): loading it decoded all 40 (37 s, 2.6 GB). The pictures of a definition share a
+    budget of four such strips: the device picture, the sample strips and three of the new
+    strips are shown, and each of the others is refused and logged with its file and the
+    budget. */
+TEST_F (DevicePictureFilesLog, ThePicturesOfADefinitionShareOneBudget)
+{
+    CopySamples();
+    constexpr int kStrips = 40;
+    const auto samples = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
+    auto main = juce::JSON::parse (samples.getChildFile ("Quarry8.json"));
+    auto layout = juce::JSON::parse (samples.getChildFile ("Quarry8.ui"));
+    const auto entryWithId = [] (const juce::var& entries, int id)
+    {
+        for (const auto& entry : *entries.getArray())
+            if ((int) entry["id"] == id)
+                return entry;
+        return juce::var();
+    };
+    const auto threshold = entryWithId (main["fields"], 903);
+    const auto thresholdEditor = entryWithId (layout["uiparameditors"], 903);
+    ASSERT_TRUE (threshold.isObject() && thresholdEditor.isObject());
+    juce::Array<juce::var>* hidden = nullptr;
+    for (const auto& group : *main["globalFields"].getArray())
+        if (group["group"].toString() == "DONT_SHOW_IN_PANEL")
+            hidden = group["fields"].getArray();
+    ASSERT_NE (hidden, nullptr);
+
+    for (int i = 0; i < kStrips; ++i)
+    {
+        const auto name = "Quarry8_strip" + juce::String (i) + ".png";
+        auto field = threshold.clone();
+        field.getDynamicObject()->setProperty ("id", 2000 + i);
+        field.getDynamicObject()->setProperty ("name", "Strip " + juce::String (i));
+        main["fields"].getArray()->add (field);
+        hidden->add (2000 + i);
+        auto editor = thresholdEditor.clone();
+        editor.getDynamicObject()->setProperty ("id", 2000 + i);
+        editor.getDynamicObject()->setProperty ("imagePath", name);
+        layout["uiparameditors"].getArray()->add (editor);
+        ASSERT_TRUE (PutNumberedCopy ("wide_strip.png", kResourceDir().getChildFile (name), i));
+    }
+    ASSERT_TRUE (kResourceDir().getChildFile ("Quarry8many.json").replaceWithText (juce::JSON::toString (main)));
+    ASSERT_TRUE (kResourceDir().getChildFile ("Quarry8many.ui").replaceWithText (juce::JSON::toString (layout)));
+
+    juce::StringArray records;
+    DeviceChoice choice;
+    {
+        LogCapture capture ("description error");
+        ASSERT_TRUE (choice.Choose ("Quarry8many.json"));
+        records = capture.Records();
+    }
+    const auto log = records.joinIntoString ("\n");
+
+    EXPECT_EQ (choice.View().GetPictureContent()->getImage().getBounds(), juce::Rectangle<int> (1000, 600));
+    std::vector<juce::Image> shown;
+    int refused = 0;
+    for (const auto& [field, editor] : choice.View().GetPictureEditors())
+    {
+        auto* slider = dynamic_cast<FieldSlider*> (editor);
+        if (slider == nullptr)
+            continue;
+        const auto file = field->GetImagePath();
+        SCOPED_TRACE (file);
+        const auto strip = slider->GetStrip();
+        const auto refusal = "Picture refused: " + file + " is 16384 x 1024 pixels; the pictures of a device may have 67108864 pixels in all, ";
+        if (! file.startsWith ("Quarry8_strip"))
+        {
+            EXPECT_TRUE (strip.isValid());   // the sample strips
+            continue;
+        }
+        if (strip.isValid())
+        {
+            EXPECT_EQ (strip.getBounds(), juce::Rectangle<int> (16384, 1024));
+            for (const auto& other : shown)
+                EXPECT_FALSE (strip == other);   // each file decoded on its own
+            shown.push_back (strip);
+            EXPECT_FALSE (log.contains (refusal));
+        }
+        else
+        {
+            ++refused;
+            EXPECT_TRUE (log.contains (refusal)) << log;
+        }
+    }
+    EXPECT_EQ (shown.size(), 3u);
+    EXPECT_EQ (refused, kStrips - 3);
+    EXPECT_EQ (records.size(), kStrips - 3) << log;
+}
 } // namespace tnv::test
