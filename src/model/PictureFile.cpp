@@ -1,6 +1,7 @@
 #include "model/PictureFile.h"
 
 #include "definition/Config.h"
+#include "model/PictureBudget.h"
 #include "model/TextFile.h"
 
 #include "logger/CLog.h"
@@ -68,25 +69,19 @@ Header ReadHeader (const juce::uint8* ihdr, size_t length)
     return header;
 }
 
-/** Copies the signature and the chunks that shape the pixels into `kept`, and the contents of
-    the image data chunks, in order, into `imageData`, checking that every chunk lies whole
-    within the data: a chunk that claims more bytes than follow it is a cut or damaged file,
-    which libpng would only find out after allocating what it claims. Data that does not start
-    with the PNG signature is left to libpng to refuse. Returns the problem found, or an empty
-    text. */
-juce::String KeepPixelChunks (const juce::uint8* data, size_t size, juce::MemoryBlock& kept, juce::MemoryBlock& imageData,
-                              Header& header)
+bool HasSignature (const juce::uint8* data, size_t size)
 {
-    header = {};
-    kept.reset();
-    imageData.reset();
-    if (size < sizeof (kSignature) || std::memcmp (data, kSignature, sizeof (kSignature)) != 0)
-    {
-        kept.append (data, size);
-        return {};
-    }
+    return size >= sizeof (kSignature) && std::memcmp (data, kSignature, sizeof (kSignature)) == 0;
+}
 
-    kept.append (data, sizeof (kSignature));
+/** Goes through the chunks after the signature, up to IEND, checking that every chunk lies
+    whole within the data: a chunk that claims more bytes than follow it is a cut or damaged
+    file, which libpng would only find out after allocating what it claims. `visit` gets each
+    chunk (its length, type and contents) and returns false to stop. Returns the problem found,
+    or an empty text. */
+template <typename Visit>
+juce::String WalkChunks (const juce::uint8* data, size_t size, Visit&& visit)
+{
     for (size_t position = sizeof (kSignature); position < size;)
     {
         if (size - position < 12)
@@ -96,17 +91,61 @@ juce::String KeepPixelChunks (const juce::uint8* data, size_t size, juce::Memory
         const auto* type = chunk + 4;
         if (length > 0x7fffffffu || length > size - position - 12)
             return ChunkName (type) + ": chunk runs past the end of the file";
+        position += length + 12;
+        if (! visit (chunk, length) || std::memcmp (type, "IEND", 4) == 0)
+            break;
+    }
+    return {};
+}
+
+/** Takes the header from an IHDR chunk when none was found yet. */
+void TakeHeader (const juce::uint8* chunk, juce::uint32 length, Header& header)
+{
+    if (std::memcmp (chunk + 4, "IHDR", 4) == 0 && ! header.found)
+        header = ReadHeader (chunk + 8, length);
+}
+
+/** Copies the signature and the chunks that shape the pixels into `kept`, and the contents of
+    the image data chunks, in order, into `imageData`, checking the chunks' lengths. Data that
+    does not start with the PNG signature is left to libpng to refuse. Returns the problem
+    found, or an empty text. */
+juce::String KeepPixelChunks (const juce::uint8* data, size_t size, juce::MemoryBlock& kept, juce::MemoryBlock& imageData,
+                              Header& header)
+{
+    header = {};
+    kept.reset();
+    imageData.reset();
+    if (! HasSignature (data, size))
+    {
+        kept.append (data, size);
+        return {};
+    }
+
+    kept.append (data, sizeof (kSignature));
+    return WalkChunks (data, size, [&] (const juce::uint8* chunk, juce::uint32 length)
+    {
+        const auto* type = chunk + 4;
         if (ShapesThePixels (type))
             kept.append (chunk, length + 12);
         if (std::memcmp (type, "IDAT", 4) == 0)
             imageData.append (chunk + 8, length);
-        else if (std::memcmp (type, "IHDR", 4) == 0 && ! header.found)
-            header = ReadHeader (chunk + 8, length);
-        position += length + 12;
-        if (std::memcmp (type, "IEND", 4) == 0)
-            break;
-    }
-    return {};
+        TakeHeader (chunk, length, header);
+        return true;
+    });
+}
+
+/** The header libpng is given, the first IHDR chunk, as KeepPixelChunks finds it; not found
+    when the data is no PNG picture or its chunks are damaged before it. */
+Header FirstHeader (const juce::uint8* data, size_t size)
+{
+    Header header;
+    if (HasSignature (data, size))
+        WalkChunks (data, size, [&] (const juce::uint8* chunk, juce::uint32 length)
+        {
+            TakeHeader (chunk, length, header);
+            return ! header.found;
+        });
+    return header;
 }
 
 /** The bytes of decompressed image data that a picture with this header holds: each row of
@@ -167,6 +206,19 @@ bool HoldsMoreThan (const juce::MemoryBlock& imageData, juce::uint64 needed)
 juce::String NoMemory (const juce::String& name)
 {
     return name + " could not be decoded: there is not enough memory for its pixels.";
+}
+
+/** The image cache's key of a picture: a hash of its file's bytes (64-bit FNV-1a). A file
+    whose content changed gets another key whatever its times and size say, so it is decoded
+    again; files of the same content share one decoded picture. The embedded images' keys are
+    addresses in the program, which no file can aim at. */
+juce::int64 ContentKey (const juce::MemoryBlock& data)
+{
+    juce::uint64 hash = 14695981039346656037ull;
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    for (size_t i = 0; i < data.getSize(); ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return (juce::int64) hash;
 }
 
 /** Frees libpng's state of a simplified read however the reading ends. */
@@ -325,33 +377,73 @@ juce::Image PictureFile::Read (const juce::File& file, juce::String& failure)
     return Read (file, failure, Limits());
 }
 
-juce::Image PictureFile::LoadResource (const juce::String& relativePath)
+namespace
 {
-    if (relativePath.isEmpty())
-        return {};
-
+/** LoadResource's work for a path not asked for yet: the picture, or a null image and the
+    reason in `failure`. The file's bytes are read (and its cache key taken) before the budget
+    is asked, so that a picture in the cache counts as it is and one to decode counts by its
+    header. */
+juce::Image LoadWithin (const juce::String& relativePath, PictureBudget& budget, juce::String& failure)
+{
     const auto file = kResourceDir().getChildFile (relativePath);
     if (! file.isAChildOf (kResourceDir()))
     {
-        TNV_LOG ("description", LogError, "Picture refused: ", relativePath, " lies outside the resource folder.");
+        failure = relativePath + " lies outside the resource folder.";
         return {};
     }
 
-    // Taken before the file is read: a change while it is read gives a later key.
-    const auto key = (file.getFullPathName() + "\n" + juce::String (file.getLastModificationTime().toMilliseconds())
-                      + "\n" + juce::String (file.getSize()))
-                         .hashCode64();
-    if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
-        return cached;
+    const PictureFile::Limits limits;
+    juce::MemoryBlock data;
+    if (const auto outcome = TextFile::ReadData (file, limits.bytes, data); outcome != TextFile::Outcome::read)
+    {
+        failure = TextFile::Describe (outcome, file, limits.bytes);
+        return {};
+    }
 
-    juce::String failure;
-    const auto picture = Read (file, failure);
+    const auto key = ContentKey (data);
+    auto picture = juce::ImageCache::getFromHashCode (key);
+    juce::uint64 width = (juce::uint64) picture.getWidth(), height = (juce::uint64) picture.getHeight();
     if (picture.isNull())
     {
-        TNV_LOG ("description", LogError, "Picture refused: ", failure);
+        const auto header = FirstHeader (static_cast<const juce::uint8*> (data.getData()), data.getSize());
+        width = header.width;
+        height = header.height;
+    }
+
+    // A picture beyond the one-picture limits is left to Decode to refuse in its own words.
+    const bool withinLimits = width <= limits.side && height <= limits.side && width * height <= limits.pixels;
+    if (withinLimits && ! budget.Fits (key, width * height))
+    {
+        failure = file.getFileName() + " is " + juce::String (width) + " x " + juce::String (height)
+                  + " pixels; the pictures of a device may have " + juce::String (budget.GetBudget())
+                  + " pixels in all, and only " + juce::String (budget.GetBudget() - budget.GetUsed()) + " of them remain.";
         return {};
     }
-    juce::ImageCache::addImageToCache (picture, key);
+
+    if (picture.isNull())
+    {
+        picture = PictureFile::Decode (data.getData(), data.getSize(), file.getFileName(), failure, limits);
+        if (picture.isNull())
+            return {};
+        juce::ImageCache::addImageToCache (picture, key);
+    }
+    budget.Count (key, (juce::uint64) picture.getWidth() * (juce::uint64) picture.getHeight());
+    return picture;
+}
+} // namespace
+
+juce::Image PictureFile::LoadResource (const juce::String& relativePath, PictureBudget& budget)
+{
+    if (relativePath.isEmpty())
+        return {};
+    if (const auto* known = budget.Find (relativePath))
+        return *known;
+
+    juce::String failure;
+    const auto picture = LoadWithin (relativePath, budget, failure);
+    if (picture.isNull())
+        TNV_LOG ("description", LogError, "Picture refused: ", failure);
+    budget.Remember (relativePath, picture);
     return picture;
 }
 } // namespace tnv

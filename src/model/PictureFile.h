@@ -4,6 +4,8 @@
 
 namespace tnv
 {
+class PictureBudget;
+
 /** Reads the pictures of the resource folder: device pictures and the film strips of the
     on-picture editors, PNG files all.
 
@@ -44,11 +46,14 @@ public:
     static juce::Image Decode (const void* data, size_t size, const juce::String& name, juce::String& failure,
                                const Limits& limits, const juce::ImageType& imageType);
 
-    /** A picture of the resource folder by its path relative to that folder; a refused picture
-        is logged at level error in category "description" and gives a null image, as does an
-        empty path or one that leads out of the folder. A picture is decoded once while its file
-        keeps its modification time and size: the callers share the image, which the
-        framework's image cache holds. */
-    static juce::Image LoadResource (const juce::String& relativePath);
+    /** A picture of the resource folder by its path relative to that folder, taken from the
+        budget of the pictures shown with it; a refused picture is logged at level error in
+        category "description" and gives a null image, as does an empty path, one that leads
+        out of the folder, and a picture whose pixels (read from its header, before it is
+        decoded) would go beyond what remains of the budget. The file is read each time, and a
+        content is decoded once: the callers share the image, which the framework's image cache
+        holds under a hash of the file's bytes, so that a file changed on disk is decoded again
+        whatever its times and size. */
+    static juce::Image LoadResource (const juce::String& relativePath, PictureBudget& budget);
 };
 } // namespace tnv

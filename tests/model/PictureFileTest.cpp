@@ -1,5 +1,7 @@
 #include "model/PictureFile.h"
 
+#include "model/PictureBudget.h"
+
 #include "definition/Config.h"
 #include "support/FixturePictures.h"
 #include "support/LogCapture.h"
@@ -11,6 +13,7 @@
 
 #include <map>
 
+using tnv::PictureBudget;
 using tnv::PictureFile;
 
 TANDREL_THREADED_SUITE (PictureFileLog);
@@ -320,11 +323,12 @@ TEST (PictureFileLog, RefusedResourcePicturesAreLoggedAsErrorsWithNameAndReason)
     juce::StringArray records;
     {
         tnv::test::LogCapture capture ("description debug");
-        EXPECT_TRUE (PictureFile::LoadResource ("Quarry8.png").isNull());
-        EXPECT_TRUE (PictureFile::LoadResource ("Quarry8_note.png").isNull());
-        EXPECT_TRUE (PictureFile::LoadResource ("../outside.png").isNull());
-        EXPECT_TRUE (PictureFile::LoadResource ("Tessel16.png").isValid());
-        EXPECT_TRUE (PictureFile::LoadResource ({}).isNull());
+        PictureBudget budget;
+        EXPECT_TRUE (PictureFile::LoadResource ("Quarry8.png", budget).isNull());
+        EXPECT_TRUE (PictureFile::LoadResource ("Quarry8_note.png", budget).isNull());
+        EXPECT_TRUE (PictureFile::LoadResource ("../outside.png", budget).isNull());
+        EXPECT_TRUE (PictureFile::LoadResource ("Tessel16.png", budget).isValid());
+        EXPECT_TRUE (PictureFile::LoadResource ({}, budget).isNull());
         records = capture.Records();
     }
     tnv::SetTNVDataDir (previous);
@@ -342,3 +346,114 @@ TEST (PictureFileLog, RefusedResourcePicturesAreLoggedAsErrorsWithNameAndReason)
         EXPECT_TRUE (records[i].fromLastOccurrenceOf (" | ", false, false).startsWith (expected[i])) << records[i];
     }
 }
+
+/** A picture read again after its file changed is read as it is now, though the new content
+    has the same size in bytes and the file keeps its modification time (as a copy that keeps
+    times leaves it) or gets one in the same second: the image cache, keyed by the time in whole
+    seconds, gave the old picture. */
+TEST (PictureFile, APictureChangedOnDiskIsReadAsItIsNow)
+{
+    tnv::test::TempFolder temp;
+    const auto previous = tnv::kTNVDataDir();
+    tnv::SetTNVDataDir (temp.folder);
+    ASSERT_TRUE (tnv::kResourceDir().createDirectory());
+    const auto file = tnv::kResourceDir().getChildFile ("changing.png");
+
+    const struct
+    {
+        juce::Colour colour;
+        bool keepTime;
+    } steps[] = {
+        { juce::Colours::red, false },
+        { juce::Colours::blue, true },
+        { juce::Colours::red, false },   // at once: within the same second as a rule
+        { juce::Colours::blue, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.colour.toDisplayString (false));
+        const auto time = file.getLastModificationTime();
+        const auto size = file.getSize();
+        ASSERT_TRUE (tnv::test::WriteFilledPng (file, 4, 4, step.colour));
+        if (step.keepTime)
+        {
+            ASSERT_TRUE (file.setLastModificationTime (time));
+            ASSERT_EQ (file.getLastModificationTime(), time);
+            ASSERT_EQ (file.getSize(), size);
+        }
+        PictureBudget budget;   // a definition shown again
+        const auto picture = PictureFile::LoadResource ("changing.png", budget);
+        EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (4, 4));
+        EXPECT_EQ (picture.getPixelAt (3, 3), step.colour);
+    }
+    tnv::SetTNVDataDir (previous);
+}
+
+/** The pictures shown with one definition share one budget of pixels (here 546, two pictures of
+    21 x 13), taken from each picture's header before it is decoded: a path or a content asked
+    for again counts once, a picture at the budget's end fits, and the next one is refused and
+    logged with its file and the budget, even a damaged one that decoding would refuse. A
+    picture beyond the one-picture limits is refused in those words. */
+TEST (PictureFileLog, PicturesShownTogetherShareOneBudget)
+{
+    tnv::test::TempFolder temp;
+    const auto previous = tnv::kTNVDataDir();
+    tnv::SetTNVDataDir (temp.folder);
+    ASSERT_TRUE (tnv::kResourceDir().createDirectory());
+    const auto resource = [] (const char* name) { return tnv::kResourceDir().getChildFile (name); };
+    ASSERT_TRUE (tnv::test::PutFixturePicture ("valid/rgb8.png", resource ("a.png")));
+    ASSERT_TRUE (tnv::test::PutFixturePicture ("valid/rgb8.png", resource ("same_as_a.png")));
+    ASSERT_TRUE (tnv::test::PutNumberedCopy ("valid/rgb8.png", resource ("b.png"), 1));
+    ASSERT_TRUE (tnv::test::PutNumberedCopy ("valid/rgb8.png", resource ("c.png"), 2));
+    ASSERT_TRUE (tnv::test::PutFixturePicture ("idat_cut_short.png", resource ("damaged.png")));
+    ASSERT_TRUE (tnv::test::PutFixturePicture ("giant_12000.png", resource ("giant.png")));
+
+    const struct
+    {
+        const char* path;
+        bool shown;
+        bool sharesA;        // a.png's pixel data
+        juce::uint64 used;   // afterwards
+    } steps[] = {
+        { "a.png", true, true, 273 },
+        { "a.png", true, true, 273 },
+        { "same_as_a.png", true, true, 273 },
+        { "b.png", true, false, 546 },
+        { "c.png", false, false, 546 },
+        { "c.png", false, false, 546 },   // refused once, logged once
+        { "damaged.png", false, false, 546 },
+        { "giant.png", false, false, 546 },
+    };
+    PictureBudget budget (546);
+    juce::Image a;
+    juce::StringArray records;
+    {
+        tnv::test::LogCapture capture ("description error");
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.path);
+            const auto picture = PictureFile::LoadResource (step.path, budget);
+            EXPECT_EQ (picture.isValid(), step.shown);
+            EXPECT_EQ (budget.GetUsed(), step.used);
+            if (a.isNull())
+                a = picture;
+            EXPECT_EQ (picture == a, step.sharesA);
+        }
+        records = capture.Records();
+    }
+    tnv::SetTNVDataDir (previous);
+
+    const char* const expected[] = {
+        "Picture refused: c.png is 21 x 13 pixels; the pictures of a device may have 546 pixels in all, and only 0 of them remain.",
+        "Picture refused: damaged.png is 16 x 8 pixels; the pictures of a device may have 546 pixels in all, and only 0 of them remain.",
+        "Picture refused: giant.png is 12000 x 12000 pixels; a picture may have at most 16384 on a side and 16777216 in all.",
+    };
+    ASSERT_EQ (records.size(), 3) << records.joinIntoString ("\n");
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (records[i].contains ("| error  |")) << records[i];
+        EXPECT_EQ (records[i].fromLastOccurrenceOf (" | ", false, false), expected[i]);
+    }
+    EXPECT_EQ (PictureBudget::kPixels, 4u * 16384u * 1024u);
+}
+

@@ -4,6 +4,7 @@
 #include "model/Device.h"
 #include "model/Editor.h"
 #include "model/Field.h"
+#include "model/PictureBudget.h"
 #include "model/PictureFile.h"
 #include "view/editors/FieldSlider.h"
 #include "view/picture/ControlButton.h"
@@ -64,7 +65,9 @@ Control* DeviceImageComponent::GetSelectedControl() const
 Control* DeviceImageComponent::SetContent()
 {
     auto* device = Device::GetInstance();
-    const auto picture = PictureFile::LoadResource (device->GetImagePath());
+    // The pictures of the definition shown now share one budget, the strips with the picture.
+    PictureBudget pictures;
+    const auto picture = PictureFile::LoadResource (device->GetImagePath(), pictures);
 
     if (auto* previous = getViewedComponent())
         previous->deleteAllChildren();
@@ -97,7 +100,7 @@ Control* DeviceImageComponent::SetContent()
 
     for (const auto& group : device->GetGlobalFields())
         for (auto* field : group.second)
-            if (auto* editor = CreateEditor (field))
+            if (auto* editor = CreateEditor (field, pictures))
             {
                 pictureEditors.emplace_back (field, editor);
                 editor->setBounds (field->GetX(), field->GetY(), field->GetWidth(), field->GetHeight());
@@ -112,7 +115,7 @@ Control* DeviceImageComponent::SetContent()
     return controlButtons.front()->GetControl();
 }
 
-juce::Component* DeviceImageComponent::CreateEditor (Field* field)
+juce::Component* DeviceImageComponent::CreateEditor (Field* field, PictureBudget& pictures)
 {
     if (field == nullptr)
         return nullptr;
@@ -123,7 +126,7 @@ juce::Component* DeviceImageComponent::CreateEditor (Field* field)
         juce::Slider* slider = nullptr;
         if (field->GetImagePath().isNotEmpty())
         {
-            auto* strip = new FieldSlider (nullptr, field, PictureFile::LoadResource (field->GetImagePath()),
+            auto* strip = new FieldSlider (nullptr, field, PictureFile::LoadResource (field->GetImagePath(), pictures),
                                            field->GetStripCount(), type == Field::NOTE_SLIDER);
             strip->SetFieldRange (field->GetMinValue(), field->GetMaxValue(), 0.0);
             slider = strip;

@@ -12,6 +12,7 @@ namespace tnv
 class Control;
 class ControlButton;
 class Field;
+class PictureBudget;
 
 /** The scrolling picture of the loaded device: one control button per hardware control and the
     on-picture editors of the global fields, all in picture pixels and scaled with the picture
@@ -65,7 +66,9 @@ public:
     void viewedComponentChanged (juce::Component* newComponent) override;
 
 private:
-    juce::Component* CreateEditor (Field* field);
+    /** The editor of a global field, or null; its film strip is taken from `pictures`, the
+        budget of the pictures of the definition shown. */
+    juce::Component* CreateEditor (Field* field, PictureBudget& pictures);
 
     std::vector<ControlButton*> controlButtons;
     std::vector<std::pair<Field*, juce::Component*>> pictureEditors;

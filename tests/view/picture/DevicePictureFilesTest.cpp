@@ -51,6 +51,36 @@ protected:
         for (const auto& file : samples.findChildFiles (juce::File::findFiles, false, "*"))
             ASSERT_TRUE (file.copyFileTo (kResourceDir().getChildFile (file.getFileName())));
     }
+
+    /** What choosing a device does to the picture: the definition is loaded, then the global
+        panel and the picture view, through the navigation controller. */
+    struct DeviceChoice
+    {
+        NavigationController navigation;
+        FieldController fields;
+        GlobalFieldGroup group { &fields };
+        ItemFieldPanel panel { &fields };
+        DeviceImagePanel picture { &navigation, &fields, &fields, &fields };
+
+        DeviceChoice()
+        {
+            fields.SetView (&group, &panel, &picture);
+            navigation.SetView (picture.GetDeviceImageComponent());
+            navigation.SetFieldController (&fields);
+            picture.setSize (1004, 604);
+        }
+
+        ::testing::AssertionResult Choose (const juce::String& definition)
+        {
+            if (const auto loaded = Device::GetInstance()->SetDevice (definition); loaded.failed())
+                return ::testing::AssertionFailure() << definition << ": " << loaded.getErrorMessage();
+            fields.SetGlobalFieldContent();
+            navigation.SetViewContent();
+            return ::testing::AssertionSuccess();
+        }
+
+        DeviceImageComponent& View() { return *picture.GetDeviceImageComponent(); }
+    };
 };
 
 /** Suites whose tests read the log: the logger runs a thread. */
@@ -128,33 +158,22 @@ TEST_F (DevicePictureFiles, ChoosingASampleDeviceWithDamagedPictures)
     ASSERT_TRUE (PutInPlace ("random_after_signature.png", "Quarry8.png"));
     ASSERT_TRUE (PutInPlace ("random_after_signature.png", "Quarry8_note.png"));
 
-    NavigationController navigation;
-    FieldController fields;
-    GlobalFieldGroup group { &fields };
-    ItemFieldPanel panel { &fields };
-    DeviceImagePanel picture { &navigation, &fields, &fields, &fields };
-    fields.SetView (&group, &panel, &picture);
-    navigation.SetView (picture.GetDeviceImageComponent());
-    navigation.SetFieldController (&fields);
-    picture.setSize (1004, 604);
-
+    DeviceChoice choice;
     for (const auto* definition : { "Tessel16.json", "Quarry8.json" })
     {
         SCOPED_TRACE (definition);
-        ASSERT_TRUE (Device::GetInstance()->SetDevice (definition).wasOk());
-        fields.SetGlobalFieldContent();
-        navigation.SetViewContent();
+        ASSERT_TRUE (choice.Choose (definition));
 
-        auto* shown = picture.GetDeviceImageComponent();
-        EXPECT_TRUE (shown->GetPictureContent()->getImage().isNull());
-        EXPECT_EQ (shown->GetNumControlButtons(), (int) Device::GetInstance()->GetControls().size());
-        EXPECT_NE (shown->GetSelectedControl(), nullptr);
-        EXPECT_EQ (PaintComponent (picture).getWidth(), 1004);
+        auto& shown = choice.View();
+        EXPECT_TRUE (shown.GetPictureContent()->getImage().isNull());
+        EXPECT_EQ (shown.GetNumControlButtons(), (int) Device::GetInstance()->GetControls().size());
+        EXPECT_NE (shown.GetSelectedControl(), nullptr);
+        EXPECT_EQ (PaintComponent (choice.picture).getWidth(), 1004);
     }
 
     // Quarry 8's note strip is refused, its threshold strip still shows.
     int withStrip = 0, withoutStrip = 0;
-    for (const auto& entry : picture.GetDeviceImageComponent()->GetPictureEditors())
+    for (const auto& entry : choice.View().GetPictureEditors())
         if (auto* slider = dynamic_cast<FieldSlider*> (entry.second))
             ++(slider->GetStrip().isNull() ? withoutStrip : withStrip);
     EXPECT_GT (withStrip, 0);
@@ -197,8 +216,8 @@ TEST_F (DevicePictureFilesLog, ImageDataRunningOnPastTheRowsIsRefusedAtOnce)
 }
 /** One strip at the pixel limit (16384 x 1024, a 67 KB file) on 20 editors of a small
     definition: each editor decoded it again (24.6 s, 1.4 GB). It is decoded once while the
-    file is unchanged and the editors share the image; a new modification time decodes it
-    again. */
+    file's content is unchanged, though its modification time changes, and the editors share
+    the image; a changed content is decoded again. */
 TEST_F (DevicePictureFiles, AStripOnTwentyEditorsIsDecodedOnce)
 {
     constexpr int kEditors = 20;
@@ -243,9 +262,131 @@ TEST_F (DevicePictureFiles, AStripOnTwentyEditorsIsDecodedOnce)
 
     ASSERT_TRUE (strip.setLastModificationTime (strip.getLastModificationTime() + juce::RelativeTime::seconds (2)));
     view.SetContent();
+    EXPECT_TRUE (stripsShown().front() == first.front());
+
+    ASSERT_TRUE (PutNumberedCopy ("wide_strip.png", strip, 1));
+    view.SetContent();
     const auto changed = stripsShown();
     EXPECT_TRUE (changed.front().isValid());
     EXPECT_FALSE (changed.front() == first.front());
     EXPECT_TRUE (changed.back() == changed.front());
+}
+
+/** Quarry 8 chosen, its picture replaced by another of the same size in bytes with the
+    modification time kept (as a copy that keeps times leaves it), then another device and
+    Quarry 8 again: the old picture stayed, from the image cache. The picture shown is the one
+    on disk now. */
+TEST_F (DevicePictureFiles, AReplacedPictureShowsWhenTheDeviceIsChosenAgain)
+{
+    CopySamples();
+    const auto file = kResourceDir().getChildFile ("Quarry8.png");
+    ASSERT_TRUE (WriteFilledPng (file, 1000, 600, juce::Colours::red));
+
+    DeviceChoice choice;
+    const auto shownColour = [&choice] { return choice.View().GetPictureContent()->getImage().getPixelAt (500, 300); };
+    ASSERT_TRUE (choice.Choose ("Quarry8.json"));
+    EXPECT_EQ (shownColour(), juce::Colours::red);
+
+    const auto size = file.getSize();
+    const auto time = file.getLastModificationTime();
+    ASSERT_TRUE (WriteFilledPng (file, 1000, 600, juce::Colours::blue));
+    ASSERT_TRUE (file.setLastModificationTime (time));
+    ASSERT_EQ (file.getSize(), size);
+    ASSERT_EQ (file.getLastModificationTime(), time);
+
+    ASSERT_TRUE (choice.Choose ("Tessel16.json"));
+    ASSERT_TRUE (choice.Choose ("Quarry8.json"));
+    EXPECT_EQ (shownColour(), juce::Colours::blue);
+}
+
+/** A copy of Quarry 8 whose hidden group has 40 more strip sliders, each a copy of the
+    threshold slider with a strip of its own at the one-picture limit (16384 x 1024, distinct
+    files): loading it decoded all 40 (37 s, 2.6 GB). The pictures of a definition share a
+    budget of four such strips: the device picture, the sample strips and three of the new
+    strips are shown, and each of the others is refused and logged with its file and the
+    budget. */
+TEST_F (DevicePictureFilesLog, ThePicturesOfADefinitionShareOneBudget)
+{
+    CopySamples();
+    constexpr int kStrips = 40;
+    const auto samples = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
+    auto main = juce::JSON::parse (samples.getChildFile ("Quarry8.json"));
+    auto layout = juce::JSON::parse (samples.getChildFile ("Quarry8.ui"));
+    const auto entryWithId = [] (const juce::var& entries, int id)
+    {
+        for (const auto& entry : *entries.getArray())
+            if ((int) entry["id"] == id)
+                return entry;
+        return juce::var();
+    };
+    const auto threshold = entryWithId (main["fields"], 903);
+    const auto thresholdEditor = entryWithId (layout["uiparameditors"], 903);
+    ASSERT_TRUE (threshold.isObject() && thresholdEditor.isObject());
+    juce::Array<juce::var>* hidden = nullptr;
+    for (const auto& group : *main["globalFields"].getArray())
+        if (group["group"].toString() == "DONT_SHOW_IN_PANEL")
+            hidden = group["fields"].getArray();
+    ASSERT_NE (hidden, nullptr);
+
+    for (int i = 0; i < kStrips; ++i)
+    {
+        const auto name = "Quarry8_strip" + juce::String (i) + ".png";
+        auto field = threshold.clone();
+        field.getDynamicObject()->setProperty ("id", 2000 + i);
+        field.getDynamicObject()->setProperty ("name", "Strip " + juce::String (i));
+        main["fields"].getArray()->add (field);
+        hidden->add (2000 + i);
+        auto editor = thresholdEditor.clone();
+        editor.getDynamicObject()->setProperty ("id", 2000 + i);
+        editor.getDynamicObject()->setProperty ("imagePath", name);
+        layout["uiparameditors"].getArray()->add (editor);
+        ASSERT_TRUE (PutNumberedCopy ("wide_strip.png", kResourceDir().getChildFile (name), i));
+    }
+    ASSERT_TRUE (kResourceDir().getChildFile ("Quarry8many.json").replaceWithText (juce::JSON::toString (main)));
+    ASSERT_TRUE (kResourceDir().getChildFile ("Quarry8many.ui").replaceWithText (juce::JSON::toString (layout)));
+
+    juce::StringArray records;
+    DeviceChoice choice;
+    {
+        LogCapture capture ("description error");
+        ASSERT_TRUE (choice.Choose ("Quarry8many.json"));
+        records = capture.Records();
+    }
+    const auto log = records.joinIntoString ("\n");
+
+    EXPECT_EQ (choice.View().GetPictureContent()->getImage().getBounds(), juce::Rectangle<int> (1000, 600));
+    std::vector<juce::Image> shown;
+    int refused = 0;
+    for (const auto& [field, editor] : choice.View().GetPictureEditors())
+    {
+        auto* slider = dynamic_cast<FieldSlider*> (editor);
+        if (slider == nullptr)
+            continue;
+        const auto file = field->GetImagePath();
+        SCOPED_TRACE (file);
+        const auto strip = slider->GetStrip();
+        const auto refusal = "Picture refused: " + file + " is 16384 x 1024 pixels; the pictures of a device may have 67108864 pixels in all, ";
+        if (! file.startsWith ("Quarry8_strip"))
+        {
+            EXPECT_TRUE (strip.isValid());   // the sample strips
+            continue;
+        }
+        if (strip.isValid())
+        {
+            EXPECT_EQ (strip.getBounds(), juce::Rectangle<int> (16384, 1024));
+            for (const auto& other : shown)
+                EXPECT_FALSE (strip == other);   // each file decoded on its own
+            shown.push_back (strip);
+            EXPECT_FALSE (log.contains (refusal));
+        }
+        else
+        {
+            ++refused;
+            EXPECT_TRUE (log.contains (refusal)) << log;
+        }
+    }
+    EXPECT_EQ (shown.size(), 3u);
+    EXPECT_EQ (refused, kStrips - 3);
+    EXPECT_EQ (records.size(), kStrips - 3) << log;
 }
 } // namespace tnv::test
