@@ -446,4 +446,10 @@ juce::Image PictureFile::LoadResource (const juce::String& relativePath, Picture
     budget.Remember (relativePath, picture);
     return picture;
 }
+
+juce::Image PictureFile::LoadResource (const juce::String& relativePath)
+{
+    PictureBudget alone;
+    return LoadResource (relativePath, alone);
+}
 } // namespace tnv

@@ -55,5 +55,7 @@ public:
         holds under a hash of the file's bytes, so that a file changed on disk is decoded again
         whatever its times and size. */
     static juce::Image LoadResource (const juce::String& relativePath, PictureBudget& budget);
+    /** The same for a picture shown alone, with a budget of its own. */
+    static juce::Image LoadResource (const juce::String& relativePath);
 };
 } // namespace tnv

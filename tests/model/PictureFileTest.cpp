@@ -385,6 +385,8 @@ TEST (PictureFile, APictureChangedOnDiskIsReadAsItIsNow)
         const auto picture = PictureFile::LoadResource ("changing.png", budget);
         EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (4, 4));
         EXPECT_EQ (picture.getPixelAt (3, 3), step.colour);
+        // A picture asked for alone, with a budget of its own, is as it is now too.
+        EXPECT_EQ (PictureFile::LoadResource ("changing.png").getPixelAt (3, 3), step.colour);
     }
     tnv::SetTNVDataDir (previous);
 }
