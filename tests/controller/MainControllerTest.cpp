@@ -1191,6 +1191,9 @@ struct MidiWatch : juce::MessageListener
     std::function<void()> look;
 };
 
+/** Key presses that keep a live send going at most (a bound for a failing run). */
+constexpr int kMaxTurns = 300;
+
 /** The whole controller tree with its views on a simulated Quarry 8 that answers its protocol,
     chosen and switched to sync with the Sync command. The preset controller's transfers go
     through a witness. */
@@ -1224,16 +1227,58 @@ struct SyncedWindow
         return *dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
     }
     /** Clicks a template row other than the selected one (which loads it). */
-    void ClickAnotherTemplate()
+    void ClickAnotherTemplate() { Click (Templates().GetSelectedId() == 0 ? 1 : 0); }
+    /** Clicks the row of a template id (which loads it unless it was selected). */
+    void Click (int id)
     {
         FindCommands();
-        Templates().SetSelectedId (Templates().GetSelectedId() == 0 ? 1 : 0, false, false);
+        Templates().SetSelectedId (id, false, false);
     }
+    /** The text of the selected template row, "*" included. */
+    juce::String SelectedText() { return Templates().GetText (Templates().getSelectedRow()); }
     sim::SimOrvalenBehaviour& Behaviour() const
     {
         return *dynamic_cast<sim::SimOrvalenBehaviour*> (quarry->GetBehaviours().front().get());
     }
     std::size_t Errors() const { return rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).size(); }
+
+    /** Turns the first control of the item panel with the keys, which streams its values out
+        from the live flush, and acts while the values go out. The keys go on turning the
+        control (which keeps it sending) until the action has been taken: done, or kept for
+        later. (A timer would not do: the flush runs inside a timer callback, which holds the
+        other timers back.) Succeeds once the action was taken during the send and everything
+        it left waiting has run. */
+    ::testing::AssertionResult ActDuringLiveSend (const std::function<void()>& act)
+    {
+        auto& fields = rig.controller->GetFields();
+        auto* slider = firstSliderIn (content.GetItemFieldPanel());
+        if (slider == nullptr)
+            return ::testing::AssertionFailure() << "no control to turn";
+
+        bool acted = false;
+        int turns = 0;
+        midiWatch.look = [&]
+        {
+            if (! fields.IsSending())
+                return;
+            if (! std::exchange (acted, true))
+                act();
+            if (witness.started.isEmpty() && ! rig.controller->HasWaitingActions() && ++turns < kMaxTurns)
+                turnWithKey (*slider);
+        };
+        struct StopLooking
+        {
+            ~StopLooking() { watch.look = nullptr; }
+            MidiWatch& watch;
+        } stopLooking { midiWatch };
+
+        turnWithKey (*slider);
+        if (fields.GetPendingItems().size() != 1u)
+            return ::testing::AssertionFailure() << "the key press left no edit to send";
+        if (! rig.PumpUntil ([&] { return acted && ! rig.controller->HasWaitingActions() && ! device().IsTransferRunning(); }))
+            return ::testing::AssertionFailure() << (acted ? "held actions still wait" : "the send ended before the action");
+        return ::testing::AssertionSuccess();
+    }
 
     MidiWatch midiWatch;   // outlives the MIDI communication, which cannot forget it
     MainControllerRig rig { {}, false };
@@ -1241,9 +1286,6 @@ struct SyncedWindow
     MainComponent content { *rig.controller };
     TransferWitness witness { rig.controller->GetCommunication() };
 };
-
-/** Key presses that keep a live send going at most (a bound for a failing run). */
-constexpr int kMaxTurns = 300;
 
 /** What the user does while values stream out from the live flush. */
 struct LiveSendCase
@@ -1266,37 +1308,11 @@ TEST_P (MainControllerLiveSendHolds, UntilTheSendHasEnded)
     SyncedWindow window;
     ASSERT_TRUE (device().IsSync());
     auto& fields = window.rig.controller->GetFields();
-    auto* slider = firstSliderIn (window.content.GetItemFieldPanel());
-    ASSERT_NE (slider, nullptr);
     // A recall and a load replace the edited values: the question is answered without saving.
     window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
 
-    // While the flush sends, as its messages go out, the keys go on turning the control (which
-    // keeps it sending) until the click has been taken: done, or kept for later. (A timer would
-    // not do: the flush runs inside a timer callback, which holds the other timers back.)
-    bool clicked = false;
-    int turns = 0;
-    window.midiWatch.look = [&]
-    {
-        if (! fields.IsSending())
-            return;
-        if (! std::exchange (clicked, true))
-            c.act (window);
-        if (window.witness.started.isEmpty() && ! window.rig.controller->HasWaitingActions() && ++turns < kMaxTurns)
-            turnWithKey (*slider);
-    };
-    struct StopLooking
-    {
-        ~StopLooking() { watch.look = nullptr; }
-        MidiWatch& watch;
-    } stopLooking { window.midiWatch };
+    ASSERT_TRUE (window.ActDuringLiveSend ([&] { c.act (window); }));
 
-    turnWithKey (*slider);
-    ASSERT_EQ (fields.GetPendingItems().size(), 1u);
-    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.witness.started.isEmpty(); }));
-    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions() && ! device().IsTransferRunning(); }));
-
-    EXPECT_TRUE (clicked);
     EXPECT_EQ (window.witness.started, juce::StringArray (c.transfer));
     EXPECT_EQ (window.witness.insideAnother, std::vector<bool> { false }) << "a transfer started inside the live send";
     EXPECT_EQ (window.Errors(), 0u);
