@@ -8,10 +8,12 @@
 #include "model/Item.h"
 #include "model/ItemType.h"
 #include "model/MidiCommunication.h"
+#include "model/TemplateList.h"
 #include "model/protocol/IProtocol.h"
 #include "sim/SimOrvalenBehaviour.h"
 #include "view/DevicePanel.h"
 #include "view/MainComponent.h"
+#include "view/ViewUtilitaries.h"
 #include "view/dialogs/WindowDialogs.h"
 #include "view/library/LibraryPanel.h"
 #include "view/library/MemoryGroup.h"
@@ -42,6 +44,8 @@ TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
+TANDREL_THREADED_SUITE (MainControllerHeldTargets);
+TANDREL_THREADED_SUITE (MainControllerHeldOnAnotherDevice);
 
 namespace tnv::test
 {
@@ -1556,6 +1560,231 @@ INSTANTIATE_TEST_SUITE_P (Loops, MainControllerHeldOutsideModalLoops,
                             WindowDialogs dialogs;
                             dialogs.Ask (Dialogs::Icon::question, "Question", "Still there?", { { "Ok", 1, true } });
                         } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The preset controller's transfers as they would reach the device: which memory, on which
+    device, with which template in the editor. Nothing is sent. */
+struct TransferLog : Transfers
+{
+    juce::Result Store (int memory) override
+    {
+        calls.add ("store " + juce::String (memory) + " " + device().GetName() + " " + Editor::GetInstance()->GetTitle());
+        return juce::Result::ok();
+    }
+
+    juce::Result Recall (int memory) override
+    {
+        calls.add ("recall " + juce::String (memory) + " " + device().GetName());
+        return juce::Result::ok();
+    }
+
+    juce::StringArray calls;
+};
+
+/** The whole controller tree with its views, Quarry 8 in use beside a plugged Tessel 16 and
+    Vexor Grid; its user templates are copies of its Default template. The preset controller's
+    transfers are logged, not sent. */
+struct LibraryWindow
+{
+    LibraryWindow()
+    {
+        content.setSize (1245, 740);
+        // The first device of the list loads by itself on the message loop.
+        if (! rig.PumpUntil ([&] { return rig.controller->GetLastSelectedDeviceId() != 0; }))
+            return;
+        rig.controller->ChooseDevice ("Quarry 8");
+        rig.controller->GetPresets().SetCommunicationController (&transfers);
+        Commands::GetInstance()->setFirstCommandTarget (rig.controller.get());
+    }
+
+    ~LibraryWindow()
+    {
+        Commands::GetInstance()->setFirstCommandTarget (nullptr);
+        rig.controller->GetPresets().SetCommunicationController (&rig.controller->GetCommunication());
+    }
+
+    /** Writes user templates of these names and shows them in the list. */
+    void AddUserTemplates (const juce::StringArray& names)
+    {
+        auto& list = *TemplateList::GetInstance();
+        for (const auto& name : names)
+            list.GetTemplate (0).Copy (name);
+        list.Update();
+        rig.controller->GetPresets().UpdateViewContent();
+    }
+
+    /** Selects the template row with loading, as a click does. */
+    void Select (int id)
+    {
+        dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox()->SetSelectedId (id, false, false);
+    }
+
+    static int IdOf (const juce::String& name)
+    {
+        return TemplateList::GetInstance()->GetIndex (TemplateList::GetInstance()->GetUserTemplate (name));
+    }
+
+    /** A template row dropped onto a memory row, as the memory list reports it. */
+    void Drop (int templateId, int memory)
+    {
+        auto& memories = *content.GetDevicePanel().GetMemoryGroup()->GetMemoryListBox();
+        rig.controller->GetPresets().actionListenerCallback (
+            memories.BuildDropActionMessage (TEMPLATE_DRAG_TYPE, juce::String (templateId), memory));
+    }
+
+    /** The Store button with the working memory selected: its command, as the click's
+        message delivers it. */
+    void ClickStore() { Commands::GetInstance()->invokeDirectly (kStoreToMemory, false); }
+
+    /** Runs the user's actions while a transfer runs, then waits until what they left has run. */
+    bool DuringTransfer (const std::function<void()>& actions)
+    {
+        {
+            const Device::TransferScope transfer;
+            actions();
+        }
+        return rig.PumpUntil ([&] { return ! rig.controller->HasWaitingActions(); });
+    }
+
+    MainControllerRig rig { {}, false };
+    std::shared_ptr<sim::SimulatedDevice> quarry = rig.Plug ("Quarry8.json");
+    std::shared_ptr<sim::SimulatedDevice> tessel = rig.Plug ("Tessel16.json");
+    std::shared_ptr<sim::SimulatedDevice> vexor = rig.Plug ("VexorGrid.json");
+    MainComponent content { *rig.controller };
+    TransferLog transfers;
+};
+
+/** Held stores into different memories, by drops and by the Store button, all run in the order
+    of their arrival; a later drop onto the same memory replaces the earlier one and takes its
+    place in the order. */
+TEST (MainControllerHeldTargets, StoresIntoDifferentMemoriesAllRun)
+{
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "X", "Y", "Z" });
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        window.Drop (window.IdOf ("X"), 1);
+        window.Drop (window.IdOf ("Y"), 2);
+        ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kStoreToMemory + 3, false));
+        window.Drop (window.IdOf ("Z"), 1);
+    }));
+
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "store 2 Quarry 8 Y, store 3 Quarry 8 Y, store 1 Quarry 8 Z");
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
+
+/** A held drop stores the template that was dropped, also when the list's rows hold other
+    templates by its turn: one deleted before it, a recall's new template. */
+TEST (MainControllerHeldTargets, ADropStoresTheDroppedTemplateWhenTheRowsShift)
+{
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    auto& presets = window.rig.controller->GetPresets();
+    const auto recallTime = juce::Time (2014, 2, 19, 10, 20, 30);
+    presets.SetClock ([recallTime] { return recallTime; });
+    const juce::String recallName = "Memory 1 2014_03_19 10.20.30";
+
+    // The user folder lists its files in an order of the file system's choosing: the dropped
+    // template is one that the recall's new template will come before.
+    const juce::StringArray names { "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot" };
+    window.AddUserTemplates (names);
+    window.AddUserTemplates ({ recallName });   // where the recall's template will be listed
+    juce::String dropped;
+    for (const auto& name : names)
+        if (window.IdOf (name) > window.IdOf (recallName))
+            dropped = name;
+    TemplateList::GetInstance()->GetUserTemplate (recallName).Delete();
+    window.AddUserTemplates ({});   // gone again
+    if (dropped.isEmpty())
+        GTEST_SKIP() << "this file system lists no name after the recall's";
+
+    // The recall first: its new template shifts the dropped one down.
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        Commands::GetInstance()->invokeDirectly (kRecallFromMemory + 1, false);
+        window.Drop (window.IdOf (dropped), 2);
+    }));
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "recall 1 Quarry 8, store 2 Quarry 8 " + dropped);
+
+    // A template deleted while the drop waits: the one listed before the dropped one, which
+    // is selected and loaded first, so that Delete acts on it.
+    const auto deleted = TemplateList::GetInstance()->GetTemplate (window.IdOf (dropped) - 1);
+    ASSERT_FALSE (deleted.IsFactory());
+    window.Select (TemplateList::GetInstance()->GetIndex (deleted));
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), deleted.GetName());
+    window.transfers.calls.clear();
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        window.Drop (window.IdOf (dropped), 3);
+        window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::question, 3);
+        ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kDeleteCommand, false));
+    }));
+    EXPECT_FALSE (deleted.Exists());
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "store 3 Quarry 8 " + dropped);
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
+
+struct AnotherDeviceCase
+{
+    const char* name;
+    const char* chosen;
+    /** What the user did on Quarry 8, taken after the device choice (as a drop's message and a
+        button's command arrive after the gesture). */
+    std::function<void (LibraryWindow&)> act;
+    const char* refusal;
+    /** Then, with no transfer running, a store that runs, and what it stores. */
+    std::function<void (LibraryWindow&)> then;
+    const char* stored;
+};
+
+void PrintTo (const AnotherDeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldOnAnotherDevice : public ::testing::TestWithParam<AnotherDeviceCase> {};
+
+/** A store chosen on Quarry 8 whose turn comes after a held device choice is refused with a
+    word: nothing reaches the device in use. The program goes on: a store chosen afterwards
+    runs. */
+TEST_P (MainControllerHeldOnAnotherDevice, IsRefused)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        window.rig.controller->ChooseDevice (c.chosen);
+        c.act (window);
+    }));
+
+    EXPECT_EQ (device().GetName(), c.chosen);
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "") << "nothing reaches the device in use";
+    const auto errors = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors.front().title, "Action not carried out");
+    EXPECT_EQ (errors.front().message, juce::String (c.refusal) + " was not carried out: it was chosen for the device \"Quarry 8\", "
+                                       "and the device in use is now \"" + c.chosen + "\".");
+
+    c.then (window);
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P (Stores, MainControllerHeldOnAnotherDevice,
+    ::testing::Values (
+        AnotherDeviceCase { "DropOntoTheWorkingMemory", "Tessel 16",
+                            [] (LibraryWindow& w) { w.Drop (0, 0); },
+                            "Storing the template \"Default\" into Working Memory",
+                            [] (LibraryWindow& w)
+                            {
+                                // Tessel 16 stores nothing: back to Quarry 8.
+                                w.rig.controller->ChooseDevice ("Quarry 8");
+                                w.Drop (0, 0);
+                            },
+                            "store 0 Quarry 8 Default" },
+        AnotherDeviceCase { "StoreButton", "Vexor Grid", &LibraryWindow::ClickStore, "Storing into Working Memory",
+                            &LibraryWindow::ClickStore, "store 0 Vexor Grid Default" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test
