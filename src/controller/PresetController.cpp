@@ -437,6 +437,11 @@ void PresetController::LoadSelected()
 {
     const auto wanted = Templates().GetTemplate (GetSelectedId());
 
+    // The list shows the old template while the question is open, and while the load waits
+    // for a transfer: until then Save, Delete and the others act on the edited template.
+    if (templateListBox != nullptr)
+        SelectId (templateListBox->GetPreviouslySelectedId(), true);
+
     // A load stores into a device in sync: not inside another transfer's pumped message loop.
     RunOrHold (HeldAction::templateLoad, {}, MakeChoice ("Loading the template \"" + wanted.GetName() + "\"", wanted),
                [this, wanted] { LoadTemplate (wanted); });
@@ -444,10 +449,6 @@ void PresetController::LoadSelected()
 
 void PresetController::LoadTemplate (const Template& wanted)
 {
-    // The list shows the old template while the question is open.
-    if (templateListBox != nullptr)
-        SelectId (templateListBox->GetPreviouslySelectedId(), true);
-
     if (! CheckModifiedAndShowAlert (false, false))
         return;
 

@@ -93,7 +93,8 @@ private:
     void RenameTemplate (int id, juce::String name);
     void RecallIntoTemplate (int memory, const Template& templ);
     void StoreTemplate (const Template& templ, int memory);
-    /** Loads the template after the unsaved-changes question. */
+    /** Loads the template after the unsaved-changes question; the list shows the edited
+        template until then. */
     void LoadTemplate (const Template& templ);
     void ImportDropped (const juce::StringArray& paths);
     /** Imports the files, refreshes the rows and names each refused file with the reason. */

@@ -44,6 +44,7 @@ TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
+TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
 TANDREL_THREADED_SUITE (MainControllerHeldTargets);
 TANDREL_THREADED_SUITE (MainControllerHeldOnAnotherDevice);
 
@@ -1342,6 +1343,131 @@ INSTANTIATE_TEST_SUITE_P (Clicks, MainControllerLiveSendHolds,
                        "recall 2" },
         LiveSendCase { "TemplateLoad", [] (SyncedWindow& w) { w.ClickAnotherTemplate(); }, "store 0" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** Quarry 8 in sync with the user templates A and B beside its factory templates; A is loaded
+    and about to be edited by a live send. */
+struct EditedTemplateWindow : SyncedWindow
+{
+    EditedTemplateWindow()
+    {
+        auto& list = *TemplateList::GetInstance();
+        const auto factory = list.GetTemplate (0);
+        a = factory.Copy ("A");
+        b = factory.Copy ("B");
+        list.Update();
+        rig.controller->GetPresets().UpdateViewContent();
+        Click (list.GetIndex (a));
+        witness.started.clear();
+    }
+
+    /** The id of the template of that name, -1 when the list has none. */
+    static int IdOf (const juce::String& name)
+    {
+        auto& list = *TemplateList::GetInstance();
+        for (int id = 0; id < list.GetNumTemplates(); ++id)
+            if (list.GetTemplate (id).GetName() == name)
+                return id;
+        return -1;
+    }
+
+    bool IsActive (juce::CommandID id)
+    {
+        juce::ApplicationCommandInfo info (id);
+        rig.controller->GetPresets().getCommandInfo (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }
+
+    Template a, b;
+};
+
+struct HeldLoadCase
+{
+    const char* name;
+    const char* clicked;
+};
+
+void PrintTo (const HeldLoadCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldTemplateLoad : public ::testing::TestWithParam<HeldLoadCase> {};
+
+/** A template clicked while a live send runs loads once the send has ended. Until then, and
+    while its unsaved-changes question is open, the list stays on the edited template A:
+    the question offers to save A, Cancel leaves A selected with its edits, Save stays active,
+    and Delete then asks about A, never about the clicked template. */
+TEST_P (MainControllerHeldTemplateLoad, KeepsTheListOnTheEditedTemplate)
+{
+    const auto& c = GetParam();
+    EditedTemplateWindow window;
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    const int clicked = window.IdOf (c.clicked);
+    ASSERT_GE (clicked, 0);
+
+    // The question is answered Cancel (unscripted).
+    juce::String shownDuringQuestion;
+    window.rig.dialogs->OnUnsavedModifications ([&] (const auto&) { shownDuringQuestion = window.SelectedText(); });
+    ASSERT_TRUE (window.ActDuringLiveSend ([&] { window.Click (clicked); }));
+    window.rig.dialogs->OnUnsavedModifications (nullptr);
+
+    const auto questions = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::unsavedModifications);
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_TRUE (questions.front().canSave) << "the edits are those of A, a user template";
+    EXPECT_EQ (shownDuringQuestion, "A*");
+    EXPECT_EQ (window.SelectedText(), "A*");
+    EXPECT_EQ (window.Templates().GetText (window.Templates().ConvertToRow (clicked)), c.clicked);
+    EXPECT_EQ (editor.GetTitle(), "A");
+    EXPECT_TRUE (editor.IsModified());
+    EXPECT_TRUE (window.witness.started.isEmpty()) << "nothing loaded, nothing sent";
+    EXPECT_TRUE (window.IsActive (kSaveCommand));
+
+    // Delete, answered Yes: A goes, the clicked template stays.
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::question, 3);
+    window.FindCommands();
+    ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kDeleteCommand, false));
+    const auto asked = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::question);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked.front().message, "Are you sure you want to delete the template \"A\" ?");
+    EXPECT_FALSE (window.a.Exists());
+    EXPECT_GE (window.IdOf (c.clicked), 0);
+    EXPECT_EQ (window.Errors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Clicked, MainControllerHeldTemplateLoad,
+    ::testing::Values (HeldLoadCase { "UserTemplate", "B" }, HeldLoadCase { "FactoryTemplate", "Studio" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** A held template load whose template was deleted before its turn is refused with a word: A
+    and its edits stay, and nothing reaches the device. A load clicked afterwards runs. */
+TEST (MainControllerHeldTemplateLoad, OfATemplateThatWentIsRefused)
+{
+    EditedTemplateWindow window;
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    // Asked, the edits would go.
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+
+    ASSERT_TRUE (window.ActDuringLiveSend ([&]
+    {
+        window.Click (window.IdOf ("B"));
+        window.b.Delete();
+    }));
+
+    const auto errors = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors.front().title, "Action not carried out");
+    EXPECT_EQ (errors.front().message, "Loading the template \"B\" was not carried out: the template's file is gone:\n"
+                                           + window.b.GetFile().getFullPathName());
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 0);
+    EXPECT_EQ (editor.GetTitle(), "A");
+    EXPECT_TRUE (editor.IsModified());
+    EXPECT_EQ (window.SelectedText(), "A*");
+    EXPECT_TRUE (window.witness.started.isEmpty());
+
+    window.Click (window.IdOf ("Studio"));
+    EXPECT_EQ (editor.GetTitle(), "Studio");
+    EXPECT_EQ (window.witness.started, juce::StringArray ("store 0"));
+}
 
 /** Quarry 8 in sync leaves as the store of a template load begins; its error is shown inside
     the transfer, and the device is plugged in again before the error is closed. Once the
