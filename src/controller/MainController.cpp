@@ -95,8 +95,8 @@ MainController::MainController()
     TANDREL_ASSERT_MESSAGE_THREAD();
     presets.SetCommunicationController (&communication);
     presets.SetFieldController ([this] { fields.UpdateViewContent(); });
-    presets.SetTransferWait ([this] (HeldAction kind, std::function<void()> action)
-                             { return WaitForTransfer (kind, std::move (action)); });
+    presets.SetTransferWait ([this] (HeldAction kind, const juce::String& target, std::function<void()> action)
+                             { return WaitForTransfer (kind, target, std::move (action)); });
     fields.SetPresetController (&presets);
     navigation.SetFieldController (&fields);
     SetLinks (presetAdapter.get(), fieldAdapter.get(), navigationAdapter.get(), communicationAdapter.get());
@@ -166,17 +166,18 @@ void MainController::SyncRemainingItemsBeforeQuit()
         fieldController->SyncAllRemainingItems();
 }
 
-bool MainController::WaitForTransfer (HeldAction kind, std::function<void()> action)
+bool MainController::WaitForTransfer (HeldAction kind, const juce::String& target, std::function<void()> action)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     if (! Device::GetInstance()->IsTransferRunning())
         return false;
 
-    // A second close request, a second choice: only the latest of a kind runs.
+    // A second close request, a second choice, a second store into the same memory: only the
+    // latest runs. Stores into different memories all run.
     waitingActions.erase (std::remove_if (waitingActions.begin(), waitingActions.end(),
-                                          [kind] (const WaitingAction& w) { return w.kind == kind; }),
+                                          [&] (const WaitingAction& w) { return w.kind == kind && w.target == target; }),
                           waitingActions.end());
-    waitingActions.push_back ({ kind, std::move (action) });
+    waitingActions.push_back ({ kind, target, std::move (action) });
     if (! transferWatch.isTimerRunning())
         transferWatch.startTimer (kTransferWatchMs);
     return true;

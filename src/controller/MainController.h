@@ -67,13 +67,15 @@ public:
     /** While a transfer with the device runs (Device::IsTransferRunning), anything that would
         change the device or start a transfer of its own (a device choice, a sync switch, a
         firmware update, a quit, a connection change, a store, a recall, a template load) waits:
-        the action is kept and runs once no transfer runs any more. One action of each kind is
-        kept, the latest: it takes its place in the arrival order. Held actions run one after
-        the other, in that order, only at the top level: never inside a transfer, a modal loop
-        of the program (its dialogs, choosers and windows, the firmware update run), a paced
-        exchange with a device (Pacing::IsPumping) or another held action. Returns true when
-        the action was kept, false when the caller goes on. */
-    bool WaitForTransfer (HeldAction kind, std::function<void()> action);
+        the action is kept and runs once no transfer runs any more. One action of each kind and
+        target (a memory, a template; empty for the kinds of which one is enough) is kept, the
+        latest: it takes its place in the arrival order. Held actions run one after the other,
+        in that order, only at the top level: never inside a transfer, a modal loop of the
+        program (its dialogs, choosers and windows, the firmware update run), a paced exchange
+        with a device (Pacing::IsPumping) or another held action. Returns true when the action
+        was kept, false when the caller goes on. */
+    bool WaitForTransfer (HeldAction kind, const juce::String& target, std::function<void()> action);
+    bool WaitForTransfer (HeldAction kind, std::function<void()> action) { return WaitForTransfer (kind, {}, std::move (action)); }
 
     /** True while held actions wait to run. */
     bool HasWaitingActions() const { return ! waitingActions.empty(); }
@@ -187,6 +189,7 @@ private:
     struct WaitingAction
     {
         HeldAction kind;
+        juce::String target;
         std::function<void()> action;
     };
     std::vector<WaitingAction> waitingActions;

@@ -29,6 +29,9 @@ namespace
     constexpr int kSaveAnswer = 1;
     constexpr int kOverwriteAnswer = 4;
 
+    /** Title of the error that refuses an action which waited for a transfer. */
+    const juce::String kHeldActionRefused = "Action not carried out";
+
     TemplateList& Templates() { return *TemplateList::GetInstance(); }
     Editor& TheEditor() { return *Editor::GetInstance(); }
 
@@ -81,15 +84,56 @@ void PresetController::SetCommunicationController (Transfers* newTransfers)
     transfers = newTransfers;
 }
 
-void PresetController::SetTransferWait (std::function<bool (HeldAction, std::function<void()>)> wait)
+void PresetController::SetTransferWait (TransferWait wait)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     transferWait = std::move (wait);
 }
 
-bool PresetController::WaitForTransfer (HeldAction kind, std::function<void()> action)
+PresetController::HeldChoice PresetController::MakeChoice (const juce::String& what, const Template& templ)
 {
-    return transferWait != nullptr && transferWait (kind, std::move (action));
+    const auto& device = *Device::GetInstance();
+    return { what, device.GetName(), device.GetFileName(), templ };
+}
+
+bool PresetController::ChoiceStillHolds (const HeldChoice& choice)
+{
+    const auto& device = *Device::GetInstance();
+    if (device.GetName() != choice.deviceName || device.GetFileName() != choice.definition)
+    {
+        Dialogs::Get().ShowError (kHeldActionRefused,
+                                  choice.what + " was not carried out: it was chosen for the device \"" + choice.deviceName
+                                      + "\", and the device in use is now \"" + device.GetName() + "\".");
+        return false;
+    }
+
+    if (choice.templ != Template() && ! choice.templ.Exists())
+    {
+        Dialogs::Get().ShowError (kHeldActionRefused, choice.what + " was not carried out: the template's file is gone:\n"
+                                                          + choice.templ.GetFile().getFullPathName());
+        return false;
+    }
+    return true;
+}
+
+bool PresetController::WaitForTransfer (HeldAction kind, const juce::String& target, const HeldChoice& choice,
+                                        std::function<void()> action)
+{
+    // What the user chose is taken now: by the time the action runs, the rows may hold other
+    // templates and another device may be in use.
+    return transferWait != nullptr
+           && transferWait (kind, target, [choice, action = std::move (action)]
+                            {
+                                if (ChoiceStillHolds (choice))
+                                    action();
+                            });
+}
+
+void PresetController::RunOrHold (HeldAction kind, const juce::String& target, const HeldChoice& choice,
+                                  const std::function<void()>& action)
+{
+    if (! WaitForTransfer (kind, target, choice, action))
+        action();
 }
 
 void PresetController::SetClock (std::function<juce::Time()> newClock)
@@ -393,10 +437,18 @@ void PresetController::LoadSelected()
 {
     const auto wanted = Templates().GetTemplate (GetSelectedId());
 
-    // The list shows the old template while the question is open.
+    // The list shows the old template while the question is open, and while the load waits
+    // for a transfer: until then Save, Delete and the others act on the edited template.
     if (templateListBox != nullptr)
         SelectId (templateListBox->GetPreviouslySelectedId(), true);
 
+    // A load stores into a device in sync: not inside another transfer's pumped message loop.
+    RunOrHold (HeldAction::templateLoad, {}, MakeChoice ("Loading the template \"" + wanted.GetName() + "\"", wanted),
+               [this, wanted] { LoadTemplate (wanted); });
+}
+
+void PresetController::LoadTemplate (const Template& wanted)
+{
     if (! CheckModifiedAndShowAlert (false, false))
         return;
 
@@ -500,20 +552,29 @@ void PresetController::actionListenerCallback (const juce::String& message)
 
     const auto& keyword = tokens[0];
 
-    // A drop between the lists starts a transfer: not inside another one's pumped message loop.
-    const bool storeDrop = tokens.size() == 3 && keyword == TEMPLATE_TO_MEMORY_ACTION;
-    const bool recallDrop = tokens.size() == 3 && keyword == MEMORY_TO_TEMPLATE_ACTION;
-    if ((storeDrop || recallDrop)
-        && WaitForTransfer (storeDrop ? HeldAction::store : HeldAction::recall,
-                            [this, message] { actionListenerCallback (message); }))
-        return;
-
     if (tokens.size() == 3 && keyword == RENAME_TEMPLATE_ACTION)
         RenameTemplate (tokens[1].getIntValue(), tokens[2].unquoted());
     else if (tokens.size() == 3 && keyword == MEMORY_TO_TEMPLATE_ACTION)
-        RecallIntoTemplate (tokens[1].getIntValue(), tokens[2].getIntValue());
+    {
+        // A drop between the lists starts a transfer: not inside another one's pumped message
+        // loop. The dropped-on template is taken now, by its file.
+        const int memory = tokens[1].getIntValue();
+        const int templateId = tokens[2].getIntValue();
+        if (templateId < 0)
+            return;
+        const auto templ = Templates().GetTemplate (templateId);
+        RunOrHold (HeldAction::recall, "template " + templ.GetFile().getFullPathName(),
+                   MakeChoice ("Recalling " + MemoryName (memory) + " into the template \"" + templ.GetName() + "\"", templ),
+                   [this, memory, templ] { RecallIntoTemplate (memory, templ); });
+    }
     else if (tokens.size() == 3 && keyword == TEMPLATE_TO_MEMORY_ACTION)
-        StoreTemplate (tokens[1].getIntValue(), tokens[2].getIntValue());
+    {
+        const int memory = tokens[2].getIntValue();
+        const auto templ = Templates().GetTemplate (tokens[1].getIntValue());
+        RunOrHold (HeldAction::store, "memory " + juce::String (memory),
+                   MakeChoice ("Storing the template \"" + templ.GetName() + "\" into " + MemoryName (memory), templ),
+                   [this, templ, memory] { StoreTemplate (templ, memory); });
+    }
     else if (tokens.size() >= 2 && keyword == IMPORT_FILE_ACTION)
     {
         tokens.remove (0);
@@ -564,9 +625,14 @@ void PresetController::RenameTemplate (int id, juce::String name)
     SelectId (Templates().GetIndex (renamingSelected ? templ : selected), true);
 }
 
-void PresetController::RecallIntoTemplate (int memory, int templateId)
+void PresetController::RecallIntoTemplate (int memory, const Template& templ)
 {
-    if (templateId < 0 || ! CheckModifiedAndShowAlert (false, false))
+    if (! CheckModifiedAndShowAlert (false, false))
+        return;
+
+    // A save or rename meanwhile may have renumbered the list.
+    const int templateId = Templates().GetIndex (templ);
+    if (templateId < 0)
         return;
 
     // The recalled values go under the dropped-on template's name only once it is loaded; the
@@ -583,13 +649,13 @@ void PresetController::RecallIntoTemplate (int memory, int templateId)
     UpdateFieldViews();
 }
 
-void PresetController::StoreTemplate (int templateId, int memory)
+void PresetController::StoreTemplate (const Template& templ, int memory)
 {
     if (! CheckModifiedAndShowAlert (false, false))
         return;
 
     // A template that failed to load leaves the editor's other values: they are not stored.
-    if (! Load (templateId, true))
+    if (! Load (Templates().GetIndex (templ), true))
     {
         UpdateTemplateRows();
         return;
@@ -724,12 +790,15 @@ bool PresetController::perform (const InvocationInfo& info)
     const bool store = id >= kStoreToMemory && id <= kStoreToMemory + memories;
     const bool recall = id >= kRecallFromMemory && id <= kRecallFromMemory + memories;
 
-    // A store, a recall or a template load (which stores in sync) starts a transfer: one that
-    // arrives while another transfer pumps the message loop runs after it, if still active then.
-    if (store || recall || id == kLoadCommand)
+    // A store or a recall starts a transfer: one that arrives while another transfer pumps the
+    // message loop runs after it, on the same device and if still active then. (A template
+    // load waits in LoadSelected.)
+    if (store || recall)
     {
-        const auto kind = store ? HeldAction::store : recall ? HeldAction::recall : HeldAction::templateLoad;
-        if (WaitForTransfer (kind, [this, id] { invokeDirectly (id, false); }))
+        const int memory = id - (store ? kStoreToMemory : kRecallFromMemory);
+        const auto choice = MakeChoice ((store ? "Storing into " : "Recalling ") + MemoryName (memory));
+        if (WaitForTransfer (store ? HeldAction::store : HeldAction::recall, "memory " + juce::String (memory), choice,
+                             [this, id] { invokeDirectly (id, false); }))
             return true;
     }
 

@@ -39,9 +39,11 @@ public:
     void SetCommunicationController (Transfers* transfers);
 
     /** What keeps a store, a recall or a template load that arrives while a transfer with the
-        device runs, to run it once the transfer is over: true when it kept the action. Unset,
+        device runs, to run it once the transfer is over: true when it kept the action. The
+        target (a memory, a template) tells which kept action a later one replaces. Unset,
         nothing waits. */
-    void SetTransferWait (std::function<bool (HeldAction, std::function<void()>)> wait);
+    using TransferWait = std::function<bool (HeldAction, const juce::String& target, std::function<void()>)>;
+    void SetTransferWait (TransferWait wait);
 
     /** After a device change: fresh lists, the first template loaded, the working memory
         selected, memory commands registered for the new number of memories. */
@@ -89,14 +91,35 @@ private:
     void StoreToMemory (int memory);
     void RecallMemory (int memory);
     void RenameTemplate (int id, juce::String name);
-    void RecallIntoTemplate (int memory, int templateId);
-    void StoreTemplate (int templateId, int memory);
+    void RecallIntoTemplate (int memory, const Template& templ);
+    void StoreTemplate (const Template& templ, int memory);
+    /** Loads the template after the unsaved-changes question; the list shows the edited
+        template until then. */
+    void LoadTemplate (const Template& templ);
     void ImportDropped (const juce::StringArray& paths);
     /** Imports the files, refreshes the rows and names each refused file with the reason. */
     void ImportFiles (const juce::Array<juce::File>& files);
     void RegisterCommands();
-    /** Keeps the action for later when a transfer runs; true then. */
-    bool WaitForTransfer (HeldAction kind, std::function<void()> action);
+    /** What an action that waits for a transfer was chosen on: the device in use then (its
+        name and definition) and, for a template, the template (its file). */
+    struct HeldChoice
+    {
+        juce::String what;          ///< the action, as the refusal names it
+        juce::String deviceName;
+        juce::String definition;
+        Template templ;             ///< the empty template when the action names none
+    };
+    static HeldChoice MakeChoice (const juce::String& what, const Template& templ = {});
+    /** True when the device in use and the chosen template's file are still those of the
+        choice; otherwise says why the action is not carried out. */
+    static bool ChoiceStillHolds (const HeldChoice& choice);
+    /** Keeps the action for later when a transfer runs (true then); a later action of the same
+        kind on the same target replaces it. Kept, it runs only while the choice still holds. */
+    bool WaitForTransfer (HeldAction kind, const juce::String& target, const HeldChoice& choice,
+                          std::function<void()> action);
+    /** Runs the action now or, while a transfer runs, keeps it for later as WaitForTransfer does. */
+    void RunOrHold (HeldAction kind, const juce::String& target, const HeldChoice& choice,
+                    const std::function<void()>& action);
 
     int GetSelectedId() const;
     void SelectId (int id, bool silent);
@@ -113,7 +136,7 @@ private:
     MemoryListBox* memoryListBox = nullptr;
     std::function<void()> fieldViewUpdate;
     Transfers* transfers = nullptr;
-    std::function<bool (HeldAction, std::function<void()>)> transferWait;
+    TransferWait transferWait;
     juce::File lastBrowseDirectory;
     /** The template whose values the editor holds (its file may be gone); none before the
         first load of a device's library. The selection is kept on it. */

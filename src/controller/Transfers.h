@@ -5,8 +5,8 @@
 namespace tnv
 {
 /** The kinds of user and device actions that wait while a transfer with the device runs
-    (MainController::WaitForTransfer). One action of each kind waits at most: a later one of
-    the same kind replaces it. */
+    (MainController::WaitForTransfer). One action of each kind and target waits at most: a
+    later one of the same kind on the same target (a memory, a template) replaces it. */
 enum class HeldAction
 {
     deviceChoice,

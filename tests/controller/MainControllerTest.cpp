@@ -8,10 +8,12 @@
 #include "model/Item.h"
 #include "model/ItemType.h"
 #include "model/MidiCommunication.h"
+#include "model/TemplateList.h"
 #include "model/protocol/IProtocol.h"
 #include "sim/SimOrvalenBehaviour.h"
 #include "view/DevicePanel.h"
 #include "view/MainComponent.h"
+#include "view/ViewUtilitaries.h"
 #include "view/dialogs/WindowDialogs.h"
 #include "view/library/LibraryPanel.h"
 #include "view/library/MemoryGroup.h"
@@ -42,6 +44,9 @@ TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
+TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
+TANDREL_THREADED_SUITE (MainControllerHeldTargets);
+TANDREL_THREADED_SUITE (MainControllerHeldOnAnotherDevice);
 
 namespace tnv::test
 {
@@ -1191,6 +1196,9 @@ struct MidiWatch : juce::MessageListener
     std::function<void()> look;
 };
 
+/** Key presses that keep a live send going at most (a bound for a failing run). */
+constexpr int kMaxTurns = 300;
+
 /** The whole controller tree with its views on a simulated Quarry 8 that answers its protocol,
     chosen and switched to sync with the Sync command. The preset controller's transfers go
     through a witness. */
@@ -1224,16 +1232,58 @@ struct SyncedWindow
         return *dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
     }
     /** Clicks a template row other than the selected one (which loads it). */
-    void ClickAnotherTemplate()
+    void ClickAnotherTemplate() { Click (Templates().GetSelectedId() == 0 ? 1 : 0); }
+    /** Clicks the row of a template id (which loads it unless it was selected). */
+    void Click (int id)
     {
         FindCommands();
-        Templates().SetSelectedId (Templates().GetSelectedId() == 0 ? 1 : 0, false, false);
+        Templates().SetSelectedId (id, false, false);
     }
+    /** The text of the selected template row, "*" included. */
+    juce::String SelectedText() { return Templates().GetText (Templates().getSelectedRow()); }
     sim::SimOrvalenBehaviour& Behaviour() const
     {
         return *dynamic_cast<sim::SimOrvalenBehaviour*> (quarry->GetBehaviours().front().get());
     }
     std::size_t Errors() const { return rig.dialogs->GetCalls (ScriptedDialogs::Kind::error).size(); }
+
+    /** Turns the first control of the item panel with the keys, which streams its values out
+        from the live flush, and acts while the values go out. The keys go on turning the
+        control (which keeps it sending) until the action has been taken: done, or kept for
+        later. (A timer would not do: the flush runs inside a timer callback, which holds the
+        other timers back.) Succeeds once the action was taken during the send and everything
+        it left waiting has run. */
+    ::testing::AssertionResult ActDuringLiveSend (const std::function<void()>& act)
+    {
+        auto& fields = rig.controller->GetFields();
+        auto* slider = firstSliderIn (content.GetItemFieldPanel());
+        if (slider == nullptr)
+            return ::testing::AssertionFailure() << "no control to turn";
+
+        bool acted = false;
+        int turns = 0;
+        midiWatch.look = [&]
+        {
+            if (! fields.IsSending())
+                return;
+            if (! std::exchange (acted, true))
+                act();
+            if (witness.started.isEmpty() && ! rig.controller->HasWaitingActions() && ++turns < kMaxTurns)
+                turnWithKey (*slider);
+        };
+        struct StopLooking
+        {
+            ~StopLooking() { watch.look = nullptr; }
+            MidiWatch& watch;
+        } stopLooking { midiWatch };
+
+        turnWithKey (*slider);
+        if (fields.GetPendingItems().size() != 1u)
+            return ::testing::AssertionFailure() << "the key press left no edit to send";
+        if (! rig.PumpUntil ([&] { return acted && ! rig.controller->HasWaitingActions() && ! device().IsTransferRunning(); }))
+            return ::testing::AssertionFailure() << (acted ? "held actions still wait" : "the send ended before the action");
+        return ::testing::AssertionSuccess();
+    }
 
     MidiWatch midiWatch;   // outlives the MIDI communication, which cannot forget it
     MainControllerRig rig { {}, false };
@@ -1241,9 +1291,6 @@ struct SyncedWindow
     MainComponent content { *rig.controller };
     TransferWitness witness { rig.controller->GetCommunication() };
 };
-
-/** Key presses that keep a live send going at most (a bound for a failing run). */
-constexpr int kMaxTurns = 300;
 
 /** What the user does while values stream out from the live flush. */
 struct LiveSendCase
@@ -1266,37 +1313,11 @@ TEST_P (MainControllerLiveSendHolds, UntilTheSendHasEnded)
     SyncedWindow window;
     ASSERT_TRUE (device().IsSync());
     auto& fields = window.rig.controller->GetFields();
-    auto* slider = firstSliderIn (window.content.GetItemFieldPanel());
-    ASSERT_NE (slider, nullptr);
     // A recall and a load replace the edited values: the question is answered without saving.
     window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
 
-    // While the flush sends, as its messages go out, the keys go on turning the control (which
-    // keeps it sending) until the click has been taken: done, or kept for later. (A timer would
-    // not do: the flush runs inside a timer callback, which holds the other timers back.)
-    bool clicked = false;
-    int turns = 0;
-    window.midiWatch.look = [&]
-    {
-        if (! fields.IsSending())
-            return;
-        if (! std::exchange (clicked, true))
-            c.act (window);
-        if (window.witness.started.isEmpty() && ! window.rig.controller->HasWaitingActions() && ++turns < kMaxTurns)
-            turnWithKey (*slider);
-    };
-    struct StopLooking
-    {
-        ~StopLooking() { watch.look = nullptr; }
-        MidiWatch& watch;
-    } stopLooking { window.midiWatch };
+    ASSERT_TRUE (window.ActDuringLiveSend ([&] { c.act (window); }));
 
-    turnWithKey (*slider);
-    ASSERT_EQ (fields.GetPendingItems().size(), 1u);
-    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.witness.started.isEmpty(); }));
-    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions() && ! device().IsTransferRunning(); }));
-
-    EXPECT_TRUE (clicked);
     EXPECT_EQ (window.witness.started, juce::StringArray (c.transfer));
     EXPECT_EQ (window.witness.insideAnother, std::vector<bool> { false }) << "a transfer started inside the live send";
     EXPECT_EQ (window.Errors(), 0u);
@@ -1322,6 +1343,131 @@ INSTANTIATE_TEST_SUITE_P (Clicks, MainControllerLiveSendHolds,
                        "recall 2" },
         LiveSendCase { "TemplateLoad", [] (SyncedWindow& w) { w.ClickAnotherTemplate(); }, "store 0" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** Quarry 8 in sync with the user templates A and B beside its factory templates; A is loaded
+    and about to be edited by a live send. */
+struct EditedTemplateWindow : SyncedWindow
+{
+    EditedTemplateWindow()
+    {
+        auto& list = *TemplateList::GetInstance();
+        const auto factory = list.GetTemplate (0);
+        a = factory.Copy ("A");
+        b = factory.Copy ("B");
+        list.Update();
+        rig.controller->GetPresets().UpdateViewContent();
+        Click (list.GetIndex (a));
+        witness.started.clear();
+    }
+
+    /** The id of the template of that name, -1 when the list has none. */
+    static int IdOf (const juce::String& name)
+    {
+        auto& list = *TemplateList::GetInstance();
+        for (int id = 0; id < list.GetNumTemplates(); ++id)
+            if (list.GetTemplate (id).GetName() == name)
+                return id;
+        return -1;
+    }
+
+    bool IsActive (juce::CommandID id)
+    {
+        juce::ApplicationCommandInfo info (id);
+        rig.controller->GetPresets().getCommandInfo (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }
+
+    Template a, b;
+};
+
+struct HeldLoadCase
+{
+    const char* name;
+    const char* clicked;
+};
+
+void PrintTo (const HeldLoadCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldTemplateLoad : public ::testing::TestWithParam<HeldLoadCase> {};
+
+/** A template clicked while a live send runs loads once the send has ended. Until then, and
+    while its unsaved-changes question is open, the list stays on the edited template A:
+    the question offers to save A, Cancel leaves A selected with its edits, Save stays active,
+    and Delete then asks about A, never about the clicked template. */
+TEST_P (MainControllerHeldTemplateLoad, KeepsTheListOnTheEditedTemplate)
+{
+    const auto& c = GetParam();
+    EditedTemplateWindow window;
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    const int clicked = window.IdOf (c.clicked);
+    ASSERT_GE (clicked, 0);
+
+    // The question is answered Cancel (unscripted).
+    juce::String shownDuringQuestion;
+    window.rig.dialogs->OnUnsavedModifications ([&] (const auto&) { shownDuringQuestion = window.SelectedText(); });
+    ASSERT_TRUE (window.ActDuringLiveSend ([&] { window.Click (clicked); }));
+    window.rig.dialogs->OnUnsavedModifications (nullptr);
+
+    const auto questions = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::unsavedModifications);
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_TRUE (questions.front().canSave) << "the edits are those of A, a user template";
+    EXPECT_EQ (shownDuringQuestion, "A*");
+    EXPECT_EQ (window.SelectedText(), "A*");
+    EXPECT_EQ (window.Templates().GetText (window.Templates().ConvertToRow (clicked)), c.clicked);
+    EXPECT_EQ (editor.GetTitle(), "A");
+    EXPECT_TRUE (editor.IsModified());
+    EXPECT_TRUE (window.witness.started.isEmpty()) << "nothing loaded, nothing sent";
+    EXPECT_TRUE (window.IsActive (kSaveCommand));
+
+    // Delete, answered Yes: A goes, the clicked template stays.
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::question, 3);
+    window.FindCommands();
+    ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kDeleteCommand, false));
+    const auto asked = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::question);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked.front().message, "Are you sure you want to delete the template \"A\" ?");
+    EXPECT_FALSE (window.a.Exists());
+    EXPECT_GE (window.IdOf (c.clicked), 0);
+    EXPECT_EQ (window.Errors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Clicked, MainControllerHeldTemplateLoad,
+    ::testing::Values (HeldLoadCase { "UserTemplate", "B" }, HeldLoadCase { "FactoryTemplate", "Studio" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** A held template load whose template was deleted before its turn is refused with a word: A
+    and its edits stay, and nothing reaches the device. A load clicked afterwards runs. */
+TEST (MainControllerHeldTemplateLoad, OfATemplateThatWentIsRefused)
+{
+    EditedTemplateWindow window;
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    // Asked, the edits would go.
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+
+    ASSERT_TRUE (window.ActDuringLiveSend ([&]
+    {
+        window.Click (window.IdOf ("B"));
+        window.b.Delete();
+    }));
+
+    const auto errors = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors.front().title, "Action not carried out");
+    EXPECT_EQ (errors.front().message, "Loading the template \"B\" was not carried out: the template's file is gone:\n"
+                                           + window.b.GetFile().getFullPathName());
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 0);
+    EXPECT_EQ (editor.GetTitle(), "A");
+    EXPECT_TRUE (editor.IsModified());
+    EXPECT_EQ (window.SelectedText(), "A*");
+    EXPECT_TRUE (window.witness.started.isEmpty());
+
+    window.Click (window.IdOf ("Studio"));
+    EXPECT_EQ (editor.GetTitle(), "Studio");
+    EXPECT_EQ (window.witness.started, juce::StringArray ("store 0"));
+}
 
 /** Quarry 8 in sync leaves as the store of a template load begins; its error is shown inside
     the transfer, and the device is plugged in again before the error is closed. Once the
@@ -1540,6 +1686,231 @@ INSTANTIATE_TEST_SUITE_P (Loops, MainControllerHeldOutsideModalLoops,
                             WindowDialogs dialogs;
                             dialogs.Ask (Dialogs::Icon::question, "Question", "Still there?", { { "Ok", 1, true } });
                         } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The preset controller's transfers as they would reach the device: which memory, on which
+    device, with which template in the editor. Nothing is sent. */
+struct TransferLog : Transfers
+{
+    juce::Result Store (int memory) override
+    {
+        calls.add ("store " + juce::String (memory) + " " + device().GetName() + " " + Editor::GetInstance()->GetTitle());
+        return juce::Result::ok();
+    }
+
+    juce::Result Recall (int memory) override
+    {
+        calls.add ("recall " + juce::String (memory) + " " + device().GetName());
+        return juce::Result::ok();
+    }
+
+    juce::StringArray calls;
+};
+
+/** The whole controller tree with its views, Quarry 8 in use beside a plugged Tessel 16 and
+    Vexor Grid; its user templates are copies of its Default template. The preset controller's
+    transfers are logged, not sent. */
+struct LibraryWindow
+{
+    LibraryWindow()
+    {
+        content.setSize (1245, 740);
+        // The first device of the list loads by itself on the message loop.
+        if (! rig.PumpUntil ([&] { return rig.controller->GetLastSelectedDeviceId() != 0; }))
+            return;
+        rig.controller->ChooseDevice ("Quarry 8");
+        rig.controller->GetPresets().SetCommunicationController (&transfers);
+        Commands::GetInstance()->setFirstCommandTarget (rig.controller.get());
+    }
+
+    ~LibraryWindow()
+    {
+        Commands::GetInstance()->setFirstCommandTarget (nullptr);
+        rig.controller->GetPresets().SetCommunicationController (&rig.controller->GetCommunication());
+    }
+
+    /** Writes user templates of these names and shows them in the list. */
+    void AddUserTemplates (const juce::StringArray& names)
+    {
+        auto& list = *TemplateList::GetInstance();
+        for (const auto& name : names)
+            list.GetTemplate (0).Copy (name);
+        list.Update();
+        rig.controller->GetPresets().UpdateViewContent();
+    }
+
+    /** Selects the template row with loading, as a click does. */
+    void Select (int id)
+    {
+        dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox()->SetSelectedId (id, false, false);
+    }
+
+    static int IdOf (const juce::String& name)
+    {
+        return TemplateList::GetInstance()->GetIndex (TemplateList::GetInstance()->GetUserTemplate (name));
+    }
+
+    /** A template row dropped onto a memory row, as the memory list reports it. */
+    void Drop (int templateId, int memory)
+    {
+        auto& memories = *content.GetDevicePanel().GetMemoryGroup()->GetMemoryListBox();
+        rig.controller->GetPresets().actionListenerCallback (
+            memories.BuildDropActionMessage (TEMPLATE_DRAG_TYPE, juce::String (templateId), memory));
+    }
+
+    /** The Store button with the working memory selected: its command, as the click's
+        message delivers it. */
+    void ClickStore() { Commands::GetInstance()->invokeDirectly (kStoreToMemory, false); }
+
+    /** Runs the user's actions while a transfer runs, then waits until what they left has run. */
+    bool DuringTransfer (const std::function<void()>& actions)
+    {
+        {
+            const Device::TransferScope transfer;
+            actions();
+        }
+        return rig.PumpUntil ([&] { return ! rig.controller->HasWaitingActions(); });
+    }
+
+    MainControllerRig rig { {}, false };
+    std::shared_ptr<sim::SimulatedDevice> quarry = rig.Plug ("Quarry8.json");
+    std::shared_ptr<sim::SimulatedDevice> tessel = rig.Plug ("Tessel16.json");
+    std::shared_ptr<sim::SimulatedDevice> vexor = rig.Plug ("VexorGrid.json");
+    MainComponent content { *rig.controller };
+    TransferLog transfers;
+};
+
+/** Held stores into different memories, by drops and by the Store button, all run in the order
+    of their arrival; a later drop onto the same memory replaces the earlier one and takes its
+    place in the order. */
+TEST (MainControllerHeldTargets, StoresIntoDifferentMemoriesAllRun)
+{
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "X", "Y", "Z" });
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        window.Drop (window.IdOf ("X"), 1);
+        window.Drop (window.IdOf ("Y"), 2);
+        ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kStoreToMemory + 3, false));
+        window.Drop (window.IdOf ("Z"), 1);
+    }));
+
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "store 2 Quarry 8 Y, store 3 Quarry 8 Y, store 1 Quarry 8 Z");
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
+
+/** A held drop stores the template that was dropped, also when the list's rows hold other
+    templates by its turn: one deleted before it, a recall's new template. */
+TEST (MainControllerHeldTargets, ADropStoresTheDroppedTemplateWhenTheRowsShift)
+{
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    auto& presets = window.rig.controller->GetPresets();
+    const auto recallTime = juce::Time (2014, 2, 19, 10, 20, 30);
+    presets.SetClock ([recallTime] { return recallTime; });
+    const juce::String recallName = "Memory 1 2014_03_19 10.20.30";
+
+    // The user folder lists its files in an order of the file system's choosing: the dropped
+    // template is one that the recall's new template will come before.
+    const juce::StringArray names { "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot" };
+    window.AddUserTemplates (names);
+    window.AddUserTemplates ({ recallName });   // where the recall's template will be listed
+    juce::String dropped;
+    for (const auto& name : names)
+        if (window.IdOf (name) > window.IdOf (recallName))
+            dropped = name;
+    TemplateList::GetInstance()->GetUserTemplate (recallName).Delete();
+    window.AddUserTemplates ({});   // gone again
+    if (dropped.isEmpty())
+        GTEST_SKIP() << "this file system lists no name after the recall's";
+
+    // The recall first: its new template shifts the dropped one down.
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        Commands::GetInstance()->invokeDirectly (kRecallFromMemory + 1, false);
+        window.Drop (window.IdOf (dropped), 2);
+    }));
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "recall 1 Quarry 8, store 2 Quarry 8 " + dropped);
+
+    // A template deleted while the drop waits: the one listed before the dropped one, which
+    // is selected and loaded first, so that Delete acts on it.
+    const auto deleted = TemplateList::GetInstance()->GetTemplate (window.IdOf (dropped) - 1);
+    ASSERT_FALSE (deleted.IsFactory());
+    window.Select (TemplateList::GetInstance()->GetIndex (deleted));
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), deleted.GetName());
+    window.transfers.calls.clear();
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        window.Drop (window.IdOf (dropped), 3);
+        window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::question, 3);
+        ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kDeleteCommand, false));
+    }));
+    EXPECT_FALSE (deleted.Exists());
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "store 3 Quarry 8 " + dropped);
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
+
+struct AnotherDeviceCase
+{
+    const char* name;
+    const char* chosen;
+    /** What the user did on Quarry 8, taken after the device choice (as a drop's message and a
+        button's command arrive after the gesture). */
+    std::function<void (LibraryWindow&)> act;
+    const char* refusal;
+    /** Then, with no transfer running, a store that runs, and what it stores. */
+    std::function<void (LibraryWindow&)> then;
+    const char* stored;
+};
+
+void PrintTo (const AnotherDeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldOnAnotherDevice : public ::testing::TestWithParam<AnotherDeviceCase> {};
+
+/** A store chosen on Quarry 8 whose turn comes after a held device choice is refused with a
+    word: nothing reaches the device in use. The program goes on: a store chosen afterwards
+    runs. */
+TEST_P (MainControllerHeldOnAnotherDevice, IsRefused)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        window.rig.controller->ChooseDevice (c.chosen);
+        c.act (window);
+    }));
+
+    EXPECT_EQ (device().GetName(), c.chosen);
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "") << "nothing reaches the device in use";
+    const auto errors = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors.front().title, "Action not carried out");
+    EXPECT_EQ (errors.front().message, juce::String (c.refusal) + " was not carried out: it was chosen for the device \"Quarry 8\", "
+                                       "and the device in use is now \"" + c.chosen + "\".");
+
+    c.then (window);
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P (Stores, MainControllerHeldOnAnotherDevice,
+    ::testing::Values (
+        AnotherDeviceCase { "DropOntoTheWorkingMemory", "Tessel 16",
+                            [] (LibraryWindow& w) { w.Drop (0, 0); },
+                            "Storing the template \"Default\" into Working Memory",
+                            [] (LibraryWindow& w)
+                            {
+                                // Tessel 16 stores nothing: back to Quarry 8.
+                                w.rig.controller->ChooseDevice ("Quarry 8");
+                                w.Drop (0, 0);
+                            },
+                            "store 0 Quarry 8 Default" },
+        AnotherDeviceCase { "StoreButton", "Vexor Grid", &LibraryWindow::ClickStore, "Storing into Working Memory",
+                            &LibraryWindow::ClickStore, "store 0 Vexor Grid Default" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test

@@ -41,10 +41,28 @@ void ScriptedDialogs::OnQuestion (std::function<void (const Call&)> action)
     questionAction = std::move (action);
 }
 
+void ScriptedDialogs::OnUnsavedModifications (std::function<void (const Call&)> action)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    unsavedAction = std::move (action);
+}
+
 void ScriptedDialogs::OnError (std::function<void (const Call&)> action)
 {
     std::lock_guard<std::mutex> guard (lock);
     errorAction = std::move (action);
+}
+
+void ScriptedDialogs::runAction (Action ScriptedDialogs::*which, const Call& call)
+{
+    // Taken under the lock, run without it: the action may queue answers.
+    Action action;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        action = this->*which;
+    }
+    if (action)
+        action (call);
 }
 
 void ScriptedDialogs::SetClipboardText (const juce::String& text)
@@ -135,13 +153,7 @@ void ScriptedDialogs::ShowError (const juce::String& title, const juce::String& 
     call.buttons = { { "Ok", 0, true } };
     record (call);
 
-    std::function<void (const Call&)> action;
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        action = errorAction;
-    }
-    if (action)
-        action (call);
+    runAction (&ScriptedDialogs::errorAction, call);
 }
 
 int ScriptedDialogs::AskOverwrite (const juce::String& fileName)
@@ -160,7 +172,10 @@ int ScriptedDialogs::AskUnsavedModifications (bool canSave, bool closing)
     call.kind = Kind::unsavedModifications;
     call.canSave = canSave;
     call.closing = closing;
-    record (std::move (call));
+    record (call);
+
+    runAction (&ScriptedDialogs::unsavedAction, call);
+
     return nextResult (Kind::unsavedModifications);
 }
 
@@ -175,13 +190,7 @@ int ScriptedDialogs::Ask (Icon icon, const juce::String& title, const juce::Stri
     call.buttons = buttons;
     record (call);
 
-    std::function<void (const Call&)> action;
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        action = questionAction;
-    }
-    if (action)
-        action (call);
+    runAction (&ScriptedDialogs::questionAction, call);
 
     return nextResult (Kind::question);
 }

@@ -60,6 +60,10 @@ public:
         the asking thread, without the dialogs' lock. Null removes it. */
     void OnQuestion (std::function<void (const Call&)> action);
 
+    /** An action run whenever the unsaved-modifications question is asked, as OnQuestion's is:
+        what the window shows while it is open. Null removes it. */
+    void OnUnsavedModifications (std::function<void (const Call&)> action);
+
     /** An action run whenever an error is shown, after it is recorded and before the error
         returns, as OnQuestion's is: what a user does while the error is shown. Null removes it. */
     void OnError (std::function<void (const Call&)> action);
@@ -91,7 +95,11 @@ public:
                           std::function<void (Progress&)> task) override;
 
 private:
+    using Action = std::function<void (const Call&)>;
+
     void record (Call call);
+    /** Runs the action that one of the On... calls set, when there is one. */
+    void runAction (Action ScriptedDialogs::*which, const Call& call);
     int nextResult (Kind kind);
     juce::File nextFile (Kind kind);
 
@@ -106,6 +114,7 @@ private:
     juce::StringArray statusTexts;
     juce::String clipboard;
     std::function<void (const Call&)> questionAction;
+    std::function<void (const Call&)> unsavedAction;
     std::function<void (const Call&)> errorAction;
 };
 
