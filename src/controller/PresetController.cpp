@@ -654,8 +654,10 @@ void PresetController::StoreTemplate (const Template& templ, int memory)
     if (! CheckModifiedAndShowAlert (false, false))
         return;
 
-    // A template that failed to load leaves the editor's other values: they are not stored.
-    if (! Load (Templates().GetIndex (templ), true))
+    // Only the dropped template is stored, never another row (its file may be gone by now); a
+    // template that failed to load leaves the editor's other values: they are not stored.
+    const int id = Templates().GetIndex (templ);
+    if (id < 0 || ! Load (id, true))
     {
         UpdateTemplateRows();
         return;
