@@ -1192,6 +1192,13 @@ struct MidiWatch : juce::MessageListener
     std::function<void()> look;
 };
 
+/** Ends the watch's looking when the test ends, before what it looks at goes. */
+struct StopLooking
+{
+    ~StopLooking() { watch.look = nullptr; }
+    MidiWatch& watch;
+};
+
 /** The whole controller tree with its views on a simulated Quarry 8 that answers its protocol,
     chosen and switched to sync with the Sync command. The preset controller's transfers go
     through a witness. */
@@ -1286,11 +1293,7 @@ TEST_P (MainControllerLiveSendHolds, UntilTheSendHasEnded)
         if (window.witness.started.isEmpty() && ! window.rig.controller->HasWaitingActions() && ++turns < kMaxTurns)
             turnWithKey (*slider);
     };
-    struct StopLooking
-    {
-        ~StopLooking() { watch.look = nullptr; }
-        MidiWatch& watch;
-    } stopLooking { window.midiWatch };
+    const StopLooking stopLooking { window.midiWatch };
 
     turnWithKey (*slider);
     ASSERT_EQ (fields.GetPendingItems().size(), 1u);
@@ -1382,11 +1385,7 @@ TEST_P (MainControllerQuitDuringLiveSend, NothingHeldRunsAfterAConfirmedQuit)
         if (! controller.HasWaitingActions() && ++turns < kMaxTurns)
             turnWithKey (*slider);
     };
-    struct StopLooking
-    {
-        ~StopLooking() { watch.look = nullptr; }
-        MidiWatch& watch;
-    } stopLooking { window.midiWatch };
+    const StopLooking stopLooking { window.midiWatch };
 
     const int filesBefore = templateFiles (window.rig);
     turnWithKey (*slider);
