@@ -94,11 +94,15 @@ void UnifiedTandrelApplication::shutdown()
 {
     sessionControl.reset();
 
+    // No window of the program may outlive the main window and its look: a box that a file
+    // chooser left open, say, would be told of the look's removal after the main window went.
+    closeOtherWindows();
+
     // Edits still queued for a device in sync reach it before its ports close.
     mainController.SyncRemainingItemsBeforeQuit();
 
-    mainWindow.reset();
     tooltipWindow.reset();
+    mainWindow.reset();
 #if JUCE_LINUX
     inputDispatcher.reset();
 #endif
@@ -130,6 +134,32 @@ void UnifiedTandrelApplication::shutdown()
     }
 }
 
+void UnifiedTandrelApplication::closeOtherWindows()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    // Every modal component leaves its modal state; those that the framework owns (a box that
+    // a chooser opened without a loop of its own) are deleted with the modal manager, which
+    // would otherwise delete them only on the message loop that has already stopped.
+    if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+    {
+        modal->cancelAllModalComponents();
+        juce::ModalComponentManager::deleteInstance();
+    }
+
+    // Whatever top-level window is still there is taken off the desktop.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* window = desktop.getComponent (i);
+        if (window != nullptr && window != mainWindow.get() && window != tooltipWindow.get())
+        {
+            window->setVisible (false);
+            window->removeFromDesktop();
+        }
+    }
+}
+
 void UnifiedTandrelApplication::anotherInstanceStarted (const juce::String&)
 {
 }
@@ -150,13 +180,17 @@ void UnifiedTandrelApplication::systemRequestedQuit()
         return;
     }
 
-    // A transfer pumping the message loop delivered the request: it is answered once the
-    // transfer is over.
+    // A transfer pumping the message loop delivered the request, or one of the program's
+    // questions or boxes is open: it is answered once the transfer is over and the question
+    // answered.
     if (mainController.WaitForTransfer (HeldAction::quit, [this] { systemRequestedQuit(); }))
+    {
+        TNV_LOG ("common", LogNotice, "Quit request waits for the running transfer or the open question.");
         return;
+    }
 
-    auto* preset = mainController.GetPresetController();
-    if (preset == nullptr || preset->CheckModifiedAndShowAlert (true, true))
+    // Confirmed, nothing held behind the request runs any more.
+    if (mainController.ConfirmQuit())
         quit();
 }
 

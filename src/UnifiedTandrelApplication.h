@@ -43,6 +43,10 @@ public:
     MainController& GetMainController() { return mainController; }
 
 private:
+    /** At shutdown: closes every window of the program but the main window and the tooltip
+        window (menus, modal boxes left open), before those two go. */
+    void closeOtherWindows();
+
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<SessionControl> sessionControl;

@@ -166,10 +166,49 @@ void MainController::SyncRemainingItemsBeforeQuit()
         fieldController->SyncAllRemainingItems();
 }
 
+bool MainController::ConfirmQuit()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    if (presetController != nullptr && ! presetController->CheckModifiedAndShowAlert (true, true))
+        return false;
+    QuitConfirmed();
+    return true;
+}
+
+void MainController::QuitConfirmed()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    quitConfirmed = true;
+    if (! waitingActions.empty())
+        TNV_LOG ("common", LogNotice, "Quit confirmed: " + juce::String ((int) waitingActions.size()) + " waiting action(s) dropped.");
+    waitingActions.clear();
+    transferWatch.stopTimer();
+}
+
+bool MainController::IsQuestionOpen()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    // A question's loop goes on for a moment after its window has left the modal state: what
+    // asked it has not had the answer yet.
+    if (Dialogs::IsQuestionLoopRunning())
+        return true;
+    const auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)) != nullptr)
+            return true;
+    return false;
+}
+
 bool MainController::WaitForTransfer (HeldAction kind, const juce::String& target, std::function<void()> action)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    if (! Device::GetInstance()->IsTransferRunning())
+    // Whatever comes after a confirmed quit (input queued before it, a timer, a pumped loop
+    // at shutdown) is dropped: the user's answer was the last word.
+    if (quitConfirmed)
+        return true;
+
+    const bool questionOpen = kind == HeldAction::quit && IsQuestionOpen();
+    if (! questionOpen && ! Device::GetInstance()->IsTransferRunning())
         return false;
 
     // A second close request, a second choice, a second store into the same memory: only the
@@ -183,15 +222,21 @@ bool MainController::WaitForTransfer (HeldAction kind, const juce::String& targe
     return true;
 }
 
-bool MainController::canRunWaitingActions() const
+bool MainController::canRunWaitingAction (HeldAction kind) const
 {
     // The watch's timer also fires inside the message loops that dialogs, choosers, the
     // firmware update run and every paced exchange with a device pump: an action run there
     // would change the device under them. It runs from the top level only. (A component that
     // is modal without a loop of its own, such as a rename editor, holds nothing back.)
-    const bool modalLoop = firmwareUpgradeRunning || Dialogs::IsModalLoopRunning();
-    return ! runningWaitingAction && ! modalLoop && ! Pacing::IsPumping()
-           && ! Device::GetInstance()->IsTransferRunning();
+    if (runningWaitingAction || firmwareUpgradeRunning || Pacing::IsPumping()
+        || Device::GetInstance()->IsTransferRunning())
+        return false;
+
+    // A quit changes nothing under a chooser or the firmware window: it only waits for the
+    // answer to an open question or box, and is then handled as a request that comes at once.
+    if (kind == HeldAction::quit)
+        return ! IsQuestionOpen();
+    return ! Dialogs::IsModalLoopRunning();
 }
 
 void MainController::runWaitingActions()
@@ -200,7 +245,7 @@ void MainController::runWaitingActions()
     // pumps the message loop, and what arrives meanwhile waits for the next turn.
     while (! waitingActions.empty())
     {
-        if (! canRunWaitingActions())
+        if (! canRunWaitingAction (waitingActions.front().kind))
             return;
         auto next = std::move (waitingActions.front().action);
         waitingActions.erase (waitingActions.begin());
@@ -621,6 +666,10 @@ bool MainController::DetermineFirmwareUpdater (const std::vector<Device::Alterna
 //==============================================================================
 juce::ApplicationCommandTarget* MainController::getNextCommandTarget()
 {
+    // After a confirmed quit no command reaches the controllers that save, import, export or
+    // transfer templates.
+    if (quitConfirmed)
+        return nullptr;
     return presetController != nullptr ? presetController->GetCommandTarget() : nullptr;
 }
 

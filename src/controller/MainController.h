@@ -64,6 +64,18 @@ public:
     /** At quit: when the device is in sync, the edits still queued for it are sent. */
     void SyncRemainingItemsBeforeQuit();
 
+    /** The question of a quit request about unsaved changes (Save, Close without saving,
+        Cancel). True when the program is to end: the quit is confirmed then. */
+    bool ConfirmQuit();
+
+    /** The program is ending: the held actions are dropped, and from now on every action that
+        would change the device, start a transfer or write a file is refused (WaitForTransfer
+        drops it, and the preset and communication controllers take no more commands). Only
+        what quitting itself does goes on (SyncRemainingItemsBeforeQuit). */
+    void QuitConfirmed();
+
+    bool IsQuitConfirmed() const { return quitConfirmed; }
+
     /** While a transfer with the device runs (Device::IsTransferRunning), anything that would
         change the device or start a transfer of its own (a device choice, a sync switch, a
         firmware update, a quit, a connection change, a store, a recall, a template load) waits:
@@ -72,10 +84,23 @@ public:
         latest: it takes its place in the arrival order. Held actions run one after the other,
         in that order, only at the top level: never inside a transfer, a modal loop of the
         program (its dialogs, choosers and windows, the firmware update run), a paced exchange
-        with a device (Pacing::IsPumping) or another held action. Returns true when the action
-        was kept, false when the caller goes on. */
+        with a device (Pacing::IsPumping) or another held action.
+
+        A quit request also waits while one of the program's questions or boxes is open
+        (IsQuestionOpen), so that two questions are never open at once; it runs once none is
+        open any more, under the same rules, except that a modal loop without a question (a
+        file chooser or the firmware window alone) does not hold it back: a close request there
+        is handled as one that comes at once.
+
+        Returns true when the action was kept (or, once the quit is confirmed, dropped), false
+        when the caller goes on. */
     bool WaitForTransfer (HeldAction kind, const juce::String& target, std::function<void()> action);
     bool WaitForTransfer (HeldAction kind, std::function<void()> action) { return WaitForTransfer (kind, {}, std::move (action)); }
+
+    /** True while one of the program's questions or boxes is open: a question's modal loop
+        (Dialogs::IsQuestionLoopRunning) or a modal alert window, be it the program's own or a
+        box of a file chooser. */
+    static bool IsQuestionOpen();
 
     /** True while held actions wait to run. */
     bool HasWaitingActions() const { return ! waitingActions.empty(); }
@@ -140,9 +165,9 @@ private:
     static bool deviceHasProtocol();
 
     void runWaitingActions();
-    /** True while a held action may run: no transfer, no modal loop of the program, no paced
-        pump, no held action running. */
-    bool canRunWaitingActions() const;
+    /** True while a held action of that kind may run: no transfer, no modal loop of the program
+        (for a quit: no question or box open), no paced pump, no held action running. */
+    bool canRunWaitingAction (HeldAction kind) const;
     /** True when the loaded device is marked connected but the catalogue has it gone. */
     static bool loadedDeviceLeft();
     /** The loaded device left: it forgets the device; sync goes off (queued edits sent) or the
@@ -194,6 +219,7 @@ private:
     };
     std::vector<WaitingAction> waitingActions;
     bool runningWaitingAction = false;
+    bool quitConfirmed = false;
     /** The loaded device left while a transfer ran: the connection change is handled as an
         unplug once the transfer ends, even when the device is back by then. */
     bool loadedDeviceLeftDuringTransfer = false;

@@ -39,18 +39,30 @@ namespace
 
     /** Modal loops of the program running now, nested in each other (message thread only). */
     int modalLoops = 0;
+    /** Those of them that questions run. */
+    int questionLoops = 0;
 } // namespace
 
-Dialogs::ModalScope::ModalScope()
+Dialogs::ModalScope::ModalScope (Loop l) : loop (l)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     ++modalLoops;
+    if (loop == Loop::question)
+        ++questionLoops;
 }
 
 Dialogs::ModalScope::~ModalScope()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     --modalLoops;
+    if (loop == Loop::question)
+        --questionLoops;
+}
+
+bool Dialogs::IsQuestionLoopRunning()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    return questionLoops > 0;
 }
 
 bool Dialogs::IsModalLoopRunning()

@@ -96,15 +96,26 @@ public:
     class ModalScope
     {
     public:
-        ModalScope();
+        /** What runs the loop: a window such as a chooser, or a question (an alert, an error,
+            a progress window), which must be answered before the program may end. */
+        enum class Loop { window, question };
+
+        explicit ModalScope (Loop loop = Loop::window);
         ~ModalScope();
 
         ModalScope (const ModalScope&) = delete;
         ModalScope& operator= (const ModalScope&) = delete;
+
+    private:
+        const Loop loop;
     };
 
     /** True while a ModalScope lives. Message thread only. */
     static bool IsModalLoopRunning();
+
+    /** True while a ModalScope of a question lives, until its caller has the answer (its
+        window leaves the modal state a moment before). Message thread only. */
+    static bool IsQuestionLoopRunning();
 
     /** The dialogs in use (the installed ones, else the cancelling default). */
     static Dialogs& Get();

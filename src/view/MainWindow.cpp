@@ -56,6 +56,8 @@ MainWindow::~MainWindow()
     // then the default look and this window's own look are reset.
     setMenuBar (nullptr);
     removeKeyListener (Commands::GetInstance()->getKeyMappings());
+    // The focus changes that the content's deletion brings must not reach it any more.
+    content = nullptr;
     clearContentComponent();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     setLookAndFeel (nullptr);

@@ -42,6 +42,7 @@ TANDREL_THREADED_SUITE (MainControllerTransfers);
 TANDREL_THREADED_SUITE (MainControllerWholeTransfers);
 TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
+TANDREL_THREADED_SUITE (MainControllerQuitDuringLiveSend);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
@@ -1199,6 +1200,13 @@ struct MidiWatch : juce::MessageListener
 /** Key presses that keep a live send going at most (a bound for a failing run). */
 constexpr int kMaxTurns = 300;
 
+/** Ends the watch's looking when the test ends, before what it looks at goes. */
+struct StopLooking
+{
+    ~StopLooking() { watch.look = nullptr; }
+    MidiWatch& watch;
+};
+
 /** The whole controller tree with its views on a simulated Quarry 8 that answers its protocol,
     chosen and switched to sync with the Sync command. The preset controller's transfers go
     through a witness. */
@@ -1271,11 +1279,7 @@ struct SyncedWindow
             if (witness.started.isEmpty() && ! rig.controller->HasWaitingActions() && ++turns < kMaxTurns)
                 turnWithKey (*slider);
         };
-        struct StopLooking
-        {
-            ~StopLooking() { watch.look = nullptr; }
-            MidiWatch& watch;
-        } stopLooking { midiWatch };
+        const StopLooking stopLooking { midiWatch };
 
         turnWithKey (*slider);
         if (fields.GetPendingItems().size() != 1u)
@@ -1325,22 +1329,22 @@ TEST_P (MainControllerLiveSendHolds, UntilTheSendHasEnded)
     EXPECT_TRUE (fields.GetPendingItems().empty());
 }
 
+void clickStoreToMemory3 (SyncedWindow& w)
+{
+    w.Memories().GetMemoryListBox()->selectRow (3);
+    w.Memories().GetStoreButton()->triggerClick();
+}
+
+void clickRecallOfMemory2 (SyncedWindow& w)
+{
+    w.Memories().GetMemoryListBox()->selectRow (2);
+    w.Memories().GetRecallButton()->triggerClick();
+}
+
 INSTANTIATE_TEST_SUITE_P (Clicks, MainControllerLiveSendHolds,
     ::testing::Values (
-        LiveSendCase { "StoreToMemory",
-                       [] (SyncedWindow& w)
-                       {
-                           w.Memories().GetMemoryListBox()->selectRow (3);
-                           w.Memories().GetStoreButton()->triggerClick();
-                       },
-                       "store 3" },
-        LiveSendCase { "RecallMemory",
-                       [] (SyncedWindow& w)
-                       {
-                           w.Memories().GetMemoryListBox()->selectRow (2);
-                           w.Memories().GetRecallButton()->triggerClick();
-                       },
-                       "recall 2" },
+        LiveSendCase { "StoreToMemory", clickStoreToMemory3, "store 3" },
+        LiveSendCase { "RecallMemory", clickRecallOfMemory2, "recall 2" },
         LiveSendCase { "TemplateLoad", [] (SyncedWindow& w) { w.ClickAnotherTemplate(); }, "store 0" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -1468,6 +1472,91 @@ TEST (MainControllerHeldTemplateLoad, OfATemplateThatWentIsRefused)
     EXPECT_EQ (editor.GetTitle(), "Studio");
     EXPECT_EQ (window.witness.started, juce::StringArray ("store 0"));
 }
+
+/** A close request during a live send, then a click that starts a transfer; the close's
+    question comes once the send is over, with its answer. */
+struct QuitCase
+{
+    const char* name;
+    std::function<void (SyncedWindow&)> click;
+    int answer;
+    /** The transfers that the preset controller starts afterwards. */
+    juce::StringArray transfers;
+};
+
+void PrintTo (const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerQuitDuringLiveSend : public ::testing::TestWithParam<QuitCase> {};
+
+/** The files of the user's templates, recursively. */
+int templateFiles (const MainControllerRig& rig)
+{
+    return rig.TemplateFolder().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles);
+}
+
+/** In sync, a control turned with the keys streams its values out; a close request, then a
+    click on Store or Recall, both wait for the end of the send. "Close without saving" ends
+    the program there: the held click runs no transfer and writes no template, and neither does
+    the same click once more afterwards. Cancel keeps the program running, and the held click
+    runs then. */
+TEST_P (MainControllerQuitDuringLiveSend, NothingHeldRunsAfterAConfirmedQuit)
+{
+    const auto& c = GetParam();
+    SyncedWindow window;
+    ASSERT_TRUE (device().IsSync());
+    auto& controller = *window.rig.controller;
+    auto& fields = controller.GetFields();
+    auto* slider = firstSliderIn (window.content.GetItemFieldPanel());
+    ASSERT_NE (slider, nullptr);
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, c.answer);
+
+    // As the application's close request does: it waits for the send, then asks.
+    int quits = 0;
+    const auto closeRequest = [&]
+    {
+        return controller.WaitForTransfer (HeldAction::quit, [&] { quits += controller.ConfirmQuit() ? 1 : 0; });
+    };
+
+    bool requested = false;
+    int turns = 0;
+    window.midiWatch.look = [&]
+    {
+        if (! fields.IsSending())
+            return;
+        if (! std::exchange (requested, true))
+        {
+            EXPECT_TRUE (closeRequest());
+            c.click (window);
+        }
+        if (! controller.HasWaitingActions() && ++turns < kMaxTurns)
+            turnWithKey (*slider);
+    };
+    const StopLooking stopLooking { window.midiWatch };
+
+    const int filesBefore = templateFiles (window.rig);
+    turnWithKey (*slider);
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return requested; }));
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! controller.HasWaitingActions() && ! device().IsTransferRunning(); }));
+    ASSERT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
+    EXPECT_TRUE (window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::unsavedModifications).front().closing);
+    EXPECT_EQ (quits, c.answer == 0 ? 0 : 1);
+
+    if (quits > 0)
+    {
+        // Input that was queued behind the confirmation.
+        c.click (window);
+        EXPECT_FALSE (controller.HasWaitingActions());
+    }
+    EXPECT_EQ (window.witness.started, c.transfers);
+    EXPECT_EQ (templateFiles (window.rig), filesBefore) << "a template was written";
+    EXPECT_EQ (window.Errors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, MainControllerQuitDuringLiveSend,
+    ::testing::Values (QuitCase { "StoreThenCloseWithoutSaving", clickStoreToMemory3, 3, {} },
+                       QuitCase { "RecallThenCloseWithoutSaving", clickRecallOfMemory2, 3, {} },
+                       QuitCase { "StoreThenCancel", clickStoreToMemory3, 0, { "store 3" } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 /** Quarry 8 in sync leaves as the store of a template load begins; its error is shown inside
     the transfer, and the device is plugged in again before the error is closed. Once the

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,6 +220,9 @@ std::pair<std::string, std::string> ControlChannel::Environment() const
     }
     if (commandFd < 0)
         return ::testing::AssertionFailure() << "the program does not read its command pipe";
+    // A command written while the program is ending (a quit the test itself brought about) fails
+    // rather than ending the test process with SIGPIPE.
+    ::signal (SIGPIPE, SIG_IGN);
     ::fcntl (commandFd, F_SETFL, ::fcntl (commandFd, F_GETFL) & ~O_NONBLOCK);
     return ::testing::AssertionSuccess();
 }

@@ -124,20 +124,20 @@ WindowDialogs::~WindowDialogs() = default;
 
 void WindowDialogs::ShowError (const juce::String& title, const juce::String& message)
 {
-    const ModalScope modal;
+    const ModalScope modal (ModalScope::Loop::question);
     ErrorWindow::ShowError (title, message);
 }
 
 int WindowDialogs::AskOverwrite (const juce::String& fileName)
 {
-    const ModalScope modal;
+    const ModalScope modal (ModalScope::Loop::question);
     OverwriteWindow window (fileName);
     return window.runModalLoop();
 }
 
 int WindowDialogs::AskUnsavedModifications (bool canSave, bool closing)
 {
-    const ModalScope modal;
+    const ModalScope modal (ModalScope::Loop::question);
     ModificationAlertWindow window (canSave, closing);
     return window.runModalLoop();
 }
@@ -145,7 +145,7 @@ int WindowDialogs::AskUnsavedModifications (bool canSave, bool closing)
 int WindowDialogs::Ask (Icon icon, const juce::String& title, const juce::String& message,
                         const std::vector<Button>& buttons)
 {
-    const ModalScope modal;
+    const ModalScope modal (ModalScope::Loop::question);
     juce::AlertWindow window (title, message, toIconType (icon), nullptr);
 
     for (const auto& button : buttons)
@@ -240,7 +240,7 @@ bool WindowDialogs::OpenDocument (const juce::File& document)
 bool WindowDialogs::RunWithProgress (const juce::String& title, bool cancellable,
                                      std::function<void (Progress&)> task)
 {
-    const ModalScope modal;
+    const ModalScope modal (ModalScope::Loop::question);
     ProgressTask progress (title, cancellable, std::move (task));
     return progress.Run();
 }
