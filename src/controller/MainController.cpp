@@ -179,6 +179,8 @@ void MainController::QuitConfirmed()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     quitConfirmed = true;
+    // Drops and renames reach the preset controller without a command: it refuses them too.
+    presets.RefuseActions();
     if (! waitingActions.empty())
         TNV_LOG ("common", LogNotice, "Quit confirmed: " + juce::String ((int) waitingActions.size()) + " waiting action(s) dropped.");
     waitingActions.clear();

@@ -136,6 +136,12 @@ void PresetController::RunOrHold (HeldAction kind, const juce::String& target, c
         action();
 }
 
+void PresetController::RefuseActions()
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    refusingActions = true;
+}
+
 void PresetController::SetClock (std::function<juce::Time()> newClock)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
@@ -547,7 +553,7 @@ void PresetController::actionListenerCallback (const juce::String& message)
     tokens.addTokens (message, " \t\r\n", "\"");
     tokens.removeEmptyStrings (false);
 
-    if (tokens.isEmpty())
+    if (tokens.isEmpty() || refusingActions)
         return;
 
     const auto& keyword = tokens[0];
@@ -787,6 +793,8 @@ void PresetController::getCommandInfo (juce::CommandID id, juce::ApplicationComm
 
 bool PresetController::perform (const InvocationInfo& info)
 {
+    if (refusingActions)
+        return true;
     const int id = info.commandID;
     const int memories = juce::jmax (0, Device::GetInstance()->GetNumMemories());
     const bool store = id >= kStoreToMemory && id <= kStoreToMemory + memories;

@@ -72,6 +72,10 @@ public:
 
     const juce::File& GetLastBrowseDirectory() const { return lastBrowseDirectory; }
 
+    /** The program is ending: from now on no command, drop or rename is carried out, so that
+        nothing more is written or sent. */
+    void RefuseActions();
+
     /** The clock that names recalled templates (tests set their own; null restores the real one). */
     void SetClock (std::function<juce::Time()> clock);
 
@@ -142,6 +146,8 @@ private:
         first load of a device's library. The selection is kept on it. */
     Template editedTemplate;
     std::function<juce::Time()> clock;
+    /** Set once the program is ending (RefuseActions). */
+    bool refusingActions = false;
     /** Number of memories whose commands are registered now. */
     int registeredMemories = 0;
 

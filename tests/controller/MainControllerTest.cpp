@@ -1489,9 +1489,13 @@ void PrintTo (const QuitCase& c, std::ostream* os) { *os << c.name; }
 class MainControllerQuitDuringLiveSend : public ::testing::TestWithParam<QuitCase> {};
 
 /** The files of the user's templates, recursively. */
-int templateFiles (const MainControllerRig& rig)
+juce::StringArray templateFiles (const MainControllerRig& rig)
 {
-    return rig.TemplateFolder().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles);
+    juce::StringArray names;
+    for (const auto& file : rig.TemplateFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true))
+        names.add (file.getRelativePathFrom (rig.TemplateFolder()));
+    names.sort (false);
+    return names;
 }
 
 /** In sync, a control turned with the keys streams its values out; a close request, then a
@@ -1533,7 +1537,7 @@ TEST_P (MainControllerQuitDuringLiveSend, NothingHeldRunsAfterAConfirmedQuit)
     };
     const StopLooking stopLooking { window.midiWatch };
 
-    const int filesBefore = templateFiles (window.rig);
+    const auto filesBefore = templateFiles (window.rig);
     turnWithKey (*slider);
     ASSERT_TRUE (window.rig.PumpUntil ([&] { return requested; }));
     ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! controller.HasWaitingActions() && ! device().IsTransferRunning(); }));
@@ -1543,12 +1547,27 @@ TEST_P (MainControllerQuitDuringLiveSend, NothingHeldRunsAfterAConfirmedQuit)
 
     if (quits > 0)
     {
-        // Input that was queued behind the confirmation.
+        // Input that was queued behind the confirmation: a click, drops between the lists and
+        // from outside, a rename.
         c.click (window);
         EXPECT_FALSE (controller.HasWaitingActions());
+        auto& presets = controller.GetPresets();
+        const auto& list = *TemplateList::GetInstance();
+        const int user = list.GetNumTemplates() - 1;
+        ASSERT_FALSE (list.GetTemplate (user).IsFactory());
+        TempFolder outside;
+        const auto dropped = outside.folder.getChildFile ("Dropped" + list.GetExtension());
+        ASSERT_TRUE (list.GetTemplate (user).GetFile().copyFileTo (dropped));
+        for (const auto& message : { juce::String (TEMPLATE_TO_MEMORY_ACTION) + " " + juce::String (user) + " 1",
+                                     juce::String (MEMORY_TO_TEMPLATE_ACTION) + " 1 " + juce::String (user),
+                                     juce::String (RENAME_TEMPLATE_ACTION) + " " + juce::String (user) + " \"Renamed\"",
+                                     juce::String (IMPORT_FILE_ACTION) + " \"" + dropped.getFullPathName() + "\"" })
+            presets.actionListenerCallback (message);
+        EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
     }
     EXPECT_EQ (window.witness.started, c.transfers);
-    EXPECT_EQ (templateFiles (window.rig), filesBefore) << "a template was written";
+    EXPECT_EQ (templateFiles (window.rig).joinIntoString ("\n"), filesBefore.joinIntoString ("\n"))
+        << "a template was written";
     EXPECT_EQ (window.Errors(), 0u);
 }
 
