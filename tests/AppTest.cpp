@@ -94,8 +94,17 @@ TEST_F (ProgramWithoutDefinitionsTest, SaysWhereItLookedAndGoesOn)
     EXPECT_TRUE (log.substring (0, log.indexOf (text)).fromLastOccurrenceOf ("\n", false, false).containsIgnoreCase ("error")) << log;
     EXPECT_TRUE (saveScreenshot (display.get(), alert, "start_without_definitions"));
 
-    ASSERT_TRUE (typeKey (alert, "Return"));
-    EXPECT_TRUE (waitForWindowTitled (display.get(), run, "Error", false));
+    // A key may come before the alert takes the focus: it is pressed again until the alert has
+    // gone. (A close request waits for the alert's answer, so the alert must be answered.)
+    bool answered = false;
+    for (int attempt = 0; attempt < 5 && ! answered; ++attempt)
+    {
+        // (The alert may go between the check and the key: the key then finds no window.)
+        const auto typed = typeKey (alert, "Return");
+        answered = waitForWindowTitled (display.get(), run, "Error", false, nullptr, kCloseRepeat);
+        ASSERT_TRUE (typed || answered) << typed.message();
+    }
+    EXPECT_TRUE (answered) << "the alert never took Return";
     EXPECT_TRUE (run.program.isRunning());
     EXPECT_EQ (run.closeAndWait (display.get()), 0) << run.output().loadFileAsString();
     expectStartAndStopLogged (run);

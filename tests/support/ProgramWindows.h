@@ -30,9 +30,10 @@ inline ::testing::AssertionResult waitForLog (const ProgramRun& run, const juce:
 
 /** Waits until the program shows (or, with shown false, no longer shows) a window of that title. */
 inline ::testing::AssertionResult waitForWindowTitled (Display* d, const ProgramRun& run, const std::string& title, bool shown,
-                                                       Window* found = nullptr)
+                                                       Window* found = nullptr,
+                                                       std::chrono::milliseconds timeout = kStartTimeout)
 {
-    const auto end = std::chrono::steady_clock::now() + kStartTimeout;
+    const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end)
     {
         const auto window = findWindow (d, run.program.pid, title);
