@@ -7,6 +7,7 @@
 #include "sim/bootloaders/SimWorldeBootLoader.h"
 
 #include "CLog.h"
+#include "model/DataUtilitaries.h"
 
 namespace tnv::sim
 {
@@ -158,10 +159,7 @@ bool SimBootLoader::HandleMessage (SimulatedDevice& device, const juce::MidiMess
 
 std::uint64_t SimBootLoader::ImageHash (const std::vector<std::uint8_t>& bytes)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (auto b : bytes)
-        hash = (hash ^ b) * 0x100000001b3ull;
-    return hash;
+    return DataUtilitaries::Fnv1a64 (bytes.data(), bytes.size());
 }
 
 SimBootLoader::Fault SimBootLoader::TakeFault (int& value)

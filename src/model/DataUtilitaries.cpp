@@ -146,4 +146,13 @@ void DataUtilitaries::IncrementFilename (juce::String& name)
     name = name.substring (0, underscore) + "_" + juce::String (number);
 }
 
+juce::uint64 DataUtilitaries::Fnv1a64 (const void* data, size_t size)
+{
+    juce::uint64 hash = 0xcbf29ce484222325ull;
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
 } // namespace tnv

@@ -40,5 +40,8 @@ public:
     /** Makes a name the next one in its series, in place: "x" -> "x_1", "A_9" -> "A_10",
         "Take_007" -> "Take_8", "Take_0" -> "Take_0_1". Never shortens the number part. */
     static void IncrementFilename (juce::String& name);
+
+    /** The 64-bit FNV-1a hash of the bytes. */
+    static juce::uint64 Fnv1a64 (const void* data, size_t size);
 };
 } // namespace tnv

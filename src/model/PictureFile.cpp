@@ -1,6 +1,7 @@
 #include "model/PictureFile.h"
 
 #include "definition/Config.h"
+#include "model/DataUtilitaries.h"
 #include "model/PictureBudget.h"
 #include "model/TextFile.h"
 
@@ -214,11 +215,7 @@ juce::String NoMemory (const juce::String& name)
     addresses in the program, which no file can aim at. */
 juce::int64 ContentKey (const juce::MemoryBlock& data)
 {
-    juce::uint64 hash = 14695981039346656037ull;
-    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    for (size_t i = 0; i < data.getSize(); ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return (juce::int64) hash;
+    return (juce::int64) DataUtilitaries::Fnv1a64 (data.getData(), data.getSize());
 }
 
 /** Frees libpng's state of a simplified read however the reading ends. */
