@@ -1,11 +1,13 @@
 #include "model/PictureFile.h"
 
 #include "definition/Config.h"
-#include "model/DataUtilitaries.h"
 #include "model/PictureBudget.h"
+#include "model/PictureCache.h"
 #include "model/TextFile.h"
 
 #include "logger/CLog.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <png.h>
 
@@ -209,13 +211,13 @@ juce::String NoMemory (const juce::String& name)
     return name + " could not be decoded: there is not enough memory for its pixels.";
 }
 
-/** The image cache's key of a picture: a hash of its file's bytes (64-bit FNV-1a). A file
-    whose content changed gets another key whatever its times and size say, so it is decoded
-    again; files of the same content share one decoded picture. The embedded images' keys are
-    addresses in the program, which no file can aim at. */
-juce::int64 ContentKey (const juce::MemoryBlock& data)
+/** The picture cache's key of a picture: the SHA-256 digest of its file's bytes. A file whose
+    content changed gets another key whatever its times and size say, so it is decoded again;
+    files of the same content share one decoded picture; and no file can be made to share the
+    key of another content, as it could with a hash not made to resist that. */
+juce::String ContentKey (const juce::MemoryBlock& data)
 {
-    return (juce::int64) DataUtilitaries::Fnv1a64 (data.getData(), data.getSize());
+    return juce::SHA256 (data).toHexString();
 }
 
 /** Frees libpng's state of a simplified read however the reading ends. */
@@ -376,10 +378,51 @@ juce::Image PictureFile::Read (const juce::File& file, juce::String& failure)
 
 namespace
 {
+/** The picture of bytes read for `budget`: from the budget's earlier contents, from the picture
+    cache or decoded. The header's pixels are taken from the budget before the cache is asked or
+    anything is decoded, and stay taken whatever the decoding gives. */
+juce::Image PictureOf (const juce::MemoryBlock& data, const juce::String& name, PictureBudget& budget,
+                       juce::String& failure)
+{
+    const auto key = ContentKey (data);
+    if (const auto* known = budget.FindContent (key))
+    {
+        failure = known->FailureFor (name);
+        return known->picture;
+    }
+
+    const PictureFile::Limits limits;
+    const auto header = FirstHeader (static_cast<const juce::uint8*> (data.getData()), data.getSize());
+    const auto width = header.width, height = header.height;
+    PictureBudget::Outcome outcome { {}, {}, name };
+    // A picture beyond the one-picture limits is left to Decode to refuse in its own words,
+    // which it does from the header.
+    const bool withinLimits = width <= limits.side && height <= limits.side && width * height <= limits.pixels;
+    if (withinLimits && ! budget.TakePixels (width * height))
+    {
+        outcome.failure = name + " is " + juce::String (width) + " x " + juce::String (height)
+                          + " pixels; the pictures of a device may have " + juce::String (budget.GetBudget())
+                          + " pixels in all, and only " + juce::String (budget.GetBudget() - budget.GetUsed())
+                          + " of them remain.";
+    }
+    else
+    {
+        auto& cache = PictureCache::GetInstance();
+        outcome.picture = cache.Take (key, budget.GetShowing());
+        if (outcome.picture.isNull())
+        {
+            outcome.picture = PictureFile::Decode (data.getData(), data.getSize(), name, outcome.failure, limits);
+            if (outcome.picture.isValid())
+                cache.Keep (key, outcome.picture, budget.GetShowing());
+        }
+    }
+    budget.RememberContent (key, outcome);
+    failure = outcome.failure;
+    return outcome.picture;
+}
+
 /** LoadResource's work for a path not asked for yet: the picture, or a null image and the
-    reason in `failure`. The file's bytes are read (and its cache key taken) before the budget
-    is asked, so that a picture in the cache counts as it is and one to decode counts by its
-    header. */
+    reason in `failure`. */
 juce::Image LoadWithin (const juce::String& relativePath, PictureBudget& budget, juce::String& failure)
 {
     const auto file = kResourceDir().getChildFile (relativePath);
@@ -396,36 +439,7 @@ juce::Image LoadWithin (const juce::String& relativePath, PictureBudget& budget,
         failure = TextFile::Describe (outcome, file, limits.bytes);
         return {};
     }
-
-    const auto key = ContentKey (data);
-    auto picture = juce::ImageCache::getFromHashCode (key);
-    juce::uint64 width = (juce::uint64) picture.getWidth(), height = (juce::uint64) picture.getHeight();
-    if (picture.isNull())
-    {
-        const auto header = FirstHeader (static_cast<const juce::uint8*> (data.getData()), data.getSize());
-        width = header.width;
-        height = header.height;
-    }
-
-    // A picture beyond the one-picture limits is left to Decode to refuse in its own words.
-    const bool withinLimits = width <= limits.side && height <= limits.side && width * height <= limits.pixels;
-    if (withinLimits && ! budget.Fits (key, width * height))
-    {
-        failure = file.getFileName() + " is " + juce::String (width) + " x " + juce::String (height)
-                  + " pixels; the pictures of a device may have " + juce::String (budget.GetBudget())
-                  + " pixels in all, and only " + juce::String (budget.GetBudget() - budget.GetUsed()) + " of them remain.";
-        return {};
-    }
-
-    if (picture.isNull())
-    {
-        picture = PictureFile::Decode (data.getData(), data.getSize(), file.getFileName(), failure, limits);
-        if (picture.isNull())
-            return {};
-        juce::ImageCache::addImageToCache (picture, key);
-    }
-    budget.Count (key, (juce::uint64) picture.getWidth() * (juce::uint64) picture.getHeight());
-    return picture;
+    return PictureOf (data, file.getFileName(), budget, failure);
 }
 } // namespace
 
