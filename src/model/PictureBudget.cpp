@@ -22,8 +22,8 @@ bool TakeFrom (juce::uint64 total, juce::uint64& taken, juce::uint64 amount)
 }
 } // namespace
 
-PictureBudget::PictureBudget (juce::uint64 pixels)
-    : budget (pixels), showing (PictureCache::GetInstance().Begin())
+PictureBudget::PictureBudget (juce::uint64 pixels, juce::uint64 bytes)
+    : budget (pixels), byteBudget (bytes), showing (PictureCache::GetInstance().Begin())
 {
 }
 
@@ -42,6 +42,16 @@ void PictureBudget::Remember (const juce::String& relativePath, const juce::Imag
     byPath.emplace (relativePath, picture);
 }
 
+const PictureBudget::Outcome* PictureBudget::FindFile (const juce::String& identity) const
+{
+    return FindIn (byFile, identity);
+}
+
+void PictureBudget::RememberFile (const juce::String& identity, const Outcome& outcome)
+{
+    byFile.emplace (identity, outcome);
+}
+
 const PictureBudget::Outcome* PictureBudget::FindContent (const juce::String& key) const
 {
     return FindIn (byContent, key);
@@ -50,6 +60,16 @@ const PictureBudget::Outcome* PictureBudget::FindContent (const juce::String& ke
 void PictureBudget::RememberContent (const juce::String& key, const Outcome& outcome)
 {
     byContent.emplace (key, outcome);
+}
+
+bool PictureBudget::FitsBytes (juce::uint64 bytes) const
+{
+    return bytesUsed <= byteBudget && bytes <= byteBudget - bytesUsed;
+}
+
+bool PictureBudget::TakeBytes (juce::uint64 bytes)
+{
+    return TakeFrom (byteBudget, bytesUsed, bytes);
 }
 
 bool PictureBudget::TakePixels (juce::uint64 pixels)

@@ -15,6 +15,10 @@
 #include <new>
 #include <vector>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace tnv
 {
 namespace
@@ -378,6 +382,24 @@ juce::Image PictureFile::Read (const juce::File& file, juce::String& failure)
 
 namespace
 {
+/** What makes a file one file however its path is written: its device and inode, which its
+    hard links share too (on Windows the volume and the file's index on it), or where the system
+    gives no index, its resolved full path. Empty when the file cannot be looked at. */
+juce::String FileIdentity (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    const auto target = file.getLinkedTarget();
+    if (const auto index = target.getFileIdentifier(); index != 0)
+        return juce::String (target.getVolumeSerialNumber()) + ":" + juce::String (index);
+    return target.existsAsFile() ? target.getFullPathName().toLowerCase() : juce::String();
+   #else
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return juce::String ((juce::uint64) info.st_dev) + ":" + juce::String ((juce::uint64) info.st_ino);
+   #endif
+}
+
 /** The picture of bytes read for `budget`: from the budget's earlier contents, from the picture
     cache or decoded. The header's pixels are taken from the budget before the cache is asked or
     anything is decoded, and stay taken whatever the decoding gives. */
@@ -421,8 +443,47 @@ juce::Image PictureOf (const juce::MemoryBlock& data, const juce::String& name, 
     return outcome.picture;
 }
 
+/** The reason a file of that size is refused by the bytes budget. */
+juce::String BeyondTheBytes (const juce::String& name, juce::uint64 size, const PictureBudget& budget)
+{
+    return name + " is " + juce::String (size) + " bytes; the pictures of a device may have "
+           + juce::String (budget.GetByteBudget()) + " bytes in all, and only "
+           + juce::String (budget.GetByteBudget() - budget.GetBytesUsed()) + " of them remain.";
+}
+
+/** LoadResource's work for a file not read yet for `budget`: its size is taken from the bytes
+    budget before it is read. */
+juce::Image ReadWithin (const juce::File& file, PictureBudget& budget, juce::String& failure)
+{
+    const PictureFile::Limits limits;
+    const auto name = file.getFileName();
+    // A file beyond the one-file limit is left to TextFile to refuse in its own words, without
+    // reading it.
+    const auto size = (juce::uint64) juce::jmax ((juce::int64) 0, file.getSize());
+    if (size <= (juce::uint64) limits.bytes && ! budget.FitsBytes (size))
+    {
+        failure = BeyondTheBytes (name, size, budget);
+        return {};
+    }
+
+    juce::MemoryBlock data;
+    if (const auto outcome = TextFile::ReadData (file, limits.bytes, data); outcome != TextFile::Outcome::read)
+    {
+        failure = TextFile::Describe (outcome, file, limits.bytes);
+        return {};
+    }
+    // What was read counts, should the file have grown since its size was taken.
+    if (! budget.TakeBytes (data.getSize()))
+    {
+        failure = BeyondTheBytes (name, (juce::uint64) data.getSize(), budget);
+        return {};
+    }
+    return PictureOf (data, name, budget, failure);
+}
+
 /** LoadResource's work for a path not asked for yet: the picture, or a null image and the
-    reason in `failure`. */
+    reason in `failure`. A file read already for the budget, under any name, gives what it gave
+    then. */
 juce::Image LoadWithin (const juce::String& relativePath, PictureBudget& budget, juce::String& failure)
 {
     const auto file = kResourceDir().getChildFile (relativePath);
@@ -432,14 +493,19 @@ juce::Image LoadWithin (const juce::String& relativePath, PictureBudget& budget,
         return {};
     }
 
-    const PictureFile::Limits limits;
-    juce::MemoryBlock data;
-    if (const auto outcome = TextFile::ReadData (file, limits.bytes, data); outcome != TextFile::Outcome::read)
+    const auto identity = FileIdentity (file);
+    if (const auto* known = identity.isEmpty() ? nullptr : budget.FindFile (identity))
     {
-        failure = TextFile::Describe (outcome, file, limits.bytes);
-        return {};
+        failure = known->FailureFor (file.getFileName());
+        return known->picture;
     }
-    return PictureOf (data, file.getFileName(), budget, failure);
+
+    PictureBudget::Outcome outcome { {}, {}, file.getFileName() };
+    outcome.picture = ReadWithin (file, budget, outcome.failure);
+    if (identity.isNotEmpty())
+        budget.RememberFile (identity, outcome);
+    failure = outcome.failure;
+    return outcome.picture;
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 using tnv::PictureBudget;
@@ -84,6 +85,100 @@ TEST_F (PictureBudgetLog, APictureIsChargedBeforeItIsDecodedWhateverTheDecodingG
             EXPECT_EQ (refusals[i], "Picture refused: d" + juce::String (i) + ".png is 16 x 8 pixels; the pictures of a "
                                     "device may have 384 pixels in all, and only 0 of them remain.");
     }
+}
+
+/** One file named by many editors, through other spellings of its path and through hard
+    links: each name was read (and a damaged picture decoded) again. A file is read once for
+    the pictures shown together, whatever its name: rewritten in place after the first reading,
+    it still gives what that reading gave under every name, a damaged picture as well as a
+    valid one, and it is read as it is now for the next definition shown. */
+TEST_F (PictureBudgetLog, OneFileIsReadOnceForThePicturesShownTogetherHoweverItIsNamed)
+{
+    ASSERT_TRUE (Resource ("sub").createDirectory());
+    juce::MemoryBlock damaged, red, blue;
+    ASSERT_TRUE (tnv::test::FixturePicture ("bad_crc_idat.png").loadFileAsData (damaged));
+    ASSERT_TRUE (tnv::test::WriteFilledPng (Resource ("red.png"), 4, 4, juce::Colours::red));
+    ASSERT_TRUE (tnv::test::WriteFilledPng (Resource ("blue.png"), 4, 4, juce::Colours::blue));
+    ASSERT_TRUE (Resource ("red.png").loadFileAsData (red));
+    ASSERT_TRUE (Resource ("blue.png").loadFileAsData (blue));
+
+    const struct
+    {
+        const char* name;
+        const juce::MemoryBlock& first;
+        const juce::MemoryBlock& then;
+    } cases[] = { { "damaged then valid", damaged, red }, { "valid then another", red, blue } };
+    const char* const otherNames[] = { "./x.png", "././x.png", "sub/../x.png", "link1.png", "link2.png" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = Resource ("x.png");
+        ASSERT_TRUE (file.deleteFile() && Resource ("link1.png").deleteFile() && Resource ("link2.png").deleteFile());
+        ASSERT_TRUE (file.replaceWithData (c.first.getData(), c.first.getSize()));
+        for (const auto* link : { "link1.png", "link2.png" })
+        {
+            std::error_code error;
+            std::filesystem::create_hard_link (file.getFullPathName().toStdString(),
+                                               Resource (link).getFullPathName().toStdString(), error);
+            ASSERT_FALSE (error) << error.message();
+        }
+
+        PictureBudget budget;
+        const auto first = PictureFile::LoadResource ("x.png", budget);
+        ASSERT_TRUE (tnv::test::RewriteInPlace (file, c.then));
+        for (const auto* name : otherNames)
+        {
+            SCOPED_TRACE (name);
+            const auto picture = PictureFile::LoadResource (name, budget);
+            EXPECT_EQ (picture.isValid(), first.isValid());
+            EXPECT_TRUE (picture == first);   // the same pixel data
+        }
+
+        PictureBudget next;   // the next definition shown
+        const auto now = PictureFile::LoadResource ("link1.png", next);
+        ASSERT_TRUE (now.isValid());
+        EXPECT_EQ (now.getPixelAt (3, 3), &c.then == &red ? juce::Colours::red : juce::Colours::blue);
+    }
+}
+
+/** Distinct pictures of 1 x 1 pixels, each padded to the one-file limit: they were counted by
+    their pixels alone, so a definition had any number of them read. The bytes read for the
+    pictures shown together have a budget of their own, eight files at that limit: the ninth is
+    refused and logged with its file and the budget, and a file read already costs nothing more. */
+TEST_F (PictureBudgetLog, TheBytesReadForThePicturesShownTogetherAreBounded)
+{
+    constexpr int kFiles = 9;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        const auto file = Resource ("p" + juce::String (i) + ".png");
+        ASSERT_TRUE (tnv::test::WriteFilledPng (file, 1, 1, juce::Colour ((juce::uint8) (20 * i), 0, 0)));
+        juce::FileOutputStream out (file);   // zeros after the end of the picture, which are not looked at
+        ASSERT_TRUE (out.openedOk() && out.setPosition (PictureFile::kSizeLimit - 1));
+        ASSERT_TRUE (out.writeByte (0));
+    }
+    ASSERT_EQ (Resource ("p0.png").getSize(), PictureFile::kSizeLimit);
+
+    PictureBudget budget;
+    juce::StringArray refusals;
+    {
+        tnv::test::LogCapture capture ("description error");
+        for (int i = 0; i < kFiles; ++i)
+        {
+            SCOPED_TRACE (i);
+            const auto picture = PictureFile::LoadResource ("p" + juce::String (i) + ".png", budget);
+            EXPECT_EQ (picture.isValid(), i < 8);
+            if (picture.isValid())
+            {
+                EXPECT_EQ (picture.getPixelAt (0, 0), juce::Colour ((juce::uint8) (20 * i), 0, 0));
+            }
+        }
+        EXPECT_TRUE (PictureFile::LoadResource ("./p0.png", budget).isValid());
+        refusals = Refusals (capture.Records());
+    }
+    ASSERT_EQ (refusals.size(), 1) << refusals.joinIntoString ("\n");
+    EXPECT_EQ (refusals[0], "Picture refused: p8.png is 8388608 bytes; the pictures of a device may have 67108864 "
+                            "bytes in all, and only 0 of them remain.");
 }
 
 /** Eight definitions, each naming pictures that fill the budget and then the pictures of every
