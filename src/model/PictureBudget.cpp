@@ -62,11 +62,6 @@ void PictureBudget::RememberContent (const juce::String& key, const Outcome& out
     byContent.emplace (key, outcome);
 }
 
-bool PictureBudget::FitsBytes (juce::uint64 bytes) const
-{
-    return bytesUsed <= byteBudget && bytes <= byteBudget - bytesUsed;
-}
-
 bool PictureBudget::TakeBytes (juce::uint64 bytes)
 {
     return TakeFrom (byteBudget, bytesUsed, bytes);

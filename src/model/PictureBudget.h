@@ -63,8 +63,6 @@ public:
     const Outcome* FindContent (const juce::String& key) const;
     void RememberContent (const juce::String& key, const Outcome& outcome);
 
-    /** True when that many bytes fit in what remains of the byte budget. */
-    bool FitsBytes (juce::uint64 bytes) const;
     /** Takes that many bytes from the byte budget when they fit; false when they do not. */
     bool TakeBytes (juce::uint64 bytes);
     /** Takes that many pixels from the budget when they fit; false when they do not. */

@@ -457,10 +457,10 @@ juce::Image ReadWithin (const juce::File& file, PictureBudget& budget, juce::Str
 {
     const PictureFile::Limits limits;
     const auto name = file.getFileName();
-    // A file beyond the one-file limit is left to TextFile to refuse in its own words, without
-    // reading it.
+    // The size is taken before the reading, whatever the reading then gives; a file beyond the
+    // one-file limit is left to TextFile to refuse in its own words, without reading it.
     const auto size = (juce::uint64) juce::jmax ((juce::int64) 0, file.getSize());
-    if (size <= (juce::uint64) limits.bytes && ! budget.FitsBytes (size))
+    if (size <= (juce::uint64) limits.bytes && ! budget.TakeBytes (size))
     {
         failure = BeyondTheBytes (name, size, budget);
         return {};
@@ -473,9 +473,9 @@ juce::Image ReadWithin (const juce::File& file, PictureBudget& budget, juce::Str
         return {};
     }
     // What was read counts, should the file have grown since its size was taken.
-    if (! budget.TakeBytes (data.getSize()))
+    if (const auto read = (juce::uint64) data.getSize(); read > size && ! budget.TakeBytes (read - size))
     {
-        failure = BeyondTheBytes (name, (juce::uint64) data.getSize(), budget);
+        failure = BeyondTheBytes (name, read, budget);
         return {};
     }
     return PictureOf (data, name, budget, failure);
