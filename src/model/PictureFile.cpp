@@ -1,17 +1,23 @@
 #include "model/PictureFile.h"
 
 #include "definition/Config.h"
-#include "model/DataUtilitaries.h"
 #include "model/PictureBudget.h"
+#include "model/PictureCache.h"
 #include "model/TextFile.h"
 
 #include "logger/CLog.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <png.h>
 
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace tnv
 {
@@ -209,13 +215,13 @@ juce::String NoMemory (const juce::String& name)
     return name + " could not be decoded: there is not enough memory for its pixels.";
 }
 
-/** The image cache's key of a picture: a hash of its file's bytes (64-bit FNV-1a). A file
-    whose content changed gets another key whatever its times and size say, so it is decoded
-    again; files of the same content share one decoded picture. The embedded images' keys are
-    addresses in the program, which no file can aim at. */
-juce::int64 ContentKey (const juce::MemoryBlock& data)
+/** The picture cache's key of a picture: the SHA-256 digest of its file's bytes. A file whose
+    content changed gets another key whatever its times and size say, so it is decoded again;
+    files of the same content share one decoded picture; and no file can be made to share the
+    key of another content, as it could with a hash not made to resist that. */
+juce::String ContentKey (const juce::MemoryBlock& data)
 {
-    return (juce::int64) DataUtilitaries::Fnv1a64 (data.getData(), data.getSize());
+    return juce::SHA256 (data).toHexString();
 }
 
 /** Frees libpng's state of a simplified read however the reading ends. */
@@ -376,10 +382,108 @@ juce::Image PictureFile::Read (const juce::File& file, juce::String& failure)
 
 namespace
 {
+/** What makes a file one file however its path is written: its device and inode, which its
+    hard links share too (on Windows the volume and the file's index on it), or where the system
+    gives no index, its resolved full path. Empty when the file cannot be looked at. */
+juce::String FileIdentity (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    const auto target = file.getLinkedTarget();
+    if (const auto index = target.getFileIdentifier(); index != 0)
+        return juce::String (target.getVolumeSerialNumber()) + ":" + juce::String (index);
+    return target.existsAsFile() ? target.getFullPathName().toLowerCase() : juce::String();
+   #else
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return juce::String ((juce::uint64) info.st_dev) + ":" + juce::String ((juce::uint64) info.st_ino);
+   #endif
+}
+
+/** The picture of bytes read for `budget`: from the budget's earlier contents, from the picture
+    cache or decoded. The header's pixels are taken from the budget before the cache is asked or
+    anything is decoded, and stay taken whatever the decoding gives. */
+juce::Image PictureOf (const juce::MemoryBlock& data, const juce::String& name, PictureBudget& budget,
+                       juce::String& failure)
+{
+    const auto key = ContentKey (data);
+    if (const auto* known = budget.FindContent (key))
+    {
+        failure = known->FailureFor (name);
+        return known->picture;
+    }
+
+    const PictureFile::Limits limits;
+    const auto header = FirstHeader (static_cast<const juce::uint8*> (data.getData()), data.getSize());
+    const auto width = header.width, height = header.height;
+    PictureBudget::Outcome outcome { {}, {}, name };
+    // A picture beyond the one-picture limits is left to Decode to refuse in its own words,
+    // which it does from the header.
+    const bool withinLimits = width <= limits.side && height <= limits.side && width * height <= limits.pixels;
+    if (withinLimits && ! budget.TakePixels (width * height))
+    {
+        outcome.failure = name + " is " + juce::String (width) + " x " + juce::String (height)
+                          + " pixels; the pictures of a device may have " + juce::String (budget.GetBudget())
+                          + " pixels in all, and only " + juce::String (budget.GetBudget() - budget.GetUsed())
+                          + " of them remain.";
+    }
+    else
+    {
+        auto& cache = PictureCache::GetInstance();
+        outcome.picture = cache.Take (key, budget.GetShowing());
+        if (outcome.picture.isNull())
+        {
+            outcome.picture = PictureFile::Decode (data.getData(), data.getSize(), name, outcome.failure, limits);
+            if (outcome.picture.isValid())
+                cache.Keep (key, outcome.picture, budget.GetShowing());
+        }
+    }
+    budget.RememberContent (key, outcome);
+    failure = outcome.failure;
+    return outcome.picture;
+}
+
+/** The reason a file of that size is refused by the bytes budget. */
+juce::String BeyondTheBytes (const juce::String& name, juce::uint64 size, const PictureBudget& budget)
+{
+    return name + " is " + juce::String (size) + " bytes; the pictures of a device may have "
+           + juce::String (budget.GetByteBudget()) + " bytes in all, and only "
+           + juce::String (budget.GetByteBudget() - budget.GetBytesUsed()) + " of them remain.";
+}
+
+/** LoadResource's work for a file not read yet for `budget`: its size is taken from the bytes
+    budget before it is read. */
+juce::Image ReadWithin (const juce::File& file, PictureBudget& budget, juce::String& failure)
+{
+    const PictureFile::Limits limits;
+    const auto name = file.getFileName();
+    // The size is taken before the reading, whatever the reading then gives; a file beyond the
+    // one-file limit is left to TextFile to refuse in its own words, without reading it.
+    const auto size = (juce::uint64) juce::jmax ((juce::int64) 0, file.getSize());
+    if (size <= (juce::uint64) limits.bytes && ! budget.TakeBytes (size))
+    {
+        failure = BeyondTheBytes (name, size, budget);
+        return {};
+    }
+
+    juce::MemoryBlock data;
+    if (const auto outcome = TextFile::ReadData (file, limits.bytes, data); outcome != TextFile::Outcome::read)
+    {
+        failure = TextFile::Describe (outcome, file, limits.bytes);
+        return {};
+    }
+    // What was read counts, should the file have grown since its size was taken.
+    if (const auto read = (juce::uint64) data.getSize(); read > size && ! budget.TakeBytes (read - size))
+    {
+        failure = BeyondTheBytes (name, read, budget);
+        return {};
+    }
+    return PictureOf (data, name, budget, failure);
+}
+
 /** LoadResource's work for a path not asked for yet: the picture, or a null image and the
-    reason in `failure`. The file's bytes are read (and its cache key taken) before the budget
-    is asked, so that a picture in the cache counts as it is and one to decode counts by its
-    header. */
+    reason in `failure`. A file read already for the budget, under any name, gives what it gave
+    then. */
 juce::Image LoadWithin (const juce::String& relativePath, PictureBudget& budget, juce::String& failure)
 {
     const auto file = kResourceDir().getChildFile (relativePath);
@@ -389,43 +493,19 @@ juce::Image LoadWithin (const juce::String& relativePath, PictureBudget& budget,
         return {};
     }
 
-    const PictureFile::Limits limits;
-    juce::MemoryBlock data;
-    if (const auto outcome = TextFile::ReadData (file, limits.bytes, data); outcome != TextFile::Outcome::read)
+    const auto identity = FileIdentity (file);
+    if (const auto* known = identity.isEmpty() ? nullptr : budget.FindFile (identity))
     {
-        failure = TextFile::Describe (outcome, file, limits.bytes);
-        return {};
+        failure = known->FailureFor (file.getFileName());
+        return known->picture;
     }
 
-    const auto key = ContentKey (data);
-    auto picture = juce::ImageCache::getFromHashCode (key);
-    juce::uint64 width = (juce::uint64) picture.getWidth(), height = (juce::uint64) picture.getHeight();
-    if (picture.isNull())
-    {
-        const auto header = FirstHeader (static_cast<const juce::uint8*> (data.getData()), data.getSize());
-        width = header.width;
-        height = header.height;
-    }
-
-    // A picture beyond the one-picture limits is left to Decode to refuse in its own words.
-    const bool withinLimits = width <= limits.side && height <= limits.side && width * height <= limits.pixels;
-    if (withinLimits && ! budget.Fits (key, width * height))
-    {
-        failure = file.getFileName() + " is " + juce::String (width) + " x " + juce::String (height)
-                  + " pixels; the pictures of a device may have " + juce::String (budget.GetBudget())
-                  + " pixels in all, and only " + juce::String (budget.GetBudget() - budget.GetUsed()) + " of them remain.";
-        return {};
-    }
-
-    if (picture.isNull())
-    {
-        picture = PictureFile::Decode (data.getData(), data.getSize(), file.getFileName(), failure, limits);
-        if (picture.isNull())
-            return {};
-        juce::ImageCache::addImageToCache (picture, key);
-    }
-    budget.Count (key, (juce::uint64) picture.getWidth() * (juce::uint64) picture.getHeight());
-    return picture;
+    PictureBudget::Outcome outcome { {}, {}, file.getFileName() };
+    outcome.picture = ReadWithin (file, budget, outcome.failure);
+    if (identity.isNotEmpty())
+        budget.RememberFile (identity, outcome);
+    failure = outcome.failure;
+    return outcome.picture;
 }
 } // namespace
 

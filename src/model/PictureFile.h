@@ -49,11 +49,13 @@ public:
     /** A picture of the resource folder by its path relative to that folder, taken from the
         budget of the pictures shown with it; a refused picture is logged at level error in
         category "description" and gives a null image, as does an empty path, one that leads
-        out of the folder, and a picture whose pixels (read from its header, before it is
-        decoded) would go beyond what remains of the budget. The file is read each time, and a
-        content is decoded once: the callers share the image, which the framework's image cache
-        holds under a hash of the file's bytes, so that a file changed on disk is decoded again
-        whatever its times and size. */
+        out of the folder, a file whose size would go beyond what remains of the budget's bytes
+        (taken before it is read), and a picture whose pixels (read from its header, before it
+        is decoded) would go beyond what remains of its pixels; pixels taken stay taken when
+        the decoding fails. A file is read once for a budget however its path is written, and
+        a content is decoded once: the callers share the image, which the picture cache
+        (PictureCache) holds under a digest of the file's bytes, so that a file changed on disk
+        is decoded again whatever its times and size. */
     static juce::Image LoadResource (const juce::String& relativePath, PictureBudget& budget);
     /** The same for a picture shown alone, with a budget of its own. */
     static juce::Image LoadResource (const juce::String& relativePath);

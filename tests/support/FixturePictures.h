@@ -89,4 +89,61 @@ inline bool WriteFilledPng (const juce::File& target, int width, int height, juc
     WriteChunk (png, "IEND", nullptr, 0);
     return target.replaceWithData (png.getData(), png.getDataSize());
 }
+
+/** Writes the bytes into the file as it is, truncated, so that the file and its hard links stay
+    one file (a replacement through a new file, as juce::File::replaceWithData makes, would not). */
+inline bool RewriteInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
+        return false;
+    const bool written = out.write (bytes.getData(), bytes.getSize());
+    out.flush();
+    return written && out.getStatus().wasOk();
+}
+
+/** Two pictures of 4 x 4 pixels, one red and one blue, of the same size in bytes and with equal
+    64-bit FNV-1a hashes: each is WriteFilledPng's picture followed by eight bytes, which decoding
+    does not look at (nothing after the end chunk is), found by a collision search on the two.
+    `scratch` is a file to write them through. */
+inline bool MakeFnvCollidingPictures (const juce::File& scratch, juce::MemoryBlock& red, juce::MemoryBlock& blue)
+{
+    const auto make = [&scratch] (juce::Colour colour, juce::uint64 tail, juce::MemoryBlock& bytes)
+    {
+        if (! WriteFilledPng (scratch, 4, 4, colour) || ! scratch.loadFileAsData (bytes))
+            return false;
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto byte = (juce::uint8) (tail >> (8 * i));
+            bytes.append (&byte, 1);
+        }
+        return true;
+    };
+    const bool made = make (juce::Colours::red, 0xf24ac6a09647e013ull, red) && make (juce::Colours::blue, 0xaa98e28dd49a7706ull, blue);
+    return scratch.deleteFile() && made;
+}
+
+/** Writes a grey picture whose header gives width x height pixels but whose image data holds
+    only `rows` rows, with a text chunk that differs for each `number`: decoding allocates the
+    whole picture and fails for want of data. */
+inline bool WriteShortPicture (const juce::File& target, int width, int height, int rows, int number)
+{
+    const std::vector<Bytef> data ((size_t) rows * (size_t) (width + 1), 0);   // each row: no filter, black
+    std::vector<Bytef> imageData (compressBound ((uLong) data.size()));
+    auto imageSize = (uLongf) imageData.size();
+    if (compress2 (imageData.data(), &imageSize, data.data(), (uLong) data.size(), 9) != Z_OK)
+        return false;
+
+    juce::MemoryOutputStream header, text, png;
+    header.writeIntBigEndian (width);
+    header.writeIntBigEndian (height);
+    header << (char) 8 << (char) 0 << (char) 0 << (char) 0 << (char) 0;   // 8 bits, grey, not interlaced
+    text << "Comment" << (char) 0 << "picture " << number;
+    png.write ("\x89PNG\r\n\x1a\n", 8);
+    WriteChunk (png, "IHDR", header.getData(), header.getDataSize());
+    WriteChunk (png, "tEXt", text.getData(), text.getDataSize());
+    WriteChunk (png, "IDAT", imageData.data(), imageSize);
+    WriteChunk (png, "IEND", nullptr, 0);
+    return target.replaceWithData (png.getData(), png.getDataSize());
+}
 } // namespace tnv::test

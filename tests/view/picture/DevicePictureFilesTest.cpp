@@ -15,6 +15,8 @@
 #include "view/picture/DeviceImageComponent.h"
 #include "view/picture/DeviceImagePanel.h"
 
+#include <functional>
+
 namespace tnv::test
 {
 namespace
@@ -50,6 +52,50 @@ protected:
         const auto samples = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
         for (const auto& file : samples.findChildFiles (juce::File::findFiles, false, "*"))
             ASSERT_TRUE (file.copyFileTo (kResourceDir().getChildFile (file.getFileName())));
+    }
+
+    /** Copies the samples and writes "Quarry8many": a copy of Quarry 8 whose hidden group has
+        `count` more global fields, each a copy of the field that shows the threshold strip with
+        the id 2000 + i and a picture file of its own, "Quarry8_strip<i>.png", which `put`
+        writes. */
+    static void WriteQuarry8WithStrips (int count, const std::function<bool (const juce::File&, int)>& put)
+    {
+        CopySamples();
+        const auto samples = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
+        auto main = juce::JSON::parse (samples.getChildFile ("Quarry8.json"));
+        auto layout = juce::JSON::parse (samples.getChildFile ("Quarry8.ui"));
+        const auto entryWithId = [] (const juce::var& entries, int id)
+        {
+            for (const auto& entry : *entries.getArray())
+                if ((int) entry["id"] == id)
+                    return entry;
+            return juce::var();
+        };
+        const auto threshold = entryWithId (main["fields"], 903);
+        const auto thresholdEditor = entryWithId (layout["uiparameditors"], 903);
+        ASSERT_TRUE (threshold.isObject() && thresholdEditor.isObject());
+        juce::Array<juce::var>* hidden = nullptr;
+        for (const auto& group : *main["globalFields"].getArray())
+            if (group["group"].toString() == "DONT_SHOW_IN_PANEL")
+                hidden = group["fields"].getArray();
+        ASSERT_NE (hidden, nullptr);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = "Quarry8_strip" + juce::String (i) + ".png";
+            auto field = threshold.clone();
+            field.getDynamicObject()->setProperty ("id", 2000 + i);
+            field.getDynamicObject()->setProperty ("name", "Strip " + juce::String (i));
+            main["fields"].getArray()->add (field);
+            hidden->add (2000 + i);
+            auto editor = thresholdEditor.clone();
+            editor.getDynamicObject()->setProperty ("id", 2000 + i);
+            editor.getDynamicObject()->setProperty ("imagePath", name);
+            layout["uiparameditors"].getArray()->add (editor);
+            ASSERT_TRUE (put (kResourceDir().getChildFile (name), i));
+        }
+        ASSERT_TRUE (kResourceDir().getChildFile ("Quarry8many.json").replaceWithText (juce::JSON::toString (main)));
+        ASSERT_TRUE (kResourceDir().getChildFile ("Quarry8many.ui").replaceWithText (juce::JSON::toString (layout)));
     }
 
     /** What choosing a device does to the picture: the definition is loaded, then the global
@@ -272,31 +318,84 @@ TEST_F (DevicePictureFiles, AStripOnTwentyEditorsIsDecodedOnce)
     EXPECT_TRUE (changed.back() == changed.front());
 }
 
-/** Quarry 8 chosen, its picture replaced by another of the same size in bytes with the
-    modification time kept (as a copy that keeps times leaves it), then another device and
-    Quarry 8 again: the old picture stayed, from the image cache. The picture shown is the one
-    on disk now. */
+/** Quarry 8 chosen, its picture rewritten in place with another of the same size in bytes, then
+    another device and Quarry 8 again: the old picture stayed, from the image cache, when the
+    modification time was kept (as a copy that keeps times leaves it) and when the two files'
+    64-bit FNV-1a hashes, the cache's key, were equal. The picture shown is the one on disk now. */
 TEST_F (DevicePictureFiles, AReplacedPictureShowsWhenTheDeviceIsChosenAgain)
 {
     CopySamples();
     const auto file = kResourceDir().getChildFile ("Quarry8.png");
-    ASSERT_TRUE (WriteFilledPng (file, 1000, 600, juce::Colours::red));
+    juce::MemoryBlock red, blue, collidingRed, collidingBlue;
+    ASSERT_TRUE (WriteFilledPng (file, 1000, 600, juce::Colours::red) && file.loadFileAsData (red));
+    ASSERT_TRUE (WriteFilledPng (file, 1000, 600, juce::Colours::blue) && file.loadFileAsData (blue));
+    ASSERT_TRUE (MakeFnvCollidingPictures (kResourceDir().getChildFile ("scratch.png"), collidingRed, collidingBlue));
 
+    const struct
+    {
+        const char* name;
+        const juce::MemoryBlock& first;
+        const juce::MemoryBlock& then;
+    } cases[] = { { "the same size and time", red, blue }, { "the same hash", collidingRed, collidingBlue } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (c.first.getSize(), c.then.getSize());
+        ASSERT_TRUE (RewriteInPlace (file, c.first));
+        DeviceChoice choice;
+        const auto shownColour = [&choice] { return choice.View().GetPictureContent()->getImage().getPixelAt (1, 1); };
+        ASSERT_TRUE (choice.Choose ("Quarry8.json"));
+        EXPECT_EQ (shownColour(), juce::Colours::red);
+
+        const auto time = file.getLastModificationTime();
+        ASSERT_TRUE (RewriteInPlace (file, c.then));
+        ASSERT_TRUE (file.setLastModificationTime (time));
+        ASSERT_EQ (file.getLastModificationTime(), time);
+
+        ASSERT_TRUE (choice.Choose ("Tessel16.json"));
+        ASSERT_TRUE (choice.Choose ("Quarry8.json"));
+        EXPECT_EQ (shownColour(), juce::Colours::blue);
+    }
+}
+
+/** Quarry 8's copy with 40 more strips, each a distinct file whose header gives 4096 x 4096
+    pixels followed by four rows of image data: each was decoded (a 64 MB allocation), refused
+    for want of data and left the budget untouched, so that the next one was decoded too. A
+    picture's pixels are taken from the budget before it is decoded, whatever the decoding
+    gives: three are decoded and refused, and the rest are refused by the budget without being
+    decoded, each logged with its file. */
+TEST_F (DevicePictureFilesLog, PicturesThatFailToDecodeStayChargedToTheBudget)
+{
+    constexpr int kStrips = 40;
+    ASSERT_NO_FATAL_FAILURE (WriteQuarry8WithStrips (kStrips, [] (const juce::File& file, int i)
+    {
+        return WriteShortPicture (file, 4096, 4096, 4, i);
+    }));
+
+    juce::StringArray records;
     DeviceChoice choice;
-    const auto shownColour = [&choice] { return choice.View().GetPictureContent()->getImage().getPixelAt (500, 300); };
-    ASSERT_TRUE (choice.Choose ("Quarry8.json"));
-    EXPECT_EQ (shownColour(), juce::Colours::red);
-
-    const auto size = file.getSize();
-    const auto time = file.getLastModificationTime();
-    ASSERT_TRUE (WriteFilledPng (file, 1000, 600, juce::Colours::blue));
-    ASSERT_TRUE (file.setLastModificationTime (time));
-    ASSERT_EQ (file.getSize(), size);
-    ASSERT_EQ (file.getLastModificationTime(), time);
-
-    ASSERT_TRUE (choice.Choose ("Tessel16.json"));
-    ASSERT_TRUE (choice.Choose ("Quarry8.json"));
-    EXPECT_EQ (shownColour(), juce::Colours::blue);
+    {
+        LogCapture capture ("description error");
+        ASSERT_TRUE (choice.Choose ("Quarry8many.json"));
+        records = capture.Records();
+    }
+    int decoded = 0, beyondTheBudget = 0;
+    for (int i = 0; i < kStrips; ++i)
+    {
+        const auto refusal = "Picture refused: Quarry8_strip" + juce::String (i) + ".png is ";
+        for (const auto& record : records)
+            if (record.contains (refusal))
+            {
+                if (record.contains (refusal + "not a PNG picture the program can read ("))
+                    ++decoded;
+                if (record.contains (refusal + "4096 x 4096 pixels; the pictures of a device may have 67108864 pixels in all, "))
+                    ++beyondTheBudget;
+            }
+    }
+    EXPECT_EQ (decoded, 3);
+    EXPECT_EQ (beyondTheBudget, kStrips - 3);
+    EXPECT_EQ (records.size(), kStrips) << records.joinIntoString ("\n");
+    EXPECT_EQ (choice.View().GetPictureContent()->getImage().getBounds(), juce::Rectangle<int> (1000, 600));
 }
 
 /** A copy of Quarry 8 whose hidden group has 40 more strip sliders, each a copy of the
@@ -307,43 +406,11 @@ TEST_F (DevicePictureFiles, AReplacedPictureShowsWhenTheDeviceIsChosenAgain)
     budget. */
 TEST_F (DevicePictureFilesLog, ThePicturesOfADefinitionShareOneBudget)
 {
-    CopySamples();
     constexpr int kStrips = 40;
-    const auto samples = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Resources");
-    auto main = juce::JSON::parse (samples.getChildFile ("Quarry8.json"));
-    auto layout = juce::JSON::parse (samples.getChildFile ("Quarry8.ui"));
-    const auto entryWithId = [] (const juce::var& entries, int id)
+    ASSERT_NO_FATAL_FAILURE (WriteQuarry8WithStrips (kStrips, [] (const juce::File& file, int i)
     {
-        for (const auto& entry : *entries.getArray())
-            if ((int) entry["id"] == id)
-                return entry;
-        return juce::var();
-    };
-    const auto threshold = entryWithId (main["fields"], 903);
-    const auto thresholdEditor = entryWithId (layout["uiparameditors"], 903);
-    ASSERT_TRUE (threshold.isObject() && thresholdEditor.isObject());
-    juce::Array<juce::var>* hidden = nullptr;
-    for (const auto& group : *main["globalFields"].getArray())
-        if (group["group"].toString() == "DONT_SHOW_IN_PANEL")
-            hidden = group["fields"].getArray();
-    ASSERT_NE (hidden, nullptr);
-
-    for (int i = 0; i < kStrips; ++i)
-    {
-        const auto name = "Quarry8_strip" + juce::String (i) + ".png";
-        auto field = threshold.clone();
-        field.getDynamicObject()->setProperty ("id", 2000 + i);
-        field.getDynamicObject()->setProperty ("name", "Strip " + juce::String (i));
-        main["fields"].getArray()->add (field);
-        hidden->add (2000 + i);
-        auto editor = thresholdEditor.clone();
-        editor.getDynamicObject()->setProperty ("id", 2000 + i);
-        editor.getDynamicObject()->setProperty ("imagePath", name);
-        layout["uiparameditors"].getArray()->add (editor);
-        ASSERT_TRUE (PutNumberedCopy ("wide_strip.png", kResourceDir().getChildFile (name), i));
-    }
-    ASSERT_TRUE (kResourceDir().getChildFile ("Quarry8many.json").replaceWithText (juce::JSON::toString (main)));
-    ASSERT_TRUE (kResourceDir().getChildFile ("Quarry8many.ui").replaceWithText (juce::JSON::toString (layout)));
+        return PutNumberedCopy ("wide_strip.png", file, i);
+    }));
 
     juce::StringArray records;
     DeviceChoice choice;
