@@ -21,6 +21,7 @@
 #include "view/library/TemplateGroup.h"
 #include "view/library/TemplateListBox.h"
 
+#include "support/LibraryEvents.h"
 #include "support/ModalProbe.h"
 #include "support/ThreadedSuites.h"
 
@@ -43,6 +44,7 @@ TANDREL_THREADED_SUITE (MainControllerWholeTransfers);
 TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerQuitDuringLiveSend);
+TANDREL_THREADED_SUITE (MainControllerClickOrder);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
@@ -1158,11 +1160,15 @@ struct TransferWitness : Transfers
     {
         started.add (what);
         insideAnother.push_back (device().IsTransferRunning());
+        const auto& editor = *Editor::GetInstance();
+        editorHeld.add (editor.GetTitle() + (editor.IsModified() ? "*" : ""));
     }
 
     Transfers& real;
     juce::StringArray started;
     std::vector<bool> insideAnother;
+    /** The editor's title as each transfer started, with "*" when it held unsaved edits. */
+    juce::StringArray editorHeld;
 };
 
 /** The first visible slider among the component's descendants. */
@@ -1363,6 +1369,8 @@ struct EditedTemplateWindow : SyncedWindow
         rig.controller->GetPresets().UpdateViewContent();
         Click (list.GetIndex (a));
         witness.started.clear();
+        witness.insideAnother.clear();
+        witness.editorHeld.clear();
     }
 
     /** The id of the template of that name, -1 when the list has none. */
@@ -1472,6 +1480,64 @@ TEST (MainControllerHeldTemplateLoad, OfATemplateThatWentIsRefused)
     EXPECT_EQ (editor.GetTitle(), "Studio");
     EXPECT_EQ (window.witness.started, juce::StringArray ("store 0"));
 }
+
+/** A click on Store or Recall, then at once on another template's row, while a live send runs. */
+struct ClickOrderCase
+{
+    const char* name;
+    /** The button clicked, with its memory selected first. */
+    std::function<juce::Button& (SyncedWindow&)> button;
+    int memory;
+    /** The transfers started, and what the editor held as each started. */
+    juce::StringArray started, editorHeld;
+};
+
+void PrintTo (const ClickOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerClickOrder : public ::testing::TestWithParam<ClickOrderCase> {};
+
+/** Edits of A stream out; the user clicks Store (or Recall) and then, at once, B's row. Both
+    wait for the send, and run in the order they were clicked: the memory receives the edit on
+    screen (the recall runs first), then B loads and stays in the editor. */
+TEST_P (MainControllerClickOrder, RunInTheOrderOfTheClicks)
+{
+    const auto& c = GetParam();
+    EditedTemplateWindow window;
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    auto& memories = *window.Memories().GetMemoryListBox();
+    ClickRow (memories, c.memory);
+    auto& button = c.button (window);
+    window.FindCommands();
+    Commands::GetInstance()->commandStatusChanged();
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return button.isEnabled(); }));
+    // The edits of A go: the one question is answered "Continue without saving".
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+
+    const int b = window.IdOf ("B");
+    ASSERT_TRUE (window.ActDuringLiveSend ([&]
+    {
+        ClickButton (button);
+        ClickRow (window.Templates(), window.Templates().ConvertToRow (b));
+    }));
+
+    EXPECT_EQ (window.witness.started.joinIntoString (", "), c.started.joinIntoString (", "));
+    EXPECT_EQ (window.witness.editorHeld.joinIntoString (", "), c.editorHeld.joinIntoString (", "));
+    EXPECT_EQ (window.witness.insideAnother, std::vector<bool> (2, false));
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
+    EXPECT_EQ (editor.GetTitle(), "B");
+    EXPECT_EQ (window.Templates().GetSelectedId(), window.IdOf ("B"));
+    EXPECT_EQ (window.Errors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Buttons, MainControllerClickOrder,
+    ::testing::Values (
+        ClickOrderCase { "Store", [] (SyncedWindow& w) -> juce::Button& { return *w.Memories().GetStoreButton(); }, 3,
+                         { "store 3", "store 0" }, { "A*", "B" } },
+        ClickOrderCase { "Recall", [] (SyncedWindow& w) -> juce::Button& { return *w.Memories().GetRecallButton(); }, 2,
+                         // The recall's new template is saved, so B's load asks nothing.
+                         { "recall 2", "store 0" }, { "A", "B" } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 /** A close request during a live send, then a click that starts a transfer; the close's
     question comes once the send is over, with its answer. */
