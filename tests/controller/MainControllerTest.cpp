@@ -45,6 +45,7 @@ TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerQuitDuringLiveSend);
 TANDREL_THREADED_SUITE (MainControllerClickOrder);
+TANDREL_THREADED_SUITE (MainControllerHeldAcrossRename);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
@@ -2085,6 +2086,56 @@ INSTANTIATE_TEST_SUITE_P (Stores, MainControllerHeldOnAnotherDevice,
                             "store 0 Quarry 8 Default" },
         AnotherDeviceCase { "StoreButton", "Vexor Grid", &LibraryWindow::ClickStore, "Storing into Working Memory",
                             &LibraryWindow::ClickStore, "store 0 Vexor Grid Default" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** What waits for the template "Alpha" while the user renames it "Alpha2" in the list. */
+struct RenamedCase
+{
+    const char* name;
+    std::function<void (LibraryWindow&)> act;
+    const char* sent;
+};
+
+void PrintTo (const RenamedCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldAcrossRename : public ::testing::TestWithParam<RenamedCase> {};
+
+/** The rename carries the waiting action along: it acts on "Alpha2", and no refusal says the
+    file is gone. */
+TEST_P (MainControllerHeldAcrossRename, ActsOnTheRenamedTemplate)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "Alpha" });
+    auto& list = *dynamic_cast<LibraryPanel&> (window.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        c.act (window);
+        window.rig.controller->GetPresets().actionListenerCallback (
+            list.BuildRenameActionMessage (list.ConvertToRow (window.IdOf ("Alpha")), "Alpha2"));
+        ASSERT_GE (window.IdOf ("Alpha2"), 0);
+    }));
+
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), c.sent);
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Alpha2");
+}
+
+INSTANTIATE_TEST_SUITE_P (Actions, MainControllerHeldAcrossRename,
+    ::testing::Values (
+        RenamedCase { "DropOntoAMemory", [] (LibraryWindow& w) { w.Drop (w.IdOf ("Alpha"), 2); }, "store 2 Quarry 8 Alpha2" },
+        RenamedCase { "MemoryDroppedOnIt",
+                      [] (LibraryWindow& w)
+                      {
+                          auto& templates = *dynamic_cast<LibraryPanel&> (w.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+                          w.rig.controller->GetPresets().actionListenerCallback (
+                              templates.BuildDropActionMessage (MEMORY_DRAG_TYPE, "2", templates.ConvertToRow (w.IdOf ("Alpha"))));
+                      },
+                      "recall 2 Quarry 8" },
+        RenamedCase { "TemplateLoad", [] (LibraryWindow& w) { w.Select (w.IdOf ("Alpha")); }, "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test
