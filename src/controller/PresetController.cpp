@@ -114,6 +114,15 @@ bool PresetController::ChoiceStillHolds (const HeldChoice& choice)
         return false;
     }
 
+    // An unplug keeps the device's name and definition; a store or a recall needs it connected.
+    const bool needsDevice = choice.kind == HeldAction::store || choice.kind == HeldAction::recall;
+    if (needsDevice && ! device.IsConnected())
+    {
+        Dialogs::Get().ShowError (kHeldActionRefused, choice.Describe() + " was not carried out: the device \""
+                                                          + choice.deviceName + "\" is not connected.");
+        return false;
+    }
+
     if (choice.templ != Template() && ! choice.templ.Exists())
     {
         Dialogs::Get().ShowError (kHeldActionRefused, choice.Describe() + " was not carried out: the template's file is gone:\n"

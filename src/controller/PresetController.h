@@ -126,7 +126,8 @@ private:
     static HeldChoice MakeChoice (HeldAction kind, const juce::String& target, const juce::String& what,
                                   const Template& templ = {}, const juce::String& whatAfter = {});
     /** True when the device in use and the chosen template's file are still those of the
-        choice; otherwise says why the action is not carried out. */
+        choice, and a store or recall still has a connected device; otherwise says why the
+        action is not carried out. */
     static bool ChoiceStillHolds (const HeldChoice& choice);
     /** Keeps the action for later when a transfer runs (true then); a later action of the same
         kind on the same target replaces it. Kept, it runs only while the choice still holds,

@@ -45,6 +45,7 @@ TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerQuitDuringLiveSend);
 TANDREL_THREADED_SUITE (MainControllerClickOrder);
+TANDREL_THREADED_SUITE (MainControllerHeldAfterUnplug);
 TANDREL_THREADED_SUITE (MainControllerHeldAcrossRename);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
@@ -2086,6 +2087,56 @@ INSTANTIATE_TEST_SUITE_P (Stores, MainControllerHeldOnAnotherDevice,
                             "store 0 Quarry 8 Default" },
         AnotherDeviceCase { "StoreButton", "Vexor Grid", &LibraryWindow::ClickStore, "Storing into Working Memory",
                             &LibraryWindow::ClickStore, "store 0 Vexor Grid Default" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** A store or recall given while a transfer runs, after the device was unplugged (its
+    connection change waits too). */
+struct UnpluggedCase
+{
+    const char* name;
+    std::function<void (LibraryWindow&)> act;
+    const char* refused;
+};
+
+void PrintTo (const UnpluggedCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldAfterUnplug : public ::testing::TestWithParam<UnpluggedCase> {};
+
+/** Once the transfer ends, the device is gone: the waiting action is refused with a word,
+    never dropped silently, and nothing is sent. */
+TEST_P (MainControllerHeldAfterUnplug, IsRefusedWithAWord)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "Alpha" });
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        window.rig.service->Unplug (window.quarry);
+        ASSERT_TRUE (window.rig.PumpUntil ([&] { return window.rig.controller->HasWaitingActions(); }))
+            << "the connection change waits";
+        ASSERT_TRUE (device().IsConnected());
+        c.act (window);
+    }));
+
+    EXPECT_FALSE (device().IsConnected());
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "");
+    const auto errors = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors.front().title, "Action not carried out");
+    EXPECT_EQ (errors.front().message, juce::String (c.refused) + " was not carried out: the device \"Quarry 8\" is not connected.");
+}
+
+INSTANTIATE_TEST_SUITE_P (Actions, MainControllerHeldAfterUnplug,
+    ::testing::Values (
+        UnpluggedCase { "StoreCommand", [] (LibraryWindow&) { Commands::GetInstance()->invokeDirectly (kStoreToMemory + 2, false); },
+                        "Storing into Memory 2" },
+        UnpluggedCase { "RecallCommand", [] (LibraryWindow&) { Commands::GetInstance()->invokeDirectly (kRecallFromMemory + 2, false); },
+                        "Recalling Memory 2" },
+        UnpluggedCase { "DropOntoAMemory", [] (LibraryWindow& w) { w.Drop (w.IdOf ("Alpha"), 2); },
+                        "Storing the template \"Alpha\" into Memory 2" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
