@@ -142,7 +142,7 @@ bool PresetController::WaitForTransfer (const HeldChoice& choice, HeldTemplateAc
     auto kept = std::make_shared<HeldChoice> (choice);
     const bool held = transferWait (choice.kind, choice.target, [kept, action = std::move (action)]
                                     {
-                                        if (ChoiceStillHolds (*kept))
+                                        if (! kept->takenBack && ChoiceStillHolds (*kept))
                                             action (kept->templ);
                                     });
     if (held)
@@ -471,9 +471,20 @@ void PresetController::Export (const juce::File& source)
         Dialogs::Get().ShowError ("Export failed.", copied.getErrorMessage());
 }
 
-void PresetController::LoadSelected()
+void PresetController::LoadSelected (bool chosenAgain)
 {
     const auto wanted = Templates().GetTemplate (GetSelectedId());
+
+    // The user's latest choice counts: choosing the edited template again takes back a load
+    // that waits for another one. A click on the selected row loads nothing.
+    if (chosenAgain)
+    {
+        if (wanted == editedTemplate)
+            for (const auto& choice : KeptChoices())
+                if (choice->kind == HeldAction::templateLoad)
+                    choice->takenBack = true;
+        return;
+    }
 
     // The list shows the old template while the question is open, and while the load waits
     // for a transfer: until then Save, Delete and the others act on the edited template.
@@ -867,7 +878,10 @@ bool PresetController::perform (const InvocationInfo& info)
         }
         case kImportCommand:    Import(); return true;
         case kExportCommand:    Export (Templates().GetTemplate (GetSelectedId()).GetFile()); return true;
-        case kLoadCommand:      LoadSelected(); return true;
+        // The template list reports a click on its selected row as its own invocation.
+        case kLoadCommand:
+            LoadSelected (templateListBox != nullptr && info.originatingComponent == templateListBox);
+            return true;
         case kDuplicateCommand: Duplicate(); return true;
         default: break;
     }

@@ -92,7 +92,10 @@ private:
     void New();
     void Delete();
     void Import();
-    void LoadSelected();
+    /** The Load command. chosenAgain: the user clicked the row already selected, which is
+        no change of selection and loads nothing; when it is the edited template, a load that
+        waits for another template is taken back. */
+    void LoadSelected (bool chosenAgain);
     void Duplicate();
     void StoreToMemory (int memory);
     void RecallMemory (int memory);
@@ -108,7 +111,8 @@ private:
     void RegisterCommands();
     /** What an action that waits for a transfer was chosen on: the device in use then (its
         name and definition) and, for a template, the template (its file). Shared between the
-        kept action and this controller: a rename by the user moves it to the renamed file. */
+        kept action and this controller: a rename by the user moves it to the renamed file, and
+        the user's next choice of template can take a kept load back. */
     struct HeldChoice
     {
         HeldAction kind;
@@ -118,6 +122,7 @@ private:
         juce::String deviceName;
         juce::String definition;
         Template templ;             ///< the empty template when the action names none
+        bool takenBack = false;     ///< set when the user's later choice made it void
 
         /** The action as a refusal names it, with the template's present name. */
         juce::String Describe() const;

@@ -45,6 +45,7 @@ TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerQuitDuringLiveSend);
 TANDREL_THREADED_SUITE (MainControllerClickOrder);
+TANDREL_THREADED_SUITE (MainControllerLatestTemplateChoice);
 TANDREL_THREADED_SUITE (MainControllerHeldAfterUnplug);
 TANDREL_THREADED_SUITE (MainControllerHeldAcrossRename);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
@@ -2088,6 +2089,45 @@ INSTANTIATE_TEST_SUITE_P (Stores, MainControllerHeldOnAnotherDevice,
         AnotherDeviceCase { "StoreButton", "Vexor Grid", &LibraryWindow::ClickStore, "Storing into Working Memory",
                             &LibraryWindow::ClickStore, "store 0 Vexor Grid Default" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The user's last choice of template counts: A loaded, B's row clicked during a transfer (its
+    load waits, the list goes back to A), then A's row clicked. With edits or without, A stays
+    loaded, and nothing is asked or sent for B. */
+class MainControllerLatestTemplateChoice : public ::testing::TestWithParam<bool> {};
+
+TEST_P (MainControllerLatestTemplateChoice, TakesTheWaitingLoadBack)
+{
+    const bool edited = GetParam();
+    LibraryWindow window;
+    window.AddUserTemplates ({ "A", "B" });
+    window.Select (window.IdOf ("A"));
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    editor.SetModified (edited, false);
+    auto& list = *dynamic_cast<LibraryPanel&> (window.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        ClickRow (list, list.ConvertToRow (window.IdOf ("B")));
+        ASSERT_EQ (list.GetSelectedId(), window.IdOf ("A"));
+        ClickRow (list, list.ConvertToRow (window.IdOf ("A")));
+    }));
+
+    EXPECT_EQ (editor.GetTitle(), "A");
+    EXPECT_EQ (editor.IsModified(), edited);
+    EXPECT_EQ (list.GetSelectedId(), window.IdOf ("A"));
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 0);
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "");
+
+    // A later click on B loads it as usual.
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+    ClickRow (list, list.ConvertToRow (window.IdOf ("B")));
+    EXPECT_EQ (editor.GetTitle(), "B");
+}
+
+INSTANTIATE_TEST_SUITE_P (Edits, MainControllerLatestTemplateChoice, ::testing::Bool(),
+    [] (const auto& info) { return std::string (info.param ? "Unsaved" : "None"); });
 
 //==============================================================================
 /** A store or recall given while a transfer runs, after the device was unplugged (its

@@ -44,6 +44,7 @@ void TemplateListBox::SetSelectedId (int id, bool silent, bool dontScroll)
             Commands::GetInstance()->invokeDirectly (kLoadCommand, false);
     }
     silentSelection = false;
+    selectionLoaded = false;
 }
 
 int TemplateListBox::GetSelectedId() const
@@ -84,11 +85,26 @@ int TemplateListBox::getNumRows()
 
 void TemplateListBox::selectedRowsChanged (int lastRowSelected)
 {
-    if (! silentSelection)
+    const bool loading = ! silentSelection;
+    if (loading)
         Commands::GetInstance()->invokeDirectly (kLoadCommand, false);
 
     previouslySelectedId = GetSelectedId();
     ILibraryListBox::selectedRowsChanged (lastRowSelected);
+    // Set after the load: a selection the load made meanwhile is no click's.
+    selectionLoaded = loading;
+}
+
+void TemplateListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
+{
+    ILibraryListBox::listBoxItemClicked (row, e);
+    const bool choseSelectedRow = ! std::exchange (selectionLoaded, false) && isRowSelected (row);
+    if (choseSelectedRow && ConvertToId (row) >= 0)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo info (kLoadCommand);
+        info.originatingComponent = this;
+        Commands::GetInstance()->invoke (info, false);
+    }
 }
 
 void TemplateListBox::deleteKeyPressed (int)
