@@ -2091,43 +2091,60 @@ INSTANTIATE_TEST_SUITE_P (Stores, MainControllerHeldOnAnotherDevice,
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-/** The user's last choice of template counts: A loaded, B's row clicked during a transfer (its
-    load waits, the list goes back to A), then A's row clicked. With edits or without, A stays
-    loaded, and nothing is asked or sent for B. */
-class MainControllerLatestTemplateChoice : public ::testing::TestWithParam<bool> {};
+/** The user's last choice of template counts: A loaded, B chosen during a transfer (its load
+    waits, the list goes back to A), then A's row clicked. With edits or without, and B chosen
+    by a click or with the keys, A stays loaded, and nothing is asked or sent for B. */
+struct LatestChoiceCase
+{
+    const char* name;
+    bool edited;
+    bool byKeys;
+};
+
+void PrintTo (const LatestChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerLatestTemplateChoice : public ::testing::TestWithParam<LatestChoiceCase> {};
 
 TEST_P (MainControllerLatestTemplateChoice, TakesTheWaitingLoadBack)
 {
-    const bool edited = GetParam();
+    const auto& c = GetParam();
     LibraryWindow window;
     window.AddUserTemplates ({ "A", "B" });
     window.Select (window.IdOf ("A"));
     auto& editor = *Editor::GetInstance();
     ASSERT_EQ (editor.GetTitle(), "A");
-    editor.SetModified (edited, false);
+    editor.SetModified (c.edited, false);
     auto& list = *dynamic_cast<LibraryPanel&> (window.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+    const int a = window.IdOf ("A"), b = window.IdOf ("B");
 
     ASSERT_TRUE (window.DuringTransfer ([&]
     {
-        ClickRow (list, list.ConvertToRow (window.IdOf ("B")));
-        ASSERT_EQ (list.GetSelectedId(), window.IdOf ("A"));
-        ClickRow (list, list.ConvertToRow (window.IdOf ("A")));
+        // The two user templates are listed next to each other.
+        if (c.byKeys)
+            list.keyPressed (juce::KeyPress (b > a ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+        else
+            ClickRow (list, list.ConvertToRow (b));
+        ASSERT_TRUE (window.rig.controller->HasWaitingActions());
+        ASSERT_EQ (list.GetSelectedId(), a);
+        ClickRow (list, list.ConvertToRow (a));
     }));
 
     EXPECT_EQ (editor.GetTitle(), "A");
-    EXPECT_EQ (editor.IsModified(), edited);
-    EXPECT_EQ (list.GetSelectedId(), window.IdOf ("A"));
+    EXPECT_EQ (editor.IsModified(), c.edited);
+    EXPECT_EQ (list.GetSelectedId(), a);
     EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 0);
     EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "");
 
     // A later click on B loads it as usual.
     window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
-    ClickRow (list, list.ConvertToRow (window.IdOf ("B")));
+    ClickRow (list, list.ConvertToRow (b));
     EXPECT_EQ (editor.GetTitle(), "B");
 }
 
-INSTANTIATE_TEST_SUITE_P (Edits, MainControllerLatestTemplateChoice, ::testing::Bool(),
-    [] (const auto& info) { return std::string (info.param ? "Unsaved" : "None"); });
+INSTANTIATE_TEST_SUITE_P (Choices, MainControllerLatestTemplateChoice,
+    ::testing::Values (LatestChoiceCase { "ClickNoEdits", false, false }, LatestChoiceCase { "ClickUnsavedEdits", true, false },
+                       LatestChoiceCase { "KeysNoEdits", false, true }, LatestChoiceCase { "KeysUnsavedEdits", true, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 /** A store or recall given while a transfer runs, after the device was unplugged (its

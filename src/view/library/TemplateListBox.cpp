@@ -6,6 +6,8 @@
 #include "view/Look.h"
 #include "view/ViewUtilitaries.h"
 
+#include <utility>
+
 namespace tnv
 {
 namespace
@@ -44,6 +46,7 @@ void TemplateListBox::SetSelectedId (int id, bool silent, bool dontScroll)
             Commands::GetInstance()->invokeDirectly (kLoadCommand, false);
     }
     silentSelection = false;
+    // A selection made here is no click's.
     selectionLoaded = false;
 }
 
@@ -105,6 +108,14 @@ void TemplateListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
         info.originatingComponent = this;
         Commands::GetInstance()->invoke (info, false);
     }
+}
+
+bool TemplateListBox::keyPressed (const juce::KeyPress& key)
+{
+    // A row selected with the keys is no click's either.
+    const bool used = ILibraryListBox::keyPressed (key);
+    selectionLoaded = false;
+    return used;
 }
 
 void TemplateListBox::deleteKeyPressed (int)

@@ -37,6 +37,7 @@ public:
         user's latest choice: the Load command is invoked with this list as the originating
         component, so that a load waiting for another template is taken back. */
     void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void deleteKeyPressed (int lastRowSelected) override;
 
     bool IsSeparator (int row) override;
