@@ -90,10 +90,17 @@ void PresetController::SetTransferWait (TransferWait wait)
     transferWait = std::move (wait);
 }
 
-PresetController::HeldChoice PresetController::MakeChoice (const juce::String& what, const Template& templ)
+juce::String PresetController::HeldChoice::Describe() const
+{
+    return templ == Template() ? what : what + " \"" + templ.GetName() + "\"" + whatAfter;
+}
+
+PresetController::HeldChoice PresetController::MakeChoice (HeldAction kind, const juce::String& target,
+                                                           const juce::String& what, const Template& templ,
+                                                           const juce::String& whatAfter)
 {
     const auto& device = *Device::GetInstance();
-    return { what, device.GetName(), device.GetFileName(), templ };
+    return { kind, target, what, whatAfter, device.GetName(), device.GetFileName(), templ };
 }
 
 bool PresetController::ChoiceStillHolds (const HeldChoice& choice)
@@ -102,38 +109,63 @@ bool PresetController::ChoiceStillHolds (const HeldChoice& choice)
     if (device.GetName() != choice.deviceName || device.GetFileName() != choice.definition)
     {
         Dialogs::Get().ShowError (kHeldActionRefused,
-                                  choice.what + " was not carried out: it was chosen for the device \"" + choice.deviceName
-                                      + "\", and the device in use is now \"" + device.GetName() + "\".");
+                                  choice.Describe() + " was not carried out: it was chosen for the device \""
+                                      + choice.deviceName + "\", and the device in use is now \"" + device.GetName() + "\".");
+        return false;
+    }
+
+    // An unplug keeps the device's name and definition; a store or a recall needs it connected.
+    const bool needsDevice = choice.kind == HeldAction::store || choice.kind == HeldAction::recall;
+    if (needsDevice && ! device.IsConnected())
+    {
+        Dialogs::Get().ShowError (kHeldActionRefused, choice.Describe() + " was not carried out: the device \""
+                                                          + choice.deviceName + "\" is not connected.");
         return false;
     }
 
     if (choice.templ != Template() && ! choice.templ.Exists())
     {
-        Dialogs::Get().ShowError (kHeldActionRefused, choice.what + " was not carried out: the template's file is gone:\n"
+        Dialogs::Get().ShowError (kHeldActionRefused, choice.Describe() + " was not carried out: the template's file is gone:\n"
                                                           + choice.templ.GetFile().getFullPathName());
         return false;
     }
     return true;
 }
 
-bool PresetController::WaitForTransfer (HeldAction kind, const juce::String& target, const HeldChoice& choice,
-                                        std::function<void()> action)
+bool PresetController::WaitForTransfer (const HeldChoice& choice, HeldTemplateAction action)
 {
+    if (transferWait == nullptr)
+        return false;
+
     // What the user chose is taken now: by the time the action runs, the rows may hold other
-    // templates and another device may be in use.
-    return transferWait != nullptr
-           && transferWait (kind, target, [choice, action = std::move (action)]
-                            {
-                                if (ChoiceStillHolds (choice))
-                                    action();
-                            });
+    // templates and another device may be in use. A rename meanwhile updates the choice.
+    auto kept = std::make_shared<HeldChoice> (choice);
+    const bool held = transferWait (choice.kind, choice.target, [kept, action = std::move (action)]
+                                    {
+                                        if (! kept->takenBack && ChoiceStillHolds (*kept))
+                                            action (kept->templ);
+                                    });
+    if (held)
+        heldChoices.push_back (kept);
+    return held;
 }
 
-void PresetController::RunOrHold (HeldAction kind, const juce::String& target, const HeldChoice& choice,
-                                  const std::function<void()>& action)
+void PresetController::RunOrHold (const HeldChoice& choice, const HeldTemplateAction& action)
 {
-    if (! WaitForTransfer (kind, target, choice, action))
-        action();
+    if (! WaitForTransfer (choice, action))
+        action (choice.templ);
+}
+
+std::vector<std::shared_ptr<PresetController::HeldChoice>> PresetController::KeptChoices()
+{
+    heldChoices.erase (std::remove_if (heldChoices.begin(), heldChoices.end(),
+                                       [] (const std::weak_ptr<HeldChoice>& c) { return c.expired(); }),
+                       heldChoices.end());
+    std::vector<std::shared_ptr<HeldChoice>> kept;
+    for (const auto& c : heldChoices)
+        if (auto choice = c.lock())
+            kept.push_back (choice);
+    return kept;
 }
 
 void PresetController::RefuseActions()
@@ -439,9 +471,20 @@ void PresetController::Export (const juce::File& source)
         Dialogs::Get().ShowError ("Export failed.", copied.getErrorMessage());
 }
 
-void PresetController::LoadSelected()
+void PresetController::LoadSelected (bool chosenAgain)
 {
     const auto wanted = Templates().GetTemplate (GetSelectedId());
+
+    // The user's latest choice counts: choosing the edited template again takes back a load
+    // that waits for another one. A click on the selected row loads nothing.
+    if (chosenAgain)
+    {
+        if (wanted == editedTemplate)
+            for (const auto& choice : KeptChoices())
+                if (choice->kind == HeldAction::templateLoad)
+                    choice->takenBack = true;
+        return;
+    }
 
     // The list shows the old template while the question is open, and while the load waits
     // for a transfer: until then Save, Delete and the others act on the edited template.
@@ -449,8 +492,8 @@ void PresetController::LoadSelected()
         SelectId (templateListBox->GetPreviouslySelectedId(), true);
 
     // A load stores into a device in sync: not inside another transfer's pumped message loop.
-    RunOrHold (HeldAction::templateLoad, {}, MakeChoice ("Loading the template \"" + wanted.GetName() + "\"", wanted),
-               [this, wanted] { LoadTemplate (wanted); });
+    RunOrHold (MakeChoice (HeldAction::templateLoad, {}, "Loading the template", wanted),
+               [this] (const Template& chosen) { LoadTemplate (chosen); });
 }
 
 void PresetController::LoadTemplate (const Template& wanted)
@@ -569,17 +612,21 @@ void PresetController::actionListenerCallback (const juce::String& message)
         if (templateId < 0)
             return;
         const auto templ = Templates().GetTemplate (templateId);
-        RunOrHold (HeldAction::recall, "template " + templ.GetFile().getFullPathName(),
-                   MakeChoice ("Recalling " + MemoryName (memory) + " into the template \"" + templ.GetName() + "\"", templ),
-                   [this, memory, templ] { RecallIntoTemplate (memory, templ); });
+        // A recall kept for this template before the user renamed it is replaced all the same.
+        auto target = "template " + templ.GetFile().getFullPathName();
+        for (const auto& choice : KeptChoices())
+            if (choice->kind == HeldAction::recall && choice->templ == templ)
+                target = choice->target;
+        RunOrHold (MakeChoice (HeldAction::recall, target, "Recalling " + MemoryName (memory) + " into the template", templ),
+                   [this, memory] (const Template& chosen) { RecallIntoTemplate (memory, chosen); });
     }
     else if (tokens.size() == 3 && keyword == TEMPLATE_TO_MEMORY_ACTION)
     {
         const int memory = tokens[2].getIntValue();
         const auto templ = Templates().GetTemplate (tokens[1].getIntValue());
-        RunOrHold (HeldAction::store, "memory " + juce::String (memory),
-                   MakeChoice ("Storing the template \"" + templ.GetName() + "\" into " + MemoryName (memory), templ),
-                   [this, templ, memory] { StoreTemplate (templ, memory); });
+        RunOrHold (MakeChoice (HeldAction::store, "memory " + juce::String (memory), "Storing the template", templ,
+                               " into " + MemoryName (memory)),
+                   [this, memory] (const Template& chosen) { StoreTemplate (chosen, memory); });
     }
     else if (tokens.size() >= 2 && keyword == IMPORT_FILE_ACTION)
     {
@@ -616,9 +663,15 @@ void PresetController::RenameTemplate (int id, juce::String name)
 
     if (name != templ.GetName() && ! templ.IsFactory())
     {
+        const auto before = templ;
         const auto renamed = templ.Rename (name);
         if (renamed.failed())
             Dialogs::Get().ShowError ("Invalid template name", renamed.getErrorMessage());
+        else
+            // The actions kept for the template follow it under its new name.
+            for (const auto& choice : KeptChoices())
+                if (choice->templ == before)
+                    choice->templ = templ;
     }
 
     if (renamingSelected)
@@ -806,9 +859,9 @@ bool PresetController::perform (const InvocationInfo& info)
     if (store || recall)
     {
         const int memory = id - (store ? kStoreToMemory : kRecallFromMemory);
-        const auto choice = MakeChoice ((store ? "Storing into " : "Recalling ") + MemoryName (memory));
-        if (WaitForTransfer (store ? HeldAction::store : HeldAction::recall, "memory " + juce::String (memory), choice,
-                             [this, id] { invokeDirectly (id, false); }))
+        const auto choice = MakeChoice (store ? HeldAction::store : HeldAction::recall, "memory " + juce::String (memory),
+                                        (store ? "Storing into " : "Recalling ") + MemoryName (memory));
+        if (WaitForTransfer (choice, [this, id] (const Template&) { invokeDirectly (id, false); }))
             return true;
     }
 
@@ -825,7 +878,10 @@ bool PresetController::perform (const InvocationInfo& info)
         }
         case kImportCommand:    Import(); return true;
         case kExportCommand:    Export (Templates().GetTemplate (GetSelectedId()).GetFile()); return true;
-        case kLoadCommand:      LoadSelected(); return true;
+        // The template list reports a click on its selected row as its own invocation.
+        case kLoadCommand:
+            LoadSelected (templateListBox != nullptr && info.originatingComponent == templateListBox);
+            return true;
         case kDuplicateCommand: Duplicate(); return true;
         default: break;
     }

@@ -6,6 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tnv
 {
@@ -90,7 +92,10 @@ private:
     void New();
     void Delete();
     void Import();
-    void LoadSelected();
+    /** The Load command. chosenAgain: the user clicked the row already selected, which is
+        no change of selection and loads nothing; when it is the edited template, a load that
+        waits for another template is taken back. */
+    void LoadSelected (bool chosenAgain);
     void Duplicate();
     void StoreToMemory (int memory);
     void RecallMemory (int memory);
@@ -105,25 +110,38 @@ private:
     void ImportFiles (const juce::Array<juce::File>& files);
     void RegisterCommands();
     /** What an action that waits for a transfer was chosen on: the device in use then (its
-        name and definition) and, for a template, the template (its file). */
+        name and definition) and, for a template, the template (its file). Shared between the
+        kept action and this controller: a rename by the user moves it to the renamed file, and
+        the user's next choice of template can take a kept load back. */
     struct HeldChoice
     {
-        juce::String what;          ///< the action, as the refusal names it
+        HeldAction kind;
+        juce::String target;        ///< what a later action of the same kind replaces it on
+        juce::String what;          ///< the action, as the refusal names it, up to the template
+        juce::String whatAfter;     ///< the rest of that text, after the template's name
         juce::String deviceName;
         juce::String definition;
         Template templ;             ///< the empty template when the action names none
+        bool takenBack = false;     ///< set when the user's later choice made it void
+
+        /** The action as a refusal names it, with the template's present name. */
+        juce::String Describe() const;
     };
-    static HeldChoice MakeChoice (const juce::String& what, const Template& templ = {});
+    using HeldTemplateAction = std::function<void (const Template&)>;
+    static HeldChoice MakeChoice (HeldAction kind, const juce::String& target, const juce::String& what,
+                                  const Template& templ = {}, const juce::String& whatAfter = {});
     /** True when the device in use and the chosen template's file are still those of the
-        choice; otherwise says why the action is not carried out. */
+        choice, and a store or recall still has a connected device; otherwise says why the
+        action is not carried out. */
     static bool ChoiceStillHolds (const HeldChoice& choice);
     /** Keeps the action for later when a transfer runs (true then); a later action of the same
-        kind on the same target replaces it. Kept, it runs only while the choice still holds. */
-    bool WaitForTransfer (HeldAction kind, const juce::String& target, const HeldChoice& choice,
-                          std::function<void()> action);
+        kind on the same target replaces it. Kept, it runs only while the choice still holds,
+        with the chosen template as it is named then. */
+    bool WaitForTransfer (const HeldChoice& choice, HeldTemplateAction action);
     /** Runs the action now or, while a transfer runs, keeps it for later as WaitForTransfer does. */
-    void RunOrHold (HeldAction kind, const juce::String& target, const HeldChoice& choice,
-                    const std::function<void()>& action);
+    void RunOrHold (const HeldChoice& choice, const HeldTemplateAction& action);
+    /** The choices of the actions kept now. */
+    std::vector<std::shared_ptr<HeldChoice>> KeptChoices();
 
     int GetSelectedId() const;
     void SelectId (int id, bool silent);
@@ -148,6 +166,9 @@ private:
     std::function<juce::Time()> clock;
     /** Set once the program is ending (RefuseActions). */
     bool refusingActions = false;
+    /** The choices of the actions kept for later; a choice expires once its action has run or
+        was dropped. */
+    std::vector<std::weak_ptr<HeldChoice>> heldChoices;
     /** Number of memories whose commands are registered now. */
     int registeredMemories = 0;
 

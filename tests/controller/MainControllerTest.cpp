@@ -21,6 +21,7 @@
 #include "view/library/TemplateGroup.h"
 #include "view/library/TemplateListBox.h"
 
+#include "support/LibraryEvents.h"
 #include "support/ModalProbe.h"
 #include "support/ThreadedSuites.h"
 
@@ -43,6 +44,10 @@ TANDREL_THREADED_SUITE (MainControllerWholeTransfers);
 TANDREL_THREADED_SUITE (MainControllerWaitsForTransfers);
 TANDREL_THREADED_SUITE (MainControllerLiveSendHolds);
 TANDREL_THREADED_SUITE (MainControllerQuitDuringLiveSend);
+TANDREL_THREADED_SUITE (MainControllerClickOrder);
+TANDREL_THREADED_SUITE (MainControllerLatestTemplateChoice);
+TANDREL_THREADED_SUITE (MainControllerHeldAfterUnplug);
+TANDREL_THREADED_SUITE (MainControllerHeldAcrossRename);
 TANDREL_THREADED_SUITE (MainControllerHeldActions);
 TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
@@ -1158,11 +1163,15 @@ struct TransferWitness : Transfers
     {
         started.add (what);
         insideAnother.push_back (device().IsTransferRunning());
+        const auto& editor = *Editor::GetInstance();
+        editorHeld.add (editor.GetTitle() + (editor.IsModified() ? "*" : ""));
     }
 
     Transfers& real;
     juce::StringArray started;
     std::vector<bool> insideAnother;
+    /** The editor's title as each transfer started, with "*" when it held unsaved edits. */
+    juce::StringArray editorHeld;
 };
 
 /** The first visible slider among the component's descendants. */
@@ -1363,6 +1372,8 @@ struct EditedTemplateWindow : SyncedWindow
         rig.controller->GetPresets().UpdateViewContent();
         Click (list.GetIndex (a));
         witness.started.clear();
+        witness.insideAnother.clear();
+        witness.editorHeld.clear();
     }
 
     /** The id of the template of that name, -1 when the list has none. */
@@ -1472,6 +1483,64 @@ TEST (MainControllerHeldTemplateLoad, OfATemplateThatWentIsRefused)
     EXPECT_EQ (editor.GetTitle(), "Studio");
     EXPECT_EQ (window.witness.started, juce::StringArray ("store 0"));
 }
+
+/** A click on Store or Recall, then at once on another template's row, while a live send runs. */
+struct ClickOrderCase
+{
+    const char* name;
+    /** The button clicked, with its memory selected first. */
+    std::function<juce::Button& (SyncedWindow&)> button;
+    int memory;
+    /** The transfers started, and what the editor held as each started. */
+    juce::StringArray started, editorHeld;
+};
+
+void PrintTo (const ClickOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerClickOrder : public ::testing::TestWithParam<ClickOrderCase> {};
+
+/** Edits of A stream out; the user clicks Store (or Recall) and then, at once, B's row. Both
+    wait for the send, and run in the order they were clicked: the memory receives the edit on
+    screen (the recall runs first), then B loads and stays in the editor. */
+TEST_P (MainControllerClickOrder, RunInTheOrderOfTheClicks)
+{
+    const auto& c = GetParam();
+    EditedTemplateWindow window;
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    auto& memories = *window.Memories().GetMemoryListBox();
+    ClickRow (memories, c.memory);
+    auto& button = c.button (window);
+    window.FindCommands();
+    Commands::GetInstance()->commandStatusChanged();
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return button.isEnabled(); }));
+    // The edits of A go: the one question is answered "Continue without saving".
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+
+    const int b = window.IdOf ("B");
+    ASSERT_TRUE (window.ActDuringLiveSend ([&]
+    {
+        ClickButton (button);
+        ClickRow (window.Templates(), window.Templates().ConvertToRow (b));
+    }));
+
+    EXPECT_EQ (window.witness.started.joinIntoString (", "), c.started.joinIntoString (", "));
+    EXPECT_EQ (window.witness.editorHeld.joinIntoString (", "), c.editorHeld.joinIntoString (", "));
+    EXPECT_EQ (window.witness.insideAnother, std::vector<bool> (2, false));
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
+    EXPECT_EQ (editor.GetTitle(), "B");
+    EXPECT_EQ (window.Templates().GetSelectedId(), window.IdOf ("B"));
+    EXPECT_EQ (window.Errors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Buttons, MainControllerClickOrder,
+    ::testing::Values (
+        ClickOrderCase { "Store", [] (SyncedWindow& w) -> juce::Button& { return *w.Memories().GetStoreButton(); }, 3,
+                         { "store 3", "store 0" }, { "A*", "B" } },
+        ClickOrderCase { "Recall", [] (SyncedWindow& w) -> juce::Button& { return *w.Memories().GetRecallButton(); }, 2,
+                         // The recall's new template is saved, so B's load asks nothing.
+                         { "recall 2", "store 0" }, { "A", "B" } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 /** A close request during a live send, then a click that starts a transfer; the close's
     question comes once the send is over, with its answer. */
@@ -2019,6 +2088,162 @@ INSTANTIATE_TEST_SUITE_P (Stores, MainControllerHeldOnAnotherDevice,
                             "store 0 Quarry 8 Default" },
         AnotherDeviceCase { "StoreButton", "Vexor Grid", &LibraryWindow::ClickStore, "Storing into Working Memory",
                             &LibraryWindow::ClickStore, "store 0 Vexor Grid Default" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The user's last choice of template counts: A loaded, B chosen during a transfer (its load
+    waits, the list goes back to A), then A's row clicked. With edits or without, and B chosen
+    by a click or with the keys, A stays loaded, and nothing is asked or sent for B. */
+struct LatestChoiceCase
+{
+    const char* name;
+    bool edited;
+    bool byKeys;
+};
+
+void PrintTo (const LatestChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerLatestTemplateChoice : public ::testing::TestWithParam<LatestChoiceCase> {};
+
+TEST_P (MainControllerLatestTemplateChoice, TakesTheWaitingLoadBack)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    window.AddUserTemplates ({ "A", "B" });
+    window.Select (window.IdOf ("A"));
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    editor.SetModified (c.edited, false);
+    auto& list = *dynamic_cast<LibraryPanel&> (window.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+    const int a = window.IdOf ("A"), b = window.IdOf ("B");
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        // The two user templates are listed next to each other.
+        if (c.byKeys)
+            list.keyPressed (juce::KeyPress (b > a ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+        else
+            ClickRow (list, list.ConvertToRow (b));
+        ASSERT_TRUE (window.rig.controller->HasWaitingActions());
+        ASSERT_EQ (list.GetSelectedId(), a);
+        ClickRow (list, list.ConvertToRow (a));
+    }));
+
+    EXPECT_EQ (editor.GetTitle(), "A");
+    EXPECT_EQ (editor.IsModified(), c.edited);
+    EXPECT_EQ (list.GetSelectedId(), a);
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 0);
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "");
+
+    // A later click on B loads it as usual.
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+    ClickRow (list, list.ConvertToRow (b));
+    EXPECT_EQ (editor.GetTitle(), "B");
+}
+
+INSTANTIATE_TEST_SUITE_P (Choices, MainControllerLatestTemplateChoice,
+    ::testing::Values (LatestChoiceCase { "ClickNoEdits", false, false }, LatestChoiceCase { "ClickUnsavedEdits", true, false },
+                       LatestChoiceCase { "KeysNoEdits", false, true }, LatestChoiceCase { "KeysUnsavedEdits", true, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** A store or recall given while a transfer runs, after the device was unplugged (its
+    connection change waits too). */
+struct UnpluggedCase
+{
+    const char* name;
+    std::function<void (LibraryWindow&)> act;
+    const char* refused;
+};
+
+void PrintTo (const UnpluggedCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldAfterUnplug : public ::testing::TestWithParam<UnpluggedCase> {};
+
+/** Once the transfer ends, the device is gone: the waiting action is refused with a word,
+    never dropped silently, and nothing is sent. */
+TEST_P (MainControllerHeldAfterUnplug, IsRefusedWithAWord)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "Alpha" });
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        window.rig.service->Unplug (window.quarry);
+        ASSERT_TRUE (window.rig.PumpUntil ([&] { return window.rig.controller->HasWaitingActions(); }))
+            << "the connection change waits";
+        ASSERT_TRUE (device().IsConnected());
+        c.act (window);
+    }));
+
+    EXPECT_FALSE (device().IsConnected());
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "");
+    const auto errors = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors.front().title, "Action not carried out");
+    EXPECT_EQ (errors.front().message, juce::String (c.refused) + " was not carried out: the device \"Quarry 8\" is not connected.");
+}
+
+INSTANTIATE_TEST_SUITE_P (Actions, MainControllerHeldAfterUnplug,
+    ::testing::Values (
+        UnpluggedCase { "StoreCommand", [] (LibraryWindow&) { Commands::GetInstance()->invokeDirectly (kStoreToMemory + 2, false); },
+                        "Storing into Memory 2" },
+        UnpluggedCase { "RecallCommand", [] (LibraryWindow&) { Commands::GetInstance()->invokeDirectly (kRecallFromMemory + 2, false); },
+                        "Recalling Memory 2" },
+        UnpluggedCase { "DropOntoAMemory", [] (LibraryWindow& w) { w.Drop (w.IdOf ("Alpha"), 2); },
+                        "Storing the template \"Alpha\" into Memory 2" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** What waits for the template "Alpha" while the user renames it "Alpha2" in the list. */
+struct RenamedCase
+{
+    const char* name;
+    std::function<void (LibraryWindow&)> act;
+    const char* sent;
+};
+
+void PrintTo (const RenamedCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerHeldAcrossRename : public ::testing::TestWithParam<RenamedCase> {};
+
+/** The rename carries the waiting action along: it acts on "Alpha2", and no refusal says the
+    file is gone. */
+TEST_P (MainControllerHeldAcrossRename, ActsOnTheRenamedTemplate)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "Alpha" });
+    auto& list = *dynamic_cast<LibraryPanel&> (window.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        c.act (window);
+        window.rig.controller->GetPresets().actionListenerCallback (
+            list.BuildRenameActionMessage (list.ConvertToRow (window.IdOf ("Alpha")), "Alpha2"));
+        ASSERT_GE (window.IdOf ("Alpha2"), 0);
+    }));
+
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), c.sent);
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Alpha2");
+}
+
+INSTANTIATE_TEST_SUITE_P (Actions, MainControllerHeldAcrossRename,
+    ::testing::Values (
+        RenamedCase { "DropOntoAMemory", [] (LibraryWindow& w) { w.Drop (w.IdOf ("Alpha"), 2); }, "store 2 Quarry 8 Alpha2" },
+        RenamedCase { "MemoryDroppedOnIt",
+                      [] (LibraryWindow& w)
+                      {
+                          auto& templates = *dynamic_cast<LibraryPanel&> (w.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+                          w.rig.controller->GetPresets().actionListenerCallback (
+                              templates.BuildDropActionMessage (MEMORY_DRAG_TYPE, "2", templates.ConvertToRow (w.IdOf ("Alpha"))));
+                      },
+                      "recall 2 Quarry 8" },
+        RenamedCase { "TemplateLoad", [] (LibraryWindow& w) { w.Select (w.IdOf ("Alpha")); }, "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test

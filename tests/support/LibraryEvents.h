@@ -39,6 +39,16 @@ inline void ClickRow (juce::ListBox& list, int row)
     }
 }
 
+/** A click (press and release) at the centre of a button, delivered to it as the mouse would:
+    the button acts on the release, within this call. */
+inline void ClickButton (juce::Button& button)
+{
+    const auto e = LeftMouseEvent (button, button.getLocalBounds().getCentre(), 1);
+    juce::Component& target = button;   // as the mouse reaches it
+    target.mouseDown (e);
+    target.mouseUp (e);
+}
+
 /** A double click at the centre of a row: click, second press and release, double click. */
 inline void DoubleClickRow (juce::ListBox& list, int row)
 {

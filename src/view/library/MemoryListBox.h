@@ -7,8 +7,13 @@ namespace tnv
 /** The memory list: the working memory (row 0) and the device's numbered memories. Its
     selection binds the Store and Recall buttons to the memory commands of the selected row.
     A template dropped on a row is stored there (only when the device supports store); a row
-    can be dragged onto the template list only when the device supports recall. */
-class MemoryListBox : public ILibraryListBox
+    can be dragged onto the template list only when the device supports recall.
+
+    A click on Store or Recall runs its command at once, as a click on a row does, so that the
+    actions run in the order the user took them; the buttons follow their command's state and
+    description as buttons bound to a command do. */
+class MemoryListBox : public ILibraryListBox,
+                      private juce::ApplicationCommandManagerListener
 {
 public:
     /** The buttons belong to the memory group; both are bound to the commands of memory 0. */
@@ -31,6 +36,12 @@ public:
 
 private:
     void BindButtons (int row);
+    /** The button's state and tooltip from its command, in the framework's wording. */
+    static void UpdateButton (juce::Button* button);
+    static void Invoke (juce::Button* button);
+
+    void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo&) override {}
+    void applicationCommandListChanged() override;
 
     juce::Button* storeButton;
     juce::Button* recallButton;

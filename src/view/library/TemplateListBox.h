@@ -33,6 +33,11 @@ public:
 
     int getNumRows() override;
     void selectedRowsChanged (int lastRowSelected) override;
+    /** A click on the row that was selected already changes no selection, yet it is the
+        user's latest choice: the Load command is invoked with this list as the originating
+        component, so that a load waiting for another template is taken back. */
+    void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void deleteKeyPressed (int lastRowSelected) override;
 
     bool IsSeparator (int row) override;
@@ -61,6 +66,8 @@ private:
 
     bool silentSelection = false;
     int previouslySelectedId = -1;
+    /** Set by a selection change with loading, until the click that made it is reported. */
+    bool selectionLoaded = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateListBox)
 };
