@@ -400,6 +400,15 @@ juce::String FileIdentity (const juce::File& file)
    #endif
 }
 
+/** The reason a picture is refused by one of its budget's amounts (pixels or bytes): `size`
+    is what it asked for, in `unit`. */
+juce::String BeyondTheBudget (const juce::String& name, const juce::String& size, const juce::String& unit,
+                              juce::uint64 total, juce::uint64 used)
+{
+    return name + " is " + size + " " + unit + "; the pictures of a device may have " + juce::String (total) + " "
+           + unit + " in all, and only " + juce::String (total - used) + " of them remain.";
+}
+
 /** The picture of bytes read for `budget`: from the budget's earlier contents, from the picture
     cache or decoded. The header's pixels are taken from the budget before the cache is asked or
     anything is decoded, and stay taken whatever the decoding gives. */
@@ -422,10 +431,8 @@ juce::Image PictureOf (const juce::MemoryBlock& data, const juce::String& name, 
     const bool withinLimits = width <= limits.side && height <= limits.side && width * height <= limits.pixels;
     if (withinLimits && ! budget.TakePixels (width * height))
     {
-        outcome.failure = name + " is " + juce::String (width) + " x " + juce::String (height)
-                          + " pixels; the pictures of a device may have " + juce::String (budget.GetBudget())
-                          + " pixels in all, and only " + juce::String (budget.GetBudget() - budget.GetUsed())
-                          + " of them remain.";
+        outcome.failure = BeyondTheBudget (name, juce::String (width) + " x " + juce::String (height), "pixels",
+                                           budget.GetBudget(), budget.GetUsed());
     }
     else
     {
@@ -443,14 +450,6 @@ juce::Image PictureOf (const juce::MemoryBlock& data, const juce::String& name, 
     return outcome.picture;
 }
 
-/** The reason a file of that size is refused by the bytes budget. */
-juce::String BeyondTheBytes (const juce::String& name, juce::uint64 size, const PictureBudget& budget)
-{
-    return name + " is " + juce::String (size) + " bytes; the pictures of a device may have "
-           + juce::String (budget.GetByteBudget()) + " bytes in all, and only "
-           + juce::String (budget.GetByteBudget() - budget.GetBytesUsed()) + " of them remain.";
-}
-
 /** LoadResource's work for a file not read yet for `budget`: its size is taken from the bytes
     budget before it is read. */
 juce::Image ReadWithin (const juce::File& file, PictureBudget& budget, juce::String& failure)
@@ -462,7 +461,8 @@ juce::Image ReadWithin (const juce::File& file, PictureBudget& budget, juce::Str
     const auto size = (juce::uint64) juce::jmax ((juce::int64) 0, file.getSize());
     if (size <= (juce::uint64) limits.bytes && ! budget.TakeBytes (size))
     {
-        failure = BeyondTheBytes (name, size, budget);
+        failure = BeyondTheBudget (name, juce::String (size), "bytes", budget.GetByteBudget(),
+                                   budget.GetBytesUsed());
         return {};
     }
 
@@ -475,7 +475,8 @@ juce::Image ReadWithin (const juce::File& file, PictureBudget& budget, juce::Str
     // What was read counts, should the file have grown since its size was taken.
     if (const auto read = (juce::uint64) data.getSize(); read > size && ! budget.TakeBytes (read - size))
     {
-        failure = BeyondTheBytes (name, read, budget);
+        failure = BeyondTheBudget (name, juce::String (read), "bytes", budget.GetByteBudget(),
+                                   budget.GetBytesUsed());
         return {};
     }
     return PictureOf (data, name, budget, failure);
