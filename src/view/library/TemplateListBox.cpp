@@ -6,8 +6,6 @@
 #include "view/Look.h"
 #include "view/ViewUtilitaries.h"
 
-#include <utility>
-
 namespace tnv
 {
 namespace
@@ -46,8 +44,6 @@ void TemplateListBox::SetSelectedId (int id, bool silent, bool dontScroll)
             Commands::GetInstance()->invokeDirectly (kLoadCommand, false);
     }
     silentSelection = false;
-    // A selection made here is no click's.
-    selectionLoaded = false;
 }
 
 int TemplateListBox::GetSelectedId() const
@@ -88,34 +84,25 @@ int TemplateListBox::getNumRows()
 
 void TemplateListBox::selectedRowsChanged (int lastRowSelected)
 {
-    const bool loading = ! silentSelection;
-    if (loading)
+    if (! silentSelection)
         Commands::GetInstance()->invokeDirectly (kLoadCommand, false);
 
     previouslySelectedId = GetSelectedId();
     ILibraryListBox::selectedRowsChanged (lastRowSelected);
-    // Set after the load: a selection the load made meanwhile is no click's.
-    selectionLoaded = loading;
 }
 
 void TemplateListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
     ILibraryListBox::listBoxItemClicked (row, e);
-    const bool choseSelectedRow = ! std::exchange (selectionLoaded, false) && isRowSelected (row);
-    if (choseSelectedRow && ConvertToId (row) >= 0)
+    // The row is selected after the click when it was already, or when the click's own load
+    // ran at once: either way it is the user's latest choice. A load that waits puts the list
+    // back on the edited template, so a row whose load waits is not selected here.
+    if (isRowSelected (row) && ConvertToId (row) >= 0)
     {
         juce::ApplicationCommandTarget::InvocationInfo info (kLoadCommand);
         info.originatingComponent = this;
         Commands::GetInstance()->invoke (info, false);
     }
-}
-
-bool TemplateListBox::keyPressed (const juce::KeyPress& key)
-{
-    // A row selected with the keys is no click's either.
-    const bool used = ILibraryListBox::keyPressed (key);
-    selectionLoaded = false;
-    return used;
 }
 
 void TemplateListBox::deleteKeyPressed (int)

@@ -37,7 +37,6 @@ public:
         user's latest choice: the Load command is invoked with this list as the originating
         component, so that a load waiting for another template is taken back. */
     void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
-    bool keyPressed (const juce::KeyPress& key) override;
     void deleteKeyPressed (int lastRowSelected) override;
 
     bool IsSeparator (int row) override;
@@ -66,8 +65,6 @@ private:
 
     bool silentSelection = false;
     int previouslySelectedId = -1;
-    /** Set by a selection change with loading, until the click that made it is reported. */
-    bool selectionLoaded = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateListBox)
 };
