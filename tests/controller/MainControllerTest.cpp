@@ -1917,11 +1917,13 @@ struct LibraryWindow
         rig.controller->GetPresets().UpdateViewContent();
     }
 
-    /** Selects the template row with loading, as a click does. */
-    void Select (int id)
+    TemplateListBox& Templates()
     {
-        dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox()->SetSelectedId (id, false, false);
+        return *dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
     }
+
+    /** Selects the template row with loading, as a click does. */
+    void Select (int id) { Templates().SetSelectedId (id, false, false); }
 
     static int IdOf (const juce::String& name)
     {
@@ -2114,7 +2116,7 @@ TEST_P (MainControllerLatestTemplateChoice, TakesTheWaitingLoadBack)
     auto& editor = *Editor::GetInstance();
     ASSERT_EQ (editor.GetTitle(), "A");
     editor.SetModified (c.edited, false);
-    auto& list = *dynamic_cast<LibraryPanel&> (window.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+    auto& list = window.Templates();
     const int a = window.IdOf ("A"), b = window.IdOf ("B");
 
     ASSERT_TRUE (window.DuringTransfer ([&]
@@ -2217,7 +2219,7 @@ TEST_P (MainControllerHeldAcrossRename, ActsOnTheRenamedTemplate)
     LibraryWindow window;
     ASSERT_EQ (device().GetName(), "Quarry 8");
     window.AddUserTemplates ({ "Alpha" });
-    auto& list = *dynamic_cast<LibraryPanel&> (window.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+    auto& list = window.Templates();
 
     ASSERT_TRUE (window.DuringTransfer ([&]
     {
@@ -2238,7 +2240,7 @@ INSTANTIATE_TEST_SUITE_P (Actions, MainControllerHeldAcrossRename,
         RenamedCase { "MemoryDroppedOnIt",
                       [] (LibraryWindow& w)
                       {
-                          auto& templates = *dynamic_cast<LibraryPanel&> (w.content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+                          auto& templates = w.Templates();
                           w.rig.controller->GetPresets().actionListenerCallback (
                               templates.BuildDropActionMessage (MEMORY_DRAG_TYPE, "2", templates.ConvertToRow (w.IdOf ("Alpha"))));
                       },
