@@ -185,9 +185,10 @@ void UnifiedTandrelApplication::systemRequestedQuit()
     // answered.
     if (mainController.WaitForTransfer (HeldAction::quit, [this] { systemRequestedQuit(); }))
     {
-        TNV_LOG ("common", LogNotice, "Quit request waits for the running transfer or the open question.");
+        TNV_LOG ("common", LogNotice, "Quit request waits for the running transfer, the open question or the actions given before it.");
         return;
     }
+    const ActionOrder::Scope carryingOut;
 
     // Confirmed, nothing held behind the request runs any more.
     if (mainController.ConfirmQuit())

@@ -103,6 +103,7 @@ MainController::MainController()
     Commands::GetInstance()->registerAllCommandsForTarget (this);
     editor = Editor::GetInstance();
     editor->addChangeListener (this);
+    ActionOrder::SetKeeper (this);
 }
 
 // Runs after the process-wide objects are gone: nothing here may reach them.
@@ -111,6 +112,7 @@ MainController::~MainController()
     TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer();
     transferWatch.stopTimer();
+    ActionOrder::SetKeeper (nullptr);
 }
 
 void MainController::SetView (DeviceListView* panel, juce::Component* about)
@@ -150,6 +152,7 @@ void MainController::Detach()
     stopTimer();
     transferWatch.stopTimer();
     waitingActions.clear();
+    ActionOrder::SetKeeper (nullptr);
     loadedDeviceLeftDuringTransfer = false;
     if (editor != nullptr)
         editor->removeChangeListener (this);
@@ -201,6 +204,18 @@ bool MainController::IsQuestionOpen()
     return false;
 }
 
+bool MainController::mustWait (HeldAction kind, bool usersChoice) const
+{
+    if (Device::GetInstance()->IsTransferRunning())
+        return true;
+    if (kind == HeldAction::quit)
+        return IsQuestionOpen();
+    // A choice of the user never runs inside a question or another loop of the program: one
+    // question at a time. (What an action asks for itself goes on: the action waits for it.)
+    return usersChoice && kind != HeldAction::deviceChange
+           && (Dialogs::IsModalLoopRunning() || IsQuestionOpen() || Pacing::IsPumping());
+}
+
 bool MainController::WaitForTransfer (HeldAction kind, const juce::String& target, std::function<void()> action)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
@@ -209,19 +224,80 @@ bool MainController::WaitForTransfer (HeldAction kind, const juce::String& targe
     if (quitConfirmed)
         return true;
 
-    const bool questionOpen = kind == HeldAction::quit && IsQuestionOpen();
-    if (! questionOpen && ! Device::GetInstance()->IsTransferRunning())
-        return false;
+    // An action that the framework delivers late takes the place its input took.
+    const bool devicesOwn = kind == HeldAction::deviceChange;
+    const auto place = devicesOwn ? ActionOrder::Ticket (0) : ActionOrder::TakeDeliveredPlace();
+    const bool usersChoice = ! devicesOwn && (place != 0 || ! ActionOrder::IsCarryingOut());
 
-    // A second close request, a second choice, a second store into the same memory: only the
-    // latest runs. Stores into different memories all run.
-    waitingActions.erase (std::remove_if (waitingActions.begin(), waitingActions.end(),
-                                          [&] (const WaitingAction& w) { return w.kind == kind && w.target == target; }),
-                          waitingActions.end());
-    waitingActions.push_back ({ kind, target, std::move (action) });
+    const auto slot = std::find_if (waitingActions.begin(), waitingActions.end(),
+                                    [&] (const WaitingAction& w) { return place != 0 && w.ticket == place && w.action == nullptr; });
+    const bool hasPlace = slot != waitingActions.end();
+    // The user's actions keep the order they were given in: one given while others wait, even
+    // those that could run now (a transfer has just ended), comes after them.
+    const bool othersFirst = usersChoice && (hasPlace ? slot != waitingActions.begin() : ! waitingActions.empty());
+
+    if (! othersFirst && ! mustWait (kind, usersChoice))
+    {
+        if (hasPlace)
+            waitingActions.erase (slot);
+        return false;
+    }
+
+    keep (kind, target, std::move (action), hasPlace ? place : 0);
+    return true;
+}
+
+void MainController::keep (HeldAction kind, const juce::String& target, std::function<void()> action,
+                           ActionOrder::Ticket place)
+{
+    const auto sameChoice = [&] (const WaitingAction& w) { return w.action != nullptr && w.kind == kind && w.target == target; };
+    const auto placed = std::find_if (waitingActions.begin(), waitingActions.end(),
+                                      [&] (const WaitingAction& w) { return place != 0 && w.ticket == place && w.action == nullptr; });
+
+    if (placed == waitingActions.end())
+    {
+        // A second close request, a second choice, a second store into the same memory: only the
+        // latest runs, in its own place. Stores into different memories all run.
+        waitingActions.erase (std::remove_if (waitingActions.begin(), waitingActions.end(), sameChoice), waitingActions.end());
+        waitingActions.push_back ({ kind, target, std::move (action), 0 });
+    }
+    else if (std::any_of (std::next (placed), waitingActions.end(), sameChoice))
+    {
+        // The user chose again for the same target after this input: the later choice stands.
+        waitingActions.erase (placed);
+    }
+    else
+    {
+        placed->kind = kind;
+        placed->target = target;
+        placed->action = std::move (action);
+        const auto index = std::distance (waitingActions.begin(), placed);
+        waitingActions.erase (std::remove_if (waitingActions.begin(), waitingActions.begin() + index, sameChoice),
+                              waitingActions.begin() + index);
+    }
+
     if (! transferWatch.isTimerRunning())
         transferWatch.startTimer (kTransferWatchMs);
-    return true;
+}
+
+void MainController::PlaceTaken (ActionOrder::Ticket ticket)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    // Its kind and target come with its delivery; until then what comes after it waits.
+    if (! quitConfirmed)
+        waitingActions.push_back ({ HeldAction::templateLoad, {}, nullptr, ticket });
+}
+
+void MainController::DeliveryEnded (ActionOrder::Ticket ticket)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    // An input whose delivery asked for no action that waits (a command that was not active any
+    // more, a rename) gives its place up.
+    waitingActions.erase (std::remove_if (waitingActions.begin(), waitingActions.end(),
+                                          [&] (const WaitingAction& w) { return w.ticket == ticket && w.action == nullptr; }),
+                          waitingActions.end());
+    if (! waitingActions.empty() && ! transferWatch.isTimerRunning())
+        transferWatch.startTimer (kTransferWatchMs);
 }
 
 bool MainController::canRunWaitingAction (HeldAction kind) const
@@ -247,11 +323,16 @@ void MainController::runWaitingActions()
     // pumps the message loop, and what arrives meanwhile waits for the next turn.
     while (! waitingActions.empty())
     {
+        // The place of an input that the framework has not delivered yet: its delivery starts
+        // the watch again.
+        if (waitingActions.front().action == nullptr)
+            break;
         if (! canRunWaitingAction (waitingActions.front().kind))
             return;
         auto next = std::move (waitingActions.front().action);
         waitingActions.erase (waitingActions.begin());
         const juce::ScopedValueSetter<bool> running (runningWaitingAction, true);
+        const ActionOrder::Scope carryingOut;
         next();
     }
     transferWatch.stopTimer();
@@ -287,6 +368,7 @@ void MainController::ChooseDevice (const juce::String& name)
             devicePanel->SelectDeviceId (lastSelectedDeviceId);
         return;
     }
+    const ActionOrder::Scope carryingOut;
 
     if (lastSelectedDeviceId != 0)
     {
@@ -376,6 +458,7 @@ void MainController::ChangeSync()
     TANDREL_ASSERT_MESSAGE_THREAD();
     if (WaitForTransfer (HeldAction::sync, [this] { ChangeSync(); }))
         return;
+    const ActionOrder::Scope carryingOut;
 
     auto* device = Device::GetInstance();
     auto* midi = MidiCommunication::GetInstance();
@@ -454,6 +537,7 @@ void MainController::handleCatalogueChange()
         WaitForTransfer (HeldAction::deviceChange, [this] { handleCatalogueChange(); });
         return;
     }
+    const ActionOrder::Scope carryingOut;
 
     auto* device = Device::GetInstance();
     auto* catalogue = DevicesInfo::GetInstance();
@@ -556,6 +640,7 @@ void MainController::UpgradeFirmware()
     TANDREL_ASSERT_MESSAGE_THREAD();
     if (WaitForTransfer (HeldAction::firmwareUpgrade, [this] { UpgradeFirmware(); }))
         return;
+    const ActionOrder::Scope carryingOut;
 
     auto* device = Device::GetInstance();
     auto* midi = MidiCommunication::GetInstance();

@@ -6,6 +6,7 @@
 #include "controller/MainControllerLinks.h"
 #include "controller/PresetController.h"
 #include "controller/Transfers.h"
+#include "model/ActionOrder.h"
 #include "model/Device.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +30,8 @@ class Editor;
 class MainController : public juce::ComboBox::Listener,
                        public juce::ChangeListener,
                        public juce::ApplicationCommandTarget,
-                       public juce::Timer
+                       public juce::Timer,
+                       private ActionOrder::Keeper
 {
 public:
     /** Time between two probes of a freshly plugged device. */
@@ -76,24 +78,33 @@ public:
 
     bool IsQuitConfirmed() const { return quitConfirmed; }
 
-    /** While a transfer with the device runs (Device::IsTransferRunning), anything that would
-        change the device or start a transfer of its own (a device choice, a sync switch, a
-        firmware update, a quit, a connection change, a store, a recall, a template load) waits:
-        the action is kept and runs once no transfer runs any more. One action of each kind and
-        target (a memory, a template; empty for the kinds of which one is enough) is kept, the
-        latest: it takes its place in the arrival order. Held actions run one after the other,
-        in that order, only at the top level: never inside a transfer, a modal loop of the
-        program (its dialogs, choosers and windows, the firmware update run), a paced exchange
-        with a device (Pacing::IsPumping) or another held action.
+    /** The one order of the actions that may have to wait: a device choice, a sync switch, a
+        firmware update, a quit, a connection change, a store, a recall, a template load.
 
-        A quit request also waits while one of the program's questions or boxes is open
-        (IsQuestionOpen), so that two questions are never open at once; it runs once none is
-        open any more, under the same rules, except that a modal loop without a question (a
-        file chooser or the firmware window alone) does not hold it back: a close request there
-        is handled as one that comes at once.
+        An action the user gives waits (it is kept, and true is returned) while a transfer with
+        the device runs (Device::IsTransferRunning), while one of the program's questions or
+        other modal loops is open or a paced exchange pumps the message loop (two questions are
+        never open at once), and while actions given before it still wait: it runs after them,
+        also when they could run already (a transfer has just ended) or when the framework has
+        not delivered them yet (ActionOrder: a key on a button, a menu entry, a drop, a rename
+        take their place when the user gives them). Otherwise false is returned and the caller
+        carries the action out at once, inside an ActionOrder::Scope.
 
-        Returns true when the action was kept (or, once the quit is confirmed, dropped), false
-        when the caller goes on. */
+        What an action asks for while it is carried out (ActionOrder::IsCarryingOut: a device
+        choice switching sync off, a recall loading its template) is its own: it waits only for a
+        transfer. A connection change is the device's, not the user's: it waits only for a
+        transfer, and a quit waits for a transfer or an open question or box (not for a chooser
+        or the firmware window alone, where a close request is handled as one that comes at
+        once), and for the actions given before it.
+
+        One action of each kind and target (a memory, a template; empty for the kinds of which
+        one is enough) is kept, the latest choice: a later one replaces it, an earlier one that
+        the framework delivers late is dropped. Kept actions run one after the other, in their
+        order, only at the top level: never inside a transfer, a modal loop of the program (its
+        dialogs, choosers and windows, the firmware update run), a paced exchange with a device
+        (Pacing::IsPumping) or another kept action.
+
+        Once the quit is confirmed every action is dropped (true is returned). */
     bool WaitForTransfer (HeldAction kind, const juce::String& target, std::function<void()> action);
     bool WaitForTransfer (HeldAction kind, std::function<void()> action) { return WaitForTransfer (kind, {}, std::move (action)); }
 
@@ -102,7 +113,7 @@ public:
         box of a file chooser. */
     static bool IsQuestionOpen();
 
-    /** True while held actions wait to run. */
+    /** True while held actions wait to run, or wait for the framework to deliver them. */
     bool HasWaitingActions() const { return ! waitingActions.empty(); }
 
     /** The probing interval (tests use a short one). */
@@ -165,6 +176,14 @@ private:
     static bool deviceHasProtocol();
 
     void runWaitingActions();
+    /** True when the user's action must wait whatever waits before it: a transfer, an open
+        question or box, a modal loop or a paced pump. */
+    bool mustWait (HeldAction kind, bool usersChoice) const;
+    void keep (HeldAction kind, const juce::String& target, std::function<void()> action, ActionOrder::Ticket place);
+
+    // ActionOrder::Keeper
+    void PlaceTaken (ActionOrder::Ticket ticket) override;
+    void DeliveryEnded (ActionOrder::Ticket ticket) override;
     /** True while a held action of that kind may run: no transfer, no modal loop of the program
         (for a quit: no question or box open), no paced pump, no held action running. */
     bool canRunWaitingAction (HeldAction kind) const;
@@ -211,11 +230,14 @@ private:
     bool firmwareUpgradeRunning = false;
     int openRetries = 0;
     int probeIntervalMs = kProbeIntervalMs;
+    /** A kept action; without an action yet, the place of one that the framework has still
+        to deliver. */
     struct WaitingAction
     {
         HeldAction kind;
         juce::String target;
         std::function<void()> action;
+        ActionOrder::Ticket ticket = 0;
     };
     std::vector<WaitingAction> waitingActions;
     bool runningWaitingAction = false;

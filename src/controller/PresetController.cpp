@@ -3,6 +3,7 @@
 
 #include "controller/Transfers.h"
 #include "definition/Config.h"
+#include "model/ActionOrder.h"
 #include "model/Commands.h"
 #include "model/DataUtilitaries.h"
 #include "model/Device.h"
@@ -152,8 +153,10 @@ bool PresetController::WaitForTransfer (const HeldChoice& choice, HeldTemplateAc
 
 void PresetController::RunOrHold (const HeldChoice& choice, const HeldTemplateAction& action)
 {
-    if (! WaitForTransfer (choice, action))
-        action (choice.templ);
+    if (WaitForTransfer (choice, action))
+        return;
+    const ActionOrder::Scope carryingOut;
+    action (choice.templ);
 }
 
 std::vector<std::shared_ptr<PresetController::HeldChoice>> PresetController::KeptChoices()
@@ -602,7 +605,10 @@ void PresetController::actionListenerCallback (const juce::String& message)
     const auto& keyword = tokens[0];
 
     if (tokens.size() == 3 && keyword == RENAME_TEMPLATE_ACTION)
+    {
+        const ActionOrder::Scope carryingOut;
         RenameTemplate (tokens[1].getIntValue(), tokens[2].unquoted());
+    }
     else if (tokens.size() == 3 && keyword == MEMORY_TO_TEMPLATE_ACTION)
     {
         // A drop between the lists starts a transfer: not inside another one's pumped message
@@ -631,6 +637,7 @@ void PresetController::actionListenerCallback (const juce::String& message)
     else if (tokens.size() >= 2 && keyword == IMPORT_FILE_ACTION)
     {
         tokens.remove (0);
+        const ActionOrder::Scope carryingOut;
         ImportDropped (tokens);
     }
 }
@@ -865,6 +872,16 @@ bool PresetController::perform (const InvocationInfo& info)
             return true;
     }
 
+    // The template list reports a click on its selected row as its own invocation. A load
+    // waits like the other actions of the user (in LoadSelected).
+    if (id == kLoadCommand)
+    {
+        LoadSelected (templateListBox != nullptr && info.originatingComponent == templateListBox);
+        return true;
+    }
+
+    // What a command does from here on (a load that New or Delete starts) is its own action.
+    const ActionOrder::Scope carryingOut;
     switch (id)
     {
         case kNewCommand:       New(); return true;
@@ -878,10 +895,6 @@ bool PresetController::perform (const InvocationInfo& info)
         }
         case kImportCommand:    Import(); return true;
         case kExportCommand:    Export (Templates().GetTemplate (GetSelectedId()).GetFile()); return true;
-        // The template list reports a click on its selected row as its own invocation.
-        case kLoadCommand:
-            LoadSelected (templateListBox != nullptr && info.originatingComponent == templateListBox);
-            return true;
         case kDuplicateCommand: Duplicate(); return true;
         default: break;
     }

@@ -1,6 +1,7 @@
 #include "model/Menu.h"
 
 #include "definition/Config.h"
+#include "model/ActionOrder.h"
 #include "model/Commands.h"
 #include "model/Device.h"
 
@@ -8,6 +9,42 @@ namespace tnv
 {
 namespace
 {
+    /** Chosen, a command entry takes its place among the user's actions at once and runs once
+        the menu has closed (ActionOrder). The framework would invoke it only later, behind
+        whatever the user did meanwhile. */
+    class OrderedCommand : public juce::PopupMenu::CustomCallback
+    {
+    public:
+        explicit OrderedCommand (juce::CommandID id) : commandId (id) {}
+
+        bool menuItemTriggered() override
+        {
+            ActionOrder::DeliverLater ([id = commandId]
+            {
+                if (! Commands::HasInstance())
+                    return;
+                juce::ApplicationCommandTarget::InvocationInfo info (id);
+                info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+                Commands::GetInstance()->invoke (info, false);
+            });
+            // The menu closes without the framework's own invocation.
+            return false;
+        }
+
+    private:
+        const juce::CommandID commandId;
+    };
+
+    /** The command's entry, as the framework makes it (name, key, enabled and ticked state),
+        run in the user's order. An unregistered id adds no entry. */
+    void addCommandItem (juce::PopupMenu& menu, juce::ApplicationCommandManager& commands, juce::CommandID id)
+    {
+        menu.addCommandItem (&commands, id);
+        for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+            if (auto& item = items.getItem(); item.itemID == id && item.commandManager == &commands)
+                item.customCallback = new OrderedCommand (id);
+    }
+
     /** A sub-menu of the memory commands base + 0 .. base + number of memories; enabled only
         when at least one of its items is active. Unregistered ids add no item. */
     juce::PopupMenu memoryMenu (juce::ApplicationCommandManager& commands, int base, int numMemories, bool& anyActive)
@@ -19,7 +56,7 @@ namespace
             const auto id = base + i;
             if (commands.getCommandForID (id) == nullptr)
                 continue;
-            menu.addCommandItem (&commands, id);
+            addCommandItem (menu, commands, id);
 
             juce::ApplicationCommandInfo info (id);
             if (commands.getTargetForCommand (id, info) != nullptr
@@ -34,7 +71,7 @@ Menu::Menu()
 {
     setApplicationCommandManagerToWatch (Commands::GetInstance());
 
-    optionMenu.addCommandItem (Commands::GetInstance(), kAboutCommand);
+    addCommandItem (optionMenu, *Commands::GetInstance(), kAboutCommand);
     optionMenu.addSeparator();
     optionMenu.addItem (2, "Preferences...", true, false);
 }
@@ -56,20 +93,20 @@ juce::PopupMenu Menu::getMenuForIndex (int, const juce::String& menuName)
 
     if (menuName == FILE_MENU_NAME)
     {
-        menu.addCommandItem (&commands, kNewCommand);
+        addCommandItem (menu, commands, kNewCommand);
         menu.addSeparator();
-        menu.addCommandItem (&commands, kSaveCommand);
-        menu.addCommandItem (&commands, kSaveAsCommand);
+        addCommandItem (menu, commands, kSaveCommand);
+        addCommandItem (menu, commands, kSaveAsCommand);
         menu.addSeparator();
-        menu.addCommandItem (&commands, kImportCommand);
-        menu.addCommandItem (&commands, kExportCommand);
+        addCommandItem (menu, commands, kImportCommand);
+        addCommandItem (menu, commands, kExportCommand);
     }
     else if (menuName == DEVICE_MENU_NAME)
     {
         auto* device = Device::GetInstance();
         const auto numMemories = device->GetNumMemories();
 
-        menu.addCommandItem (&commands, kSyncCommand);
+        addCommandItem (menu, commands, kSyncCommand);
         menu.addSeparator();
         bool storeActive = false, recallActive = false;
         auto store = memoryMenu (commands, kStoreToMemory, numMemories, storeActive);
@@ -78,18 +115,18 @@ juce::PopupMenu Menu::getMenuForIndex (int, const juce::String& menuName)
         menu.addSubMenu ("Recall From", recall, recallActive);
         menu.addSeparator();
         if (device->GetName().isNotEmpty())
-            menu.addCommandItem (&commands, kFirmwareUpgradeCommand);
+            addCommandItem (menu, commands, kFirmwareUpgradeCommand);
     }
     else if (menuName == VIEW_MENU_NAME)
     {
-        menu.addCommandItem (&commands, kShowConsoleCommand);
+        addCommandItem (menu, commands, kShowConsoleCommand);
     }
     else if (menuName == HELP_MENU_NAME)
     {
-        menu.addCommandItem (&commands, kOpenManualCommand);
+        addCommandItem (menu, commands, kOpenManualCommand);
        #if ! JUCE_MAC
         menu.addSeparator();
-        menu.addCommandItem (&commands, kAboutCommand);
+        addCommandItem (menu, commands, kAboutCommand);
        #endif
     }
     return menu;

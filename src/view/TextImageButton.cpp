@@ -9,7 +9,40 @@ TextImageButton::TextImageButton (const juce::String& name, const juce::String& 
     setTooltip (tooltip);
 }
 
-TextImageButton::~TextImageButton() = default;
+TextImageButton::~TextImageButton()
+{
+    // Clicks that never came give their places up.
+    for (const auto ticket : keyClicks)
+        ActionOrder::Deliver (ticket, nullptr);
+}
+
+bool TextImageButton::keyPressed (const juce::KeyPress& key)
+{
+    const auto ticket = isEnabled() && key.isKeyCode (juce::KeyPress::returnKey) ? ActionOrder::Announce() : 0;
+    const bool used = juce::ImageButton::keyPressed (key);
+    if (ticket != 0)
+    {
+        if (used)
+            keyClicks.push_back (ticket);
+        else
+            ActionOrder::Deliver (ticket, nullptr);
+    }
+    return used;
+}
+
+void TextImageButton::handleCommandMessage (int commandId)
+{
+    // The button's only posted message is its click: the oldest click that Return posted comes
+    // first (a click posted by the program itself takes no place of the user's).
+    if (keyClicks.empty())
+    {
+        juce::ImageButton::handleCommandMessage (commandId);
+        return;
+    }
+    const auto ticket = keyClicks.front();
+    keyClicks.pop_front();
+    ActionOrder::Deliver (ticket, [this, commandId] { juce::ImageButton::handleCommandMessage (commandId); });
+}
 
 void TextImageButton::setImages (bool resizeButtonNowToFitThisImage,
                                  bool rescaleImagesWhenButtonSizeChanges,

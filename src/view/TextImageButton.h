@@ -1,11 +1,19 @@
 #pragma once
 
+#include "model/ActionOrder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
 
 namespace tnv
 {
 /** An image button that also draws its text to the right of the image. It keeps its own image
-    state and never uses the image settings of its base. */
+    state and never uses the image settings of its base.
+
+    Return on the focused button clicks it a moment later, as on any button of the framework;
+    the click takes its place among the user's actions when the key is pressed (ActionOrder),
+    so that what the user does next comes after it. */
 class TextImageButton : public juce::ImageButton
 {
 public:
@@ -34,10 +42,16 @@ public:
     juce::Rectangle<int> GetImageBounds() const noexcept { return imageBounds; }
 
     bool hitTest (int x, int y) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void colourChanged() override;
     void paintButton (juce::Graphics&, bool isMouseOverButton, bool isButtonDown) override;
 
+protected:
+    void handleCommandMessage (int commandId) override;
+
 private:
+    /** The places of the clicks that Return posted, oldest first. */
+    std::deque<ActionOrder::Ticket> keyClicks;
     bool scaleImageToFit = true;
     bool preserveProportions = true;
     juce::uint8 alphaThreshold = 0;

@@ -53,6 +53,8 @@ TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
 TANDREL_THREADED_SUITE (MainControllerHeldTargets);
 TANDREL_THREADED_SUITE (MainControllerHeldOnAnotherDevice);
+TANDREL_THREADED_SUITE (MainControllerGivenOrder);
+TANDREL_THREADED_SUITE (MainControllerGivenAsATransferEnds);
 
 namespace tnv::test
 {
@@ -1770,6 +1772,8 @@ struct ModalLoopCase
         times, then notes what the loop sees; a loop that pumps by itself calls `note` late. */
     std::function<void (MainControllerRig&, FakeFirmware&, const std::function<void()>& pump,
                         const std::function<void()>& note)> run;
+    /** The device in use inside the loop. */
+    const char* deviceInLoop;
 };
 
 void PrintTo (const ModalLoopCase& c, std::ostream* os) { *os << c.name; }
@@ -1793,8 +1797,9 @@ struct WatchTicks : juce::Timer
 };
 
 /** A device choice kept during a transfer waits for the end of a modal loop that begins before
-    the choice's turn: the firmware run's file chooser, another chooser, a question. The loop
-    sees the device it started with; the choice runs after it. */
+    the choice's turn: another chooser, a question. The loop sees the device it started with;
+    the choice runs after it. A firmware upgrade that the user gives then is the user's next
+    action: it runs after the choice, and its run's file chooser sees the chosen device. */
 TEST_P (MainControllerHeldOutsideModalLoops, TheChoiceRunsAfterTheLoop)
 {
     const auto& c = GetParam();
@@ -1826,8 +1831,8 @@ TEST_P (MainControllerHeldOutsideModalLoops, TheChoiceRunsAfterTheLoop)
     };
     c.run (rig, firmware, pump, note);
 
-    EXPECT_TRUE (noted);
-    EXPECT_EQ (deviceInLoop, "Quarry 8") << "the held choice ran inside the loop";
+    EXPECT_TRUE (rig.PumpUntil ([&] { return noted; }));
+    EXPECT_EQ (deviceInLoop, c.deviceInLoop) << "the held choice ran inside the loop, or out of the user's order";
     EXPECT_TRUE (rig.PumpUntil ([] { return device().GetName() == "Tessel 16"; }));
     EXPECT_FALSE (rig.controller->HasWaitingActions());
 }
@@ -1839,16 +1844,21 @@ INSTANTIATE_TEST_SUITE_P (Loops, MainControllerHeldOutsideModalLoops,
                         {
                             firmware.choice = FirmwareLink::kUpgrade;
                             firmware.duringBurn = pump;
+                            // Given after the choice: it waits for the choice, although the
+                            // watch has not looked since the transfer ended.
                             rig.controller->UpgradeFirmware();
-                            EXPECT_EQ (firmware.burned.size(), 1u);
-                        } },
+                            EXPECT_TRUE (firmware.burned.empty());
+                            EXPECT_TRUE (rig.PumpUntil ([&] { return firmware.burned.size() == 1u; }));
+                        },
+                        "Tessel 16" },
         ModalLoopCase { "Chooser",
                         [] (MainControllerRig&, FakeFirmware&, const std::function<void()>& pump, const auto&)
                         {
                             // As a native chooser runs: a loop of the program without a modal component.
                             const Dialogs::ModalScope chooser;
                             pump();
-                        } },
+                        },
+                        "Quarry 8" },
         ModalLoopCase { "Question",
                         [] (MainControllerRig&, FakeFirmware&, const auto&, const std::function<void()>& note)
                         {
@@ -1862,7 +1872,8 @@ INSTANTIATE_TEST_SUITE_P (Loops, MainControllerHeldOutsideModalLoops,
                             };
                             WindowDialogs dialogs;
                             dialogs.Ask (Dialogs::Icon::question, "Question", "Still there?", { { "Ok", 1, true } });
-                        } }),
+                        },
+                        "Quarry 8" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -2246,6 +2257,184 @@ INSTANTIATE_TEST_SUITE_P (Actions, MainControllerHeldAcrossRename,
                       },
                       "recall 2 Quarry 8" },
         RenamedCase { "TemplateLoad", [] (LibraryWindow& w) { w.Select (w.IdOf ("Alpha")); }, "" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** Chooses a command's entry in a menu of the bar as the framework does when the user picks it:
+    the entry's own callback first; unless that took the choice, the menu's modal state ends on
+    a later message, which invokes the command asynchronously. False when no entry has that id. */
+bool chooseMenuEntry (const juce::String& menuName, juce::CommandID id)
+{
+    auto menu = Commands::GetInstance()->GetMenuBarModel()->getMenuForIndex (0, menuName);
+    for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+    {
+        const auto& item = items.getItem();
+        if (item.itemID != id)
+            continue;
+        const bool framework = item.customCallback == nullptr || item.customCallback->menuItemTriggered();
+        if (framework && item.commandManager != nullptr)
+            juce::MessageManager::callAsync ([manager = item.commandManager, id]
+            {
+                juce::ApplicationCommandTarget::InvocationInfo info (id);
+                info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+                manager->invoke (info, true);
+            });
+        return true;
+    }
+    return false;
+}
+
+/** Return pressed on a button that has the keyboard focus, as the window delivers the key. */
+void pressReturn (juce::Button& button)
+{
+    juce::Component& target = button;
+    EXPECT_TRUE (target.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+}
+
+/** A store or a recall given by a key or a menu entry, then at once a click on B's row. */
+struct GivenOrderCase
+{
+    const char* name;
+    /** Gives the action on memory 3 (its row selected first when a button gives it). */
+    std::function<void (SyncedWindow&)> give;
+    bool duringSend;
+    juce::StringArray started, editorHeld;
+};
+
+void PrintTo (const GivenOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerGivenOrder : public ::testing::TestWithParam<GivenOrderCase> {};
+
+/** A is edited; the user gives a store or a recall of memory 3 by Return on the focused button or
+    by the Device menu, then clicks B's row at once, during a live send or with nothing running.
+    The action runs first, on the edit on screen, then B loads and stays; the questions come one
+    at a time (each one is a modal loop here, pumping the message loop until it is answered). */
+TEST_P (MainControllerGivenOrder, KeepsTheUsersOrder)
+{
+    const auto& c = GetParam();
+    EditedTemplateWindow window;
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "A");
+    ClickRow (*window.Memories().GetMemoryListBox(), 3);
+    window.FindCommands();
+    Commands::GetInstance()->commandStatusChanged();
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return window.Memories().GetStoreButton()->isEnabled(); }));
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+    int open = 0, mostOpen = 0;
+    window.rig.dialogs->OnUnsavedModifications ([&] (const auto&)
+    {
+        const juce::ScopedValueSetter<int> asking (open, open + 1);
+        mostOpen = juce::jmax (mostOpen, open);
+        const Dialogs::ModalScope question (Dialogs::ModalScope::Loop::question);
+        WatchTicks ticks;
+        window.rig.PumpUntil ([&] { return ticks.count >= WatchTicks::kEnough; });
+    });
+
+    const int b = window.IdOf ("B");
+    const auto giveThenClick = [&]
+    {
+        c.give (window);
+        ClickRow (window.Templates(), window.Templates().ConvertToRow (b));
+    };
+    if (c.duringSend)
+    {
+        ASSERT_TRUE (window.ActDuringLiveSend (giveThenClick));
+    }
+    else
+    {
+        // The edit first, sent to the end.
+        auto* slider = firstSliderIn (window.content.GetItemFieldPanel());
+        ASSERT_NE (slider, nullptr);
+        turnWithKey (*slider);
+        auto& fields = window.rig.controller->GetFields();
+        ASSERT_TRUE (window.rig.PumpUntil ([&] { return fields.GetPendingItems().empty() && ! device().IsTransferRunning(); }));
+        ASSERT_TRUE (editor.IsModified());
+        giveThenClick();
+        ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions() && window.witness.started.size() >= 2; }));
+    }
+    window.rig.dialogs->OnUnsavedModifications (nullptr);
+
+    EXPECT_EQ (window.witness.started.joinIntoString (", "), c.started.joinIntoString (", "));
+    EXPECT_EQ (window.witness.editorHeld.joinIntoString (", "), c.editorHeld.joinIntoString (", "));
+    EXPECT_EQ (window.witness.insideAnother, std::vector<bool> (2, false));
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
+    EXPECT_EQ (mostOpen, 1) << "a question was asked while another was open";
+    EXPECT_EQ (editor.GetTitle(), "B");
+    EXPECT_EQ (window.Templates().GetSelectedId(), window.IdOf ("B"));
+    EXPECT_EQ (window.Errors(), 0u);
+}
+
+void returnOnStore (SyncedWindow& w) { pressReturn (*w.Memories().GetStoreButton()); }
+void returnOnRecall (SyncedWindow& w) { pressReturn (*w.Memories().GetRecallButton()); }
+void storeFromMenu (SyncedWindow&) { EXPECT_TRUE (chooseMenuEntry (DEVICE_MENU_NAME, kStoreToMemory + 3)); }
+void recallFromMenu (SyncedWindow&) { EXPECT_TRUE (chooseMenuEntry (DEVICE_MENU_NAME, kRecallFromMemory + 3)); }
+
+// The store takes the edit on screen and asks nothing; B's load asks about it. The recall asks,
+// and its new template is saved, so B's load asks nothing.
+const juce::StringArray kStoreFirst { "store 3", "store 0" }, kStoreHeld { "A*", "B" };
+const juce::StringArray kRecallFirst { "recall 3", "store 0" }, kRecallHeld { "A", "B" };
+
+INSTANTIATE_TEST_SUITE_P (Given, MainControllerGivenOrder,
+    ::testing::Values (
+        GivenOrderCase { "ReturnOnStoreDuringSend", returnOnStore, true, kStoreFirst, kStoreHeld },
+        GivenOrderCase { "ReturnOnRecallDuringSend", returnOnRecall, true, kRecallFirst, kRecallHeld },
+        GivenOrderCase { "ReturnOnStore", returnOnStore, false, kStoreFirst, kStoreHeld },
+        GivenOrderCase { "ReturnOnRecall", returnOnRecall, false, kRecallFirst, kRecallHeld },
+        GivenOrderCase { "StoreToFromMenuDuringSend", storeFromMenu, true, kStoreFirst, kStoreHeld },
+        GivenOrderCase { "RecallFromFromMenuDuringSend", recallFromMenu, true, kRecallFirst, kRecallHeld },
+        GivenOrderCase { "StoreToFromMenu", storeFromMenu, false, kStoreFirst, kStoreHeld },
+        GivenOrderCase { "RecallFromFromMenu", recallFromMenu, false, kRecallFirst, kRecallHeld }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** What the user gives during a transfer, and then just as it ends, before the message loop has
+    had its next turn. */
+struct EndOfTransferCase
+{
+    const char* name;
+    std::function<void (LibraryWindow&)> during, atTheEnd;
+    const char* sent;
+    const char* editorAtEnd;
+};
+
+void PrintTo (const EndOfTransferCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerGivenAsATransferEnds : public ::testing::TestWithParam<EndOfTransferCase> {};
+
+/** An action given as a transfer ends waits behind those that waited for the transfer: a later
+    drop onto the same memory replaces the waiting one, a template load comes after the store. */
+TEST_P (MainControllerGivenAsATransferEnds, WaitsBehindWhatWaited)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "Alpha", "Beta" });
+    window.Select (window.IdOf ("Alpha"));
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), "Alpha");
+
+    {
+        const Device::TransferScope transfer;
+        c.during (window);
+        ASSERT_TRUE (window.rig.controller->HasWaitingActions());
+    }
+    c.atTheEnd (window);
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions(); }));
+
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), c.sent);
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), c.editorAtEnd);
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Actions, MainControllerGivenAsATransferEnds,
+    ::testing::Values (
+        EndOfTransferCase { "DropThenDropOntoTheSameMemory",
+                            [] (LibraryWindow& w) { w.Drop (w.IdOf ("Alpha"), 2); },
+                            [] (LibraryWindow& w) { w.Drop (w.IdOf ("Beta"), 2); },
+                            "store 2 Quarry 8 Beta", "Beta" },
+        EndOfTransferCase { "StoreThenTemplateClick",
+                            [] (LibraryWindow&) { Commands::GetInstance()->invokeDirectly (kStoreToMemory + 3, false); },
+                            [] (LibraryWindow& w) { ClickRow (w.Templates(), w.Templates().ConvertToRow (w.IdOf ("Beta"))); },
+                            "store 3 Quarry 8 Alpha", "Beta" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test

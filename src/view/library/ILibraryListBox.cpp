@@ -1,6 +1,7 @@
 #include "view/library/ILibraryListBox.h"
 #include "CThreadCheck.h"
 
+#include "model/ActionOrder.h"
 #include "view/Look.h"
 #include "view/ViewUtilitaries.h"
 #include "view/library/FileNameFilter.h"
@@ -60,7 +61,7 @@ void ILibraryListBox::RenameLabel::textEditorReturnKeyPressed (juce::TextEditor&
         return;
 
     renameSent = true;
-    owner.sendActionMessage (owner.BuildRenameActionMessage (rowNumber, editor.getText()));
+    owner.SendAction (owner.BuildRenameActionMessage (rowNumber, editor.getText()));
 }
 
 //==============================================================================
@@ -76,6 +77,32 @@ ILibraryListBox::~ILibraryListBox()
     stopTimer (kSelectionGuardTimer);
     stopTimer (kRenameTimer);
     setModel (nullptr);
+}
+
+void ILibraryListBox::addActionListener (juce::ActionListener* listener)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    actionListeners.addIfNotAlreadyThere (listener);
+}
+
+void ILibraryListBox::removeActionListener (juce::ActionListener* listener)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    actionListeners.removeAllInstancesOf (listener);
+}
+
+void ILibraryListBox::SendAction (const juce::String& message)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    ActionOrder::DeliverLater ([list = juce::Component::SafePointer<ILibraryListBox> (this), message]
+    {
+        if (list == nullptr)
+            return;
+        // A listener may be removed by another one's action.
+        for (auto* listener : juce::Array<juce::ActionListener*> (list->actionListeners))
+            if (list != nullptr && list->actionListeners.contains (listener))
+                listener->actionListenerCallback (message);
+    });
 }
 
 void ILibraryListBox::EditSelectedRow()
@@ -251,7 +278,7 @@ void ILibraryListBox::itemDropped (const SourceDetails& details)
         const auto type = details.description["type"].toString();
         const auto value = details.description["value"].toString();
         if (IsInterestedInDragType (type))
-            sendActionMessage (BuildDropActionMessage (type, value, row));
+            SendAction (BuildDropActionMessage (type, value, row));
     }
 
     if (rowUnderDrag != -1)

@@ -61,6 +61,16 @@ public:
     explicit ILibraryListBox (const juce::String& componentName);
     ~ILibraryListBox() override;
 
+    /** The listeners of the action messages. They hide the broadcaster's own: the list delivers
+        its messages itself, in the user's order (SendAction). */
+    void addActionListener (juce::ActionListener* listener);
+    void removeActionListener (juce::ActionListener* listener);
+
+    /** Sends an action message to the listeners a moment later, as the framework's broadcaster
+        does; the action takes its place among the user's actions now, when the user gives it
+        (ActionOrder), so that what the user does next comes after it. */
+    void SendAction (const juce::String& message);
+
     /** Opens the rename editor on the selected row when that row can be renamed. */
     void EditSelectedRow();
 
@@ -111,6 +121,7 @@ private:
 
     int rowUnderDrag = -1;
     bool selectionJustChanged = false;
+    juce::Array<juce::ActionListener*> actionListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ILibraryListBox)
 };

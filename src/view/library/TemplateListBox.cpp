@@ -215,7 +215,7 @@ void TemplateListBox::filesDropped (const juce::StringArray& files, int, int)
 {
     const auto message = BuildImportActionMessage (files);
     if (message.isNotEmpty())
-        sendActionMessage (message);
+        SendAction (message);
 
     removeColour (Look::libraryListBackgroundColourId);
     repaint();
