@@ -618,8 +618,10 @@ void PresetController::actionListenerCallback (const juce::String& message)
         if (templateId < 0)
             return;
         const auto templ = Templates().GetTemplate (templateId);
-        // A recall kept for this template before the user renamed it is replaced all the same.
-        auto target = "template " + templ.GetFile().getFullPathName();
+        // A later recall into the same template replaces a kept one, also when the user renamed
+        // the template meanwhile; a path is no name for it (another template may take the old
+        // one): each template that a recall waits for has a target of its own.
+        auto target = "template " + juce::String (++lastRecallTarget);
         for (const auto& choice : KeptChoices())
             if (choice->kind == HeldAction::recall && choice->templ == templ)
                 target = choice->target;

@@ -169,6 +169,8 @@ private:
     /** The choices of the actions kept for later; a choice expires once its action has run or
         was dropped. */
     std::vector<std::weak_ptr<HeldChoice>> heldChoices;
+    /** The last target given to a recall into a template that waits. */
+    juce::int64 lastRecallTarget = 0;
     /** Number of memories whose commands are registered now. */
     int registeredMemories = 0;
 

@@ -1890,10 +1890,13 @@ struct TransferLog : Transfers
     juce::Result Recall (int memory) override
     {
         calls.add ("recall " + juce::String (memory) + " " + device().GetName());
+        recalledInto.add (Editor::GetInstance()->GetTitle());
         return juce::Result::ok();
     }
 
     juce::StringArray calls;
+    /** The template in the editor as each recall began. */
+    juce::StringArray recalledInto;
 };
 
 /** The whole controller tree with its views, Quarry 8 in use beside a plugged Tessel 16 and
@@ -2436,5 +2439,39 @@ INSTANTIATE_TEST_SUITE_P (Actions, MainControllerGivenAsATransferEnds,
                             [] (LibraryWindow& w) { ClickRow (w.Templates(), w.Templates().ConvertToRow (w.IdOf ("Beta"))); },
                             "store 3 Quarry 8 Alpha", "Beta" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** A recall waiting for a template is known by the template, not by its path: renamed, it
+    follows the template, and another template renamed to the old name is another target. Both
+    recalls run, each into its own template. */
+TEST (MainControllerHeldAcrossRename, ARecallKeepsItsTemplateWhenAnotherTakesItsName)
+{
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "A", "Other" });
+    auto& list = window.Templates();
+    auto& presets = window.rig.controller->GetPresets();
+    const auto dropMemoryOn = [&] (int memory, const juce::String& name)
+    {
+        presets.actionListenerCallback (list.BuildDropActionMessage (MEMORY_DRAG_TYPE, juce::String (memory),
+                                                                     list.ConvertToRow (window.IdOf (name))));
+    };
+    const auto rename = [&] (const juce::String& from, const juce::String& to)
+    {
+        presets.actionListenerCallback (list.BuildRenameActionMessage (list.ConvertToRow (window.IdOf (from)), to));
+        ASSERT_GE (window.IdOf (to), 0);
+    };
+
+    ASSERT_TRUE (window.DuringTransfer ([&]
+    {
+        dropMemoryOn (1, "A");
+        rename ("A", "Z");
+        rename ("Other", "A");
+        dropMemoryOn (2, "A");
+    }));
+
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "recall 1 Quarry 8, recall 2 Quarry 8");
+    EXPECT_EQ (window.transfers.recalledInto.joinIntoString (", "), "Z, A");
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
 
 } // namespace tnv::test
