@@ -1,6 +1,7 @@
 #include "view/DevicePanel.h"
 #include "CThreadCheck.h"
 
+#include "model/ActionOrder.h"
 #include "model/Commands.h"
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
@@ -16,6 +17,30 @@ namespace
 
     constexpr int kGroupHeight = 89;
     constexpr int kSeparatorHeight = 4;
+
+    /** A device chosen in the selector's list takes its place among the user's actions when it
+        is chosen (ActionOrder); the framework would tell the listener only later, behind what the
+        user does next. */
+    class OrderedChoice : public juce::PopupMenu::CustomCallback
+    {
+    public:
+        OrderedChoice (juce::ComboBox& box, int id) : selector (&box), itemId (id) {}
+
+        bool menuItemTriggered() override
+        {
+            ActionOrder::DeliverLater ([box = selector, id = itemId]
+            {
+                if (box != nullptr)
+                    box->setSelectedId (id, juce::sendNotificationSync);
+            });
+            // The list closes without the framework's own, later notification.
+            return false;
+        }
+
+    private:
+        juce::Component::SafePointer<juce::ComboBox> selector;
+        const int itemId;
+    };
 
     void setLight (juce::ImageComponent& light, ImageManager::StoredImage image)
     {
@@ -35,8 +60,8 @@ DevicePanel::DevicePanel (juce::ComboBox::Listener* deviceListener, juce::Action
     firmwareButton.setButtonText (kUnknownFirmware);
 
     syncButton.setClickingTogglesState (false);
-    syncButton.setCommandToTrigger (Commands::GetInstance(), kSyncCommand, true);
-    firmwareButton.setCommandToTrigger (Commands::GetInstance(), kFirmwareUpgradeCommand, true);
+    syncCommand.SetCommand (kSyncCommand);
+    firmwareCommand.SetCommand (kFirmwareUpgradeCommand);
     firmwareButton.setTooltip ({});
     deviceSelector.addListener (deviceListener);
 
@@ -62,9 +87,6 @@ DevicePanel::~DevicePanel()
     TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer (midiInTimer);
     stopTimer (midiOutTimer);
-    // The command manager outlives the panels: the buttons stop listening to it here.
-    syncButton.setCommandToTrigger (nullptr, 0, false);
-    firmwareButton.setCommandToTrigger (nullptr, 0, false);
 }
 
 void DevicePanel::Initialize()
@@ -93,6 +115,10 @@ void DevicePanel::UpdateDeviceList()
     deviceSelector.addSectionHeading ("Disconnected");
     for (const auto& [name, id] : catalogue->GetDisconnected())
         deviceSelector.addItem (name, id);
+
+    for (juce::PopupMenu::MenuItemIterator items (*deviceSelector.getRootMenu()); items.next();)
+        if (auto& item = items.getItem(); item.itemID != 0)
+            item.customCallback = new OrderedChoice (deviceSelector, item.itemID);
 
     deviceSelector.setSelectedId (selected, juce::dontSendNotification);
 }

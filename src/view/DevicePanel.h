@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/CommandButton.h"
 #include "view/Panel.h"
 #include "view/SeparatorBar.h"
 #include "view/TextImageButton.h"
@@ -67,6 +68,9 @@ private:
     juce::TextButton firmwareButton;
     juce::ImageComponent midiInLight;
     juce::ImageComponent midiOutLight;
+    /** The Sync and firmware buttons run their commands at the click, in the user's order. */
+    CommandButton syncCommand { syncButton };
+    CommandButton firmwareCommand { firmwareButton, false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DevicePanel)
 };

@@ -55,6 +55,7 @@ TANDREL_THREADED_SUITE (MainControllerHeldTargets);
 TANDREL_THREADED_SUITE (MainControllerHeldOnAnotherDevice);
 TANDREL_THREADED_SUITE (MainControllerGivenOrder);
 TANDREL_THREADED_SUITE (MainControllerGivenAsATransferEnds);
+TANDREL_THREADED_SUITE (MainControllerDeviceListOrder);
 
 namespace tnv::test
 {
@@ -2302,6 +2303,7 @@ struct GivenOrderCase
     std::function<void (SyncedWindow&)> give;
     bool duringSend;
     juce::StringArray started, editorHeld;
+    bool inSyncAfter = true;
 };
 
 void PrintTo (const GivenOrderCase& c, std::ostream* os) { *os << c.name; }
@@ -2353,15 +2355,16 @@ TEST_P (MainControllerGivenOrder, KeepsTheUsersOrder)
         ASSERT_TRUE (window.rig.PumpUntil ([&] { return fields.GetPendingItems().empty() && ! device().IsTransferRunning(); }));
         ASSERT_TRUE (editor.IsModified());
         giveThenClick();
-        ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions() && window.witness.started.size() >= 2; }));
+        ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions() && editor.GetTitle() == "B"; }));
     }
     window.rig.dialogs->OnUnsavedModifications (nullptr);
 
     EXPECT_EQ (window.witness.started.joinIntoString (", "), c.started.joinIntoString (", "));
     EXPECT_EQ (window.witness.editorHeld.joinIntoString (", "), c.editorHeld.joinIntoString (", "));
-    EXPECT_EQ (window.witness.insideAnother, std::vector<bool> (2, false));
+    EXPECT_EQ (window.witness.insideAnother, std::vector<bool> ((size_t) c.started.size(), false));
     EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
     EXPECT_EQ (mostOpen, 1) << "a question was asked while another was open";
+    EXPECT_EQ (device().IsSync(), c.inSyncAfter);
     EXPECT_EQ (editor.GetTitle(), "B");
     EXPECT_EQ (window.Templates().GetSelectedId(), window.IdOf ("B"));
     EXPECT_EQ (window.Errors(), 0u);
@@ -2371,6 +2374,8 @@ void returnOnStore (SyncedWindow& w) { pressReturn (*w.Memories().GetStoreButton
 void returnOnRecall (SyncedWindow& w) { pressReturn (*w.Memories().GetRecallButton()); }
 void storeFromMenu (SyncedWindow&) { EXPECT_TRUE (chooseMenuEntry (DEVICE_MENU_NAME, kStoreToMemory + 3)); }
 void recallFromMenu (SyncedWindow&) { EXPECT_TRUE (chooseMenuEntry (DEVICE_MENU_NAME, kRecallFromMemory + 3)); }
+void clickSync (SyncedWindow& w) { ClickButton (w.content.GetDevicePanel().GetSyncButton()); }
+void returnOnSync (SyncedWindow& w) { pressReturn (w.content.GetDevicePanel().GetSyncButton()); }
 
 // The store takes the edit on screen and asks nothing; B's load asks about it. The recall asks,
 // and its new template is saved, so B's load asks nothing.
@@ -2386,7 +2391,13 @@ INSTANTIATE_TEST_SUITE_P (Given, MainControllerGivenOrder,
         GivenOrderCase { "StoreToFromMenuDuringSend", storeFromMenu, true, kStoreFirst, kStoreHeld },
         GivenOrderCase { "RecallFromFromMenuDuringSend", recallFromMenu, true, kRecallFirst, kRecallHeld },
         GivenOrderCase { "StoreToFromMenu", storeFromMenu, false, kStoreFirst, kStoreHeld },
-        GivenOrderCase { "RecallFromFromMenu", recallFromMenu, false, kRecallFirst, kRecallHeld }),
+        GivenOrderCase { "RecallFromFromMenu", recallFromMenu, false, kRecallFirst, kRecallHeld },
+        // Sync goes off first (the edit sent), so B's load sends nothing.
+        GivenOrderCase { "SyncButtonClickDuringSend", clickSync, true, {}, {}, false },
+        GivenOrderCase { "SyncButtonClick", clickSync, false, {}, {}, false },
+        GivenOrderCase { "ReturnOnSync", returnOnSync, false, {}, {}, false },
+        GivenOrderCase { "SyncFromMenu", [] (SyncedWindow&) { EXPECT_TRUE (chooseMenuEntry (DEVICE_MENU_NAME, kSyncCommand)); },
+                         false, {}, {}, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -2439,6 +2450,41 @@ INSTANTIATE_TEST_SUITE_P (Actions, MainControllerGivenAsATransferEnds,
                             [] (LibraryWindow& w) { ClickRow (w.Templates(), w.Templates().ConvertToRow (w.IdOf ("Beta"))); },
                             "store 3 Quarry 8 Alpha", "Beta" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** A device chosen in the device list, then at once a click on a template row: the choice comes
+    first (the question about the edits is asked once), and the load, chosen for the device in
+    use before, is refused with a word. */
+TEST (MainControllerDeviceListOrder, AChosenDeviceComesBeforeALaterClick)
+{
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "A", "B" });
+    window.Select (window.IdOf ("A"));
+    Editor::GetInstance()->SetModified (true, false);
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
+
+    // As the selector's list gives a choice: the entry's own callback first; unless that took
+    // it, the selection with its notification once the list has closed.
+    auto& selector = window.content.GetDevicePanel().GetDeviceSelector();
+    int tessel = 0;
+    for (juce::PopupMenu::MenuItemIterator items (*selector.getRootMenu()); items.next();)
+        if (items.getItem().text == "Tessel 16")
+        {
+            tessel = items.getItem().itemID;
+            auto* callback = items.getItem().customCallback.get();
+            if (callback == nullptr || callback->menuItemTriggered())
+                juce::MessageManager::callAsync ([&selector, tessel] { selector.setSelectedId (tessel); });
+        }
+    ASSERT_NE (tessel, 0);
+    ClickRow (window.Templates(), window.Templates().ConvertToRow (window.IdOf ("B")));
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return device().GetName() == "Tessel 16" && ! window.rig.controller->HasWaitingActions(); }));
+
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
+    const auto errors = window.rig.dialogs->GetCalls (ScriptedDialogs::Kind::error);
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors.front().message, "Loading the template \"B\" was not carried out: it was chosen for the device \"Quarry 8\", "
+                                       "and the device in use is now \"Tessel 16\".");
+}
 
 /** A recall waiting for a template is known by the template, not by its path: renamed, it
     follows the template, and another template renamed to the old name is another target. Both

@@ -7,70 +7,25 @@
 namespace tnv
 {
 MemoryListBox::MemoryListBox (juce::Button* store, juce::Button* recall)
-    : ILibraryListBox ("Memory List Box"), storeButton (store), recallButton (recall)
+    : ILibraryListBox ("Memory List Box")
 {
     setModel (this);
-    for (auto* button : { storeButton, recallButton })
-        if (button != nullptr)
-            button->onClick = [button] { Invoke (button); };
-    Commands::GetInstance()->addListener (this);
+    if (store != nullptr)
+        storeCommand = std::make_unique<CommandButton> (*store);
+    if (recall != nullptr)
+        recallCommand = std::make_unique<CommandButton> (*recall);
     BindButtons (0);
 }
 
-MemoryListBox::~MemoryListBox()
-{
-    if (Commands::HasInstance())
-        Commands::GetInstance()->removeListener (this);
-}
+MemoryListBox::~MemoryListBox() = default;
 
 void MemoryListBox::BindButtons (int row)
 {
-    // Without a selection the buttons are bound to 99 and 199, which no target handles. A
-    // button given the command manager would post its command to run later: the buttons keep
-    // the command's id only, and a click invokes it here.
-    if (storeButton != nullptr)
-        storeButton->setCommandToTrigger (nullptr, kStoreToMemory + row, false);
-    if (recallButton != nullptr)
-        recallButton->setCommandToTrigger (nullptr, kRecallFromMemory + row, false);
-    applicationCommandListChanged();
-}
-
-void MemoryListBox::applicationCommandListChanged()
-{
-    UpdateButton (storeButton);
-    UpdateButton (recallButton);
-}
-
-void MemoryListBox::UpdateButton (juce::Button* button)
-{
-    if (button == nullptr)
-        return;
-
-    auto& commands = *Commands::GetInstance();
-    const auto id = button->getCommandID();
-    juce::ApplicationCommandInfo info (0);
-    if (commands.getTargetForCommand (id, info) == nullptr)
-    {
-        button->setEnabled (false);
-        return;
-    }
-
-    auto tooltip = info.description.isNotEmpty() ? info.description : info.shortName;
-    for (const auto& key : commands.getKeyMappings()->getKeyPressesAssignedToCommand (id))
-    {
-        const auto text = key.getTextDescription();
-        tooltip << " [" << (text.length() == 1 ? TRANS ("shortcut") + ": '" + text + "'" : text) << ']';
-    }
-    button->setTooltip (tooltip);
-    button->setEnabled ((info.flags & juce::ApplicationCommandInfo::isDisabled) == 0);
-}
-
-void MemoryListBox::Invoke (juce::Button* button)
-{
-    juce::ApplicationCommandTarget::InvocationInfo info (button->getCommandID());
-    info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromButton;
-    info.originatingComponent = button;
-    Commands::GetInstance()->invoke (info, false);
+    // Without a selection the buttons are bound to 99 and 199, which no target handles.
+    if (storeCommand != nullptr)
+        storeCommand->SetCommand (kStoreToMemory + row);
+    if (recallCommand != nullptr)
+        recallCommand->SetCommand (kRecallFromMemory + row);
 }
 
 int MemoryListBox::getNumRows()

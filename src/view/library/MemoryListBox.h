@@ -1,6 +1,9 @@
 #pragma once
 
+#include "view/CommandButton.h"
 #include "view/library/ILibraryListBox.h"
+
+#include <memory>
 
 namespace tnv
 {
@@ -10,10 +13,8 @@ namespace tnv
     can be dragged onto the template list only when the device supports recall.
 
     A click on Store or Recall runs its command at once, as a click on a row does, so that the
-    actions run in the order the user took them; the buttons follow their command's state and
-    description as buttons bound to a command do. */
-class MemoryListBox : public ILibraryListBox,
-                      private juce::ApplicationCommandManagerListener
+    actions run in the order the user took them (CommandButton). */
+class MemoryListBox : public ILibraryListBox
 {
 public:
     /** The buttons belong to the memory group; both are bound to the commands of memory 0. */
@@ -36,15 +37,8 @@ public:
 
 private:
     void BindButtons (int row);
-    /** The button's state and tooltip from its command, in the framework's wording. */
-    static void UpdateButton (juce::Button* button);
-    static void Invoke (juce::Button* button);
 
-    void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo&) override {}
-    void applicationCommandListChanged() override;
-
-    juce::Button* storeButton;
-    juce::Button* recallButton;
+    std::unique_ptr<CommandButton> storeCommand, recallCommand;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MemoryListBox)
 };
