@@ -233,8 +233,11 @@ bool MainController::WaitForTransfer (HeldAction kind, const juce::String& targe
                                     [&] (const WaitingAction& w) { return place != 0 && w.ticket == place && w.action == nullptr; });
     const bool hasPlace = slot != waitingActions.end();
     // The user's actions keep the order they were given in: one given while others wait, even
-    // those that could run now (a transfer has just ended), comes after them.
-    const bool othersFirst = usersChoice && (hasPlace ? slot != waitingActions.begin() : ! waitingActions.empty());
+    // those that could run now (a transfer has just ended), comes after them. A close request is
+    // handled as it comes unless a transfer or a question holds it (what waits is dropped once
+    // the quit is confirmed, and runs when it is not).
+    const bool othersFirst = usersChoice && kind != HeldAction::quit
+                             && (hasPlace ? slot != waitingActions.begin() : ! waitingActions.empty());
 
     if (! othersFirst && ! mustWait (kind, usersChoice))
     {

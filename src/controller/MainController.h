@@ -93,9 +93,9 @@ public:
         What an action asks for while it is carried out (ActionOrder::IsCarryingOut: a device
         choice switching sync off, a recall loading its template) is its own: it waits only for a
         transfer. A connection change is the device's, not the user's: it waits only for a
-        transfer, and a quit waits for a transfer or an open question or box (not for a chooser
-        or the firmware window alone, where a close request is handled as one that comes at
-        once), and for the actions given before it.
+        transfer, and a quit waits only for a transfer or an open question or box (not for a
+        chooser or the firmware window alone, where a close request is handled as one that comes
+        at once).
 
         One action of each kind and target (a memory, a template; empty for the kinds of which
         one is enough) is kept, the latest choice: a later one replaces it, an earlier one that
