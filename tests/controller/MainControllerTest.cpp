@@ -53,6 +53,7 @@ TANDREL_THREADED_SUITE (MainControllerHeldOutsideModalLoops);
 TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
 TANDREL_THREADED_SUITE (MainControllerHeldTargets);
 TANDREL_THREADED_SUITE (MainControllerHeldOnAnotherDevice);
+TANDREL_THREADED_SUITE (MainControllerRenameAndQuestion);
 
 namespace tnv::test
 {
@@ -2246,6 +2247,75 @@ INSTANTIATE_TEST_SUITE_P (Actions, MainControllerHeldAcrossRename,
                       },
                       "recall 2 Quarry 8" },
         RenamedCase { "TemplateLoad", [] (LibraryWindow& w) { w.Select (w.IdOf ("Alpha")); }, "" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** How the question of another template's load is answered, and what the editor then holds. */
+struct RenameQuestionCase
+{
+    const char* name;
+    int answer;
+    const char* loaded;
+};
+
+void PrintTo (const RenameQuestionCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerRenameAndQuestion : public ::testing::TestWithParam<RenameQuestionCase> {};
+
+/** "Mine" loaded with edits; a click on its row (a rename starts to wait), then at once one on
+    "Other", whose load asks about the edits inside that press. While the question is open its
+    loop runs past the rename delay: no editor opens, on any row, and nothing but the question
+    is modal. Its answer decides as usual, and no editor opens afterwards either. */
+TEST_P (MainControllerRenameAndQuestion, APendingRenameNeverOpensAboveTheQuestion)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    window.AddUserTemplates ({ "Mine", "Other" });
+    window.Select (window.IdOf ("Mine"));
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "Mine");
+    editor.SetModified (true, false);
+    auto& list = window.Templates();
+    const int mine = list.ConvertToRow (window.IdOf ("Mine")), other = list.ConvertToRow (window.IdOf ("Other"));
+    const auto editing = [&list]
+    {
+        for (int row = 0; row < list.getNumRows(); ++row)
+            if (auto* label = dynamic_cast<juce::Label*> (list.getComponentForRowNumber (row)); label != nullptr && label->isBeingEdited())
+                return true;
+        return false;
+    };
+
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! list.isTimerRunning (ILibraryListBox::kSelectionGuardTimer); }));
+    ClickRow (list, mine);
+    ASSERT_TRUE (list.isTimerRunning (ILibraryListBox::kRenameTimer));
+
+    bool editedDuringQuestion = false;
+    int modalDuringQuestion = -1;
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, c.answer);
+    window.rig.dialogs->OnUnsavedModifications ([&] (const auto&)
+    {
+        // As the program's question runs its loop, until the rename delay is over.
+        const Dialogs::ModalScope question (Dialogs::ModalScope::Loop::question);
+        window.rig.PumpUntil ([&] { return ! list.isTimerRunning (ILibraryListBox::kRenameTimer); }, 3000);
+        editedDuringQuestion = editing();
+        modalDuringQuestion = juce::Component::getNumCurrentlyModalComponents();
+    });
+    ClickRow (list, other);
+    window.rig.dialogs->OnUnsavedModifications (nullptr);
+
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
+    EXPECT_FALSE (editedDuringQuestion) << "the rename editor opened above the question";
+    EXPECT_EQ (modalDuringQuestion, 0);
+    EXPECT_EQ (editor.GetTitle(), c.loaded);
+    EXPECT_EQ (list.GetSelectedId(), window.IdOf (c.loaded));
+    EXPECT_FALSE (list.isTimerRunning (ILibraryListBox::kRenameTimer));
+    window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions(); });
+    EXPECT_FALSE (editing());
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, MainControllerRenameAndQuestion,
+    ::testing::Values (RenameQuestionCase { "Cancel", 0, "Mine" }, RenameQuestionCase { "ContinueWithoutSaving", 2, "Other" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tnv::test
