@@ -54,6 +54,7 @@ TANDREL_THREADED_SUITE (MainControllerHeldTemplateLoad);
 TANDREL_THREADED_SUITE (MainControllerHeldTargets);
 TANDREL_THREADED_SUITE (MainControllerHeldOnAnotherDevice);
 TANDREL_THREADED_SUITE (MainControllerRenameAndQuestion);
+TANDREL_THREADED_SUITE (MainControllerHeldDrag);
 
 namespace tnv::test
 {
@@ -2317,5 +2318,79 @@ TEST_P (MainControllerRenameAndQuestion, APendingRenameNeverOpensAboveTheQuestio
 INSTANTIATE_TEST_SUITE_P (Answers, MainControllerRenameAndQuestion,
     ::testing::Values (RenameQuestionCase { "Cancel", 0, "Mine" }, RenameQuestionCase { "ContinueWithoutSaving", 2, "Other" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The transfers logged; the first store runs an action of the user while it runs, as a real
+    store pumps the message loop while the device answers. */
+struct StoreThatPumps : TransferLog
+{
+    juce::Result Store (int memory) override
+    {
+        const Device::TransferScope running;
+        if (auto action = std::exchange (duringStore, nullptr))
+            action();
+        return TransferLog::Store (memory);
+    }
+
+    std::function<void()> duringStore;
+};
+
+/** "Studio" loaded, the working memory stored; while that store runs, the row "Default" is
+    pressed, dragged and released on Memory 3 with the mouse. The press asks to load Default,
+    which waits for the store (the list goes back to Studio meanwhile), yet the drag carries
+    Default: Memory 3 receives Default. */
+TEST (MainControllerHeldDrag, ADragDuringAStoreCarriesThePressedRow)
+{
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    auto& templates = window.Templates();
+    auto& memories = *window.content.GetDevicePanel().GetMemoryGroup()->GetMemoryListBox();
+    const auto idOf = &EditedTemplateWindow::IdOf;
+    window.Select (idOf ("Studio"));
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), "Studio");
+    memories.selectRow (0);
+
+    StoreThatPumps transfers;
+    window.rig.controller->GetPresets().SetCommunicationController (&transfers);
+    window.content.setVisible (true);
+    window.content.addToDesktop (0);
+    auto* peer = window.content.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto send = [&] (juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    const auto rowCentre = [&] (juce::ListBox& list, int row)
+    {
+        return window.content.getLocalPoint (&list, list.getRowPosition (row, true).getCentre());
+    };
+
+    const auto from = rowCentre (templates, templates.ConvertToRow (idOf ("Default")));
+    const auto to = rowCentre (memories, 3);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    juce::String selectedWhileDragging;
+    transfers.duringStore = [&]
+    {
+        send (from, {});
+        send (from, left);
+        for (int step = 1; step <= 8; ++step)
+            send (from + (to - from) * step / 8, left);
+        selectedWhileDragging = templates.GetText (templates.getSelectedRow());
+        send (to, {});
+    };
+    window.ClickStore();
+    juce::ModifierKeys::currentModifiers = {};
+
+    EXPECT_EQ (selectedWhileDragging, "Studio") << "the press's load did not wait for the store";
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return transfers.calls.size() == 2 && ! window.rig.controller->HasWaitingActions(); }))
+        << transfers.calls.joinIntoString (", ");
+    EXPECT_EQ (transfers.calls.joinIntoString (", "), "store 0 Quarry 8 Studio, store 3 Quarry 8 Default");
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+    window.content.removeFromDesktop();
+}
 
 } // namespace tnv::test

@@ -222,12 +222,30 @@ void ILibraryListBox::deleteKeyPressed (int)
 {
 }
 
+int ILibraryListBox::GetPressedRow() const
+{
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        auto* pressed = source.getComponentUnderMouse();
+        if (source.isDragging() && pressed != nullptr && (pressed == this || isParentOf (pressed)))
+        {
+            const auto at = getLocalPoint (nullptr, source.getLastMouseDownPosition().roundToInt());
+            return getRowContainingPosition (at.x, at.y);
+        }
+    }
+    return -1;
+}
+
 juce::var ILibraryListBox::getDragSourceDescription (const juce::SparseSet<int>& rows)
 {
     if (! isEnabled() || rows.isEmpty())
         return {};
 
-    const int row = rows[0];
+    // The framework offers the selected rows, as it selects on the press. The press on a row
+    // may have asked to load it, and a load that has to wait puts the selection back on the
+    // edited row: the drag carries the row that the user pressed all the same.
+    const int pressed = GetPressedRow();
+    const int row = pressed != -1 ? pressed : rows[0];
     if (! CanBeDragged (row))
         return {};
 

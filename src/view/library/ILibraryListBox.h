@@ -15,7 +15,8 @@ namespace tnv
     that time does not start a rename); timer 1 is the 500 ms delay between the click on the
     selected row and the opening of its editor. The delay ends without an editor on a second
     click, a double click, a key, a selection change or the list's focus loss; an editor opens
-    only on the row that was clicked twice and never above a question. Message thread only. */
+    only on the row that was clicked twice and never above a question. A drag carries the row
+    that was pressed, whatever the list selects meanwhile. Message thread only. */
 class ILibraryListBox : public juce::ListBox,
                         public juce::ListBoxModel,
                         public juce::ActionBroadcaster,
@@ -116,6 +117,9 @@ private:
     int FindSelectableRow (int from, int step);
     void SelectAlone (int row);
     void UpdateDropRow (const SourceDetails&);
+    /** The row under the press of the mouse button that is dragging in this list; -1 when no
+        button pressed in this list is down. */
+    int GetPressedRow() const;
     /** True while a window of the program other than this list's own editor is modal, or one
         of its modal loops runs (a native chooser shows no modal component). */
     bool IsAnotherWindowModal() const;
