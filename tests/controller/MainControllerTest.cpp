@@ -56,6 +56,8 @@ TANDREL_THREADED_SUITE (MainControllerHeldOnAnotherDevice);
 TANDREL_THREADED_SUITE (MainControllerGivenOrder);
 TANDREL_THREADED_SUITE (MainControllerGivenAsATransferEnds);
 TANDREL_THREADED_SUITE (MainControllerDeviceListOrder);
+TANDREL_THREADED_SUITE (MainControllerRenameAndQuestion);
+TANDREL_THREADED_SUITE (MainControllerHeldDrag);
 
 namespace tnv::test
 {
@@ -2518,6 +2520,149 @@ TEST (MainControllerHeldAcrossRename, ARecallKeepsItsTemplateWhenAnotherTakesIts
     EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "recall 1 Quarry 8, recall 2 Quarry 8");
     EXPECT_EQ (window.transfers.recalledInto.joinIntoString (", "), "Z, A");
     EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
+
+//==============================================================================
+/** How the question of another template's load is answered, and what the editor then holds. */
+struct RenameQuestionCase
+{
+    const char* name;
+    int answer;
+    const char* loaded;
+};
+
+void PrintTo (const RenameQuestionCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerRenameAndQuestion : public ::testing::TestWithParam<RenameQuestionCase> {};
+
+/** "Mine" loaded with edits; a click on its row (a rename starts to wait), then at once one on
+    "Other", whose load asks about the edits inside that press. While the question is open its
+    loop runs past the rename delay: no editor opens, on any row, and nothing but the question
+    is modal. Its answer decides as usual, and no editor opens afterwards either. */
+TEST_P (MainControllerRenameAndQuestion, APendingRenameNeverOpensAboveTheQuestion)
+{
+    const auto& c = GetParam();
+    LibraryWindow window;
+    window.AddUserTemplates ({ "Mine", "Other" });
+    window.Select (window.IdOf ("Mine"));
+    auto& editor = *Editor::GetInstance();
+    ASSERT_EQ (editor.GetTitle(), "Mine");
+    editor.SetModified (true, false);
+    auto& list = window.Templates();
+    const int mine = list.ConvertToRow (window.IdOf ("Mine")), other = list.ConvertToRow (window.IdOf ("Other"));
+    const auto editing = [&list]
+    {
+        for (int row = 0; row < list.getNumRows(); ++row)
+            if (auto* label = dynamic_cast<juce::Label*> (list.getComponentForRowNumber (row)); label != nullptr && label->isBeingEdited())
+                return true;
+        return false;
+    };
+
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! list.isTimerRunning (ILibraryListBox::kSelectionGuardTimer); }));
+    ClickRow (list, mine);
+    ASSERT_TRUE (list.isTimerRunning (ILibraryListBox::kRenameTimer));
+
+    bool editedDuringQuestion = false;
+    int modalDuringQuestion = -1;
+    window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, c.answer);
+    window.rig.dialogs->OnUnsavedModifications ([&] (const auto&)
+    {
+        // As the program's question runs its loop, until the rename delay is over.
+        const Dialogs::ModalScope question (Dialogs::ModalScope::Loop::question);
+        window.rig.PumpUntil ([&] { return ! list.isTimerRunning (ILibraryListBox::kRenameTimer); }, 3000);
+        editedDuringQuestion = editing();
+        modalDuringQuestion = juce::Component::getNumCurrentlyModalComponents();
+    });
+    ClickRow (list, other);
+    window.rig.dialogs->OnUnsavedModifications (nullptr);
+
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::unsavedModifications), 1);
+    EXPECT_FALSE (editedDuringQuestion) << "the rename editor opened above the question";
+    EXPECT_EQ (modalDuringQuestion, 0);
+    EXPECT_EQ (editor.GetTitle(), c.loaded);
+    EXPECT_EQ (list.GetSelectedId(), window.IdOf (c.loaded));
+    EXPECT_FALSE (list.isTimerRunning (ILibraryListBox::kRenameTimer));
+    window.rig.PumpUntil ([&] { return ! window.rig.controller->HasWaitingActions(); });
+    EXPECT_FALSE (editing());
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, MainControllerRenameAndQuestion,
+    ::testing::Values (RenameQuestionCase { "Cancel", 0, "Mine" }, RenameQuestionCase { "ContinueWithoutSaving", 2, "Other" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The transfers logged; the first store runs an action of the user while it runs, as a real
+    store pumps the message loop while the device answers. */
+struct StoreThatPumps : TransferLog
+{
+    juce::Result Store (int memory) override
+    {
+        const Device::TransferScope running;
+        if (auto action = std::exchange (duringStore, nullptr))
+            action();
+        return TransferLog::Store (memory);
+    }
+
+    std::function<void()> duringStore;
+};
+
+/** "Studio" loaded, the working memory stored; while that store runs, the row "Default" is
+    pressed, dragged and released on Memory 3 with the mouse. The press asks to load Default,
+    which waits for the store (the list goes back to Studio meanwhile), yet the drag carries
+    Default: Memory 3 receives Default. */
+TEST (MainControllerHeldDrag, ADragDuringAStoreCarriesThePressedRow)
+{
+    LibraryWindow window;
+    ASSERT_EQ (device().GetName(), "Quarry 8");
+    auto& templates = window.Templates();
+    auto& memories = *window.content.GetDevicePanel().GetMemoryGroup()->GetMemoryListBox();
+    const auto idOf = &EditedTemplateWindow::IdOf;
+    window.Select (idOf ("Studio"));
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), "Studio");
+    memories.selectRow (0);
+
+    StoreThatPumps transfers;
+    window.rig.controller->GetPresets().SetCommunicationController (&transfers);
+    window.content.setVisible (true);
+    window.content.addToDesktop (0);
+    auto* peer = window.content.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto send = [&] (juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    const auto rowCentre = [&] (juce::ListBox& list, int row)
+    {
+        return window.content.getLocalPoint (&list, list.getRowPosition (row, true).getCentre());
+    };
+
+    const auto from = rowCentre (templates, templates.ConvertToRow (idOf ("Default")));
+    const auto to = rowCentre (memories, 3);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    juce::String selectedWhileDragging;
+    transfers.duringStore = [&]
+    {
+        send (from, {});
+        send (from, left);
+        for (int step = 1; step <= 8; ++step)
+            send (from + (to - from) * step / 8, left);
+        selectedWhileDragging = templates.GetText (templates.getSelectedRow());
+        send (to, {});
+    };
+    window.ClickStore();
+    juce::ModifierKeys::currentModifiers = {};
+
+    EXPECT_EQ (selectedWhileDragging, "Studio") << "the press's load did not wait for the store";
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return transfers.calls.size() == 2 && ! window.rig.controller->HasWaitingActions(); }))
+        << transfers.calls.joinIntoString (", ");
+    EXPECT_EQ (transfers.calls.joinIntoString (", "), "store 0 Quarry 8 Studio, store 3 Quarry 8 Default");
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+    window.content.removeFromDesktop();
 }
 
 } // namespace tnv::test

@@ -473,6 +473,65 @@ TEST_P (CloseOverAChoosersBoxProgramTest, TheCloseWaitsForTheBoxAndTheProgramEnd
 INSTANTIATE_TEST_SUITE_P (Edits, CloseOverAChoosersBoxProgramTest, ::testing::Values (false, true),
                           [] (const auto& info) { return std::string (info.param ? "Edited" : "Unedited"); });
 
+/** Quarry 8 with the user templates "Mine" and "Other"; "Mine" loaded and edited. A click on
+    its row starts the wait for its rename editor; 30 ms later a click on "Other" asks about
+    the edits, inside that press. The user takes a second over the question, past the rename
+    delay: nothing but the question is modal, and a close request then waits for its answer.
+    "Continue without saving" loads Other, and the close ends the program. */
+TEST_F (ConfirmedQuitProgramTest, ACloseRequestAfterASecondClickAndAnotherTemplatesQuestionEndsTheProgram)
+{
+    // The user templates are copies of two factory templates, in the program's data beforehand.
+    const auto source = juce::File (TANDREL_SOURCE_DIR).getChildFile ("data/Templates/Quarry 8");
+    const auto user = data().getChildFile ("Templates/Quarry 8");
+    ASSERT_TRUE (user.createDirectory());
+    ASSERT_TRUE (source.getChildFile ("Factory/Default.qry").copyFileTo (user.getChildFile ("Mine.qry")));
+    ASSERT_TRUE (source.getChildFile ("Factory/Studio.qry").copyFileTo (user.getChildFile ("Other.qry")));
+    startWith ("Quarry 8");
+    if (HasFatalFailure() || IsSkipped())
+        return;
+
+    const auto templateRow = [] (const juce::String& text)
+    {
+        return [text] (const WindowLayout& w, const Widget& widget)
+        {
+            return widget.className == "tnv::ILibraryListBox::RenameLabel" && widget.text == text
+                   && w.IsInside ((int) (&widget - w.widgets.data()), "tnv::TemplateListBox");
+        };
+    };
+    ASSERT_TRUE (clickUntil (templateRow ("Mine"), [] (const Layout& l)
+                             { return l.MainWindow() != nullptr && l.MainWindow()->title.endsWith (" - Mine"); }));
+    const auto dial = globalDial();
+    ASSERT_TRUE (dial) << "the global panel shows no dial";
+    ASSERT_TRUE (editWith (*dial));
+    const auto mine = widget (templateRow ("Mine*"));
+    const auto other = widget (templateRow ("Other"));
+    ASSERT_TRUE (mine && other) << "the template list shows no \"Mine*\" and \"Other\"";
+
+    // Both clicks in one run of xdotool: the second one follows the first after 30 ms. The
+    // first one lands beside the point of the click that loaded Mine, which may have come less
+    // than a double click's time before: it is a click of its own.
+    const auto onMine = mine->Centre() + juce::Point<int> (mine->visible.getWidth() / 4, 0);
+    const auto firstClick = std::chrono::steady_clock::now();
+    ASSERT_TRUE (xdotool ({ "mousemove", "--sync", juce::String (onMine.x), juce::String (onMine.y), "click", "1",
+                            "sleep", "0.03",
+                            "mousemove", "--sync", juce::String (other->Centre().x), juce::String (other->Centre().y), "click", "1" }));
+    const auto question = juce::String ("Unsaved Modifications");
+    ASSERT_TRUE (control->WaitForLayout ([&] (const Layout& l) { return buttonIn (l, question, "Continue without saving") != nullptr; },
+                                         kStartTimeout)) << run->logFile().loadFileAsString();
+
+    // The user's own pace: a second over the question, twice the rename delay after the clicks.
+    std::this_thread::sleep_until (firstClick + std::chrono::seconds (1));
+    const auto layout = control->GetLayout();
+    ASSERT_TRUE (layout);
+    EXPECT_EQ (layout->modal.joinIntoString (", "), "tnv::ModificationAlertWindow") << layout->Describe();
+
+    requestClose (display.get(), run->window);
+    waitForTheCloseRequest();
+    ASSERT_TRUE (run->program.isRunning()) << "the close request ended the program without the question's answer";
+    expectEndedInOrder (clickUntilExit (question, "Continue without saving"));
+    EXPECT_TRUE (run->logFile().loadFileAsString().contains ("Quit request waits")) << "the close did not wait for the question";
+}
+
 /** The Firmware Upgrade window open, no transfer running, and a close request for the main
     window. */
 TEST_F (ConfirmedQuitProgramTest, ACloseRequestWhileTheFirmwareUpgradeWindowIsOpenEndsTheProgram)

@@ -2,9 +2,12 @@
 #include "CThreadCheck.h"
 
 #include "model/ActionOrder.h"
+#include "model/Dialogs.h"
 #include "view/Look.h"
 #include "view/ViewUtilitaries.h"
 #include "view/library/FileNameFilter.h"
+
+#include <utility>
 
 namespace tnv
 {
@@ -109,7 +112,7 @@ void ILibraryListBox::EditSelectedRow()
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
     const int row = getSelectedRow();
-    if (row == -1 || ! CanBeRenamed (row))
+    if (row == -1 || ! CanBeRenamed (row) || IsAnotherWindowModal())
         return;
 
     if (auto* label = dynamic_cast<RenameLabel*> (getComponentForRowNumber (row)))
@@ -197,25 +200,47 @@ void ILibraryListBox::paintListBoxItem (int row, juce::Graphics& g, int width, i
         g.fillAll (highlight);
 }
 
+void ILibraryListBox::CancelPendingRename()
+{
+    stopTimer (kRenameTimer);
+    renameRow = -1;
+}
+
+bool ILibraryListBox::IsAnotherWindowModal() const
+{
+    if (Dialogs::IsModalLoopRunning())
+        return true;
+
+    for (int i = 0; i < juce::Component::getNumCurrentlyModalComponents(); ++i)
+        if (auto* modal = juce::Component::getCurrentlyModalComponent (i); modal != nullptr && ! isParentOf (modal))
+            return true;
+    return false;
+}
+
 void ILibraryListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
     if (isTimerRunning (kRenameTimer))
     {
-        stopTimer (kRenameTimer);
+        CancelPendingRename();
         return;
     }
 
     if (e.mods.isLeftButtonDown() && isRowSelected (row) && ! selectionJustChanged && CanBeRenamed (row))
+    {
+        renameRow = row;
         startTimer (kRenameTimer, kRenameDelayMs);
+    }
 }
 
 void ILibraryListBox::listBoxItemDoubleClicked (int, const juce::MouseEvent&)
 {
-    stopTimer (kRenameTimer);
+    CancelPendingRename();
 }
 
 void ILibraryListBox::selectedRowsChanged (int)
 {
+    // The row clicked twice is no longer the one selected.
+    CancelPendingRename();
     selectionJustChanged = true;
     startTimer (kSelectionGuardTimer, kSelectionGuardMs);
 }
@@ -224,12 +249,30 @@ void ILibraryListBox::deleteKeyPressed (int)
 {
 }
 
+int ILibraryListBox::GetPressedRow() const
+{
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        auto* pressed = source.getComponentUnderMouse();
+        if (source.isDragging() && pressed != nullptr && (pressed == this || isParentOf (pressed)))
+        {
+            const auto at = getLocalPoint (nullptr, source.getLastMouseDownPosition().roundToInt());
+            return getRowContainingPosition (at.x, at.y);
+        }
+    }
+    return -1;
+}
+
 juce::var ILibraryListBox::getDragSourceDescription (const juce::SparseSet<int>& rows)
 {
     if (! isEnabled() || rows.isEmpty())
         return {};
 
-    const int row = rows[0];
+    // The framework offers the selected rows, as it selects on the press. The press on a row
+    // may have asked to load it, and a load that has to wait puts the selection back on the
+    // edited row: the drag carries the row that the user pressed all the same.
+    const int pressed = GetPressedRow();
+    const int row = pressed != -1 ? pressed : rows[0];
     if (! CanBeDragged (row))
         return {};
 
@@ -300,9 +343,17 @@ void ILibraryListBox::timerCallback (int timerId)
     stopTimer (timerId);
 
     if (timerId == kSelectionGuardTimer)
+    {
         selectionJustChanged = false;
+    }
     else if (timerId == kRenameTimer)
-        EditSelectedRow();
+    {
+        // The timer also ticks inside a question's modal loop, and the question may have come
+        // from another click whose own handling has not been reached yet.
+        const int row = std::exchange (renameRow, -1);
+        if (row == getSelectedRow())
+            EditSelectedRow();
+    }
 }
 
 void ILibraryListBox::paint (juce::Graphics& g)
@@ -335,7 +386,7 @@ void ILibraryListBox::SelectAlone (int row)
 
 bool ILibraryListBox::keyPressed (const juce::KeyPress& key)
 {
-    stopTimer (kRenameTimer);
+    CancelPendingRename();
 
     const int numRows = getNumRows();
     const int selected = getSelectedRow();
@@ -394,7 +445,7 @@ bool ILibraryListBox::keyPressed (const juce::KeyPress& key)
 
 void ILibraryListBox::focusLost (FocusChangeType cause)
 {
-    stopTimer (kRenameTimer);
+    CancelPendingRename();
     juce::ListBox::focusLost (cause);
 }
 } // namespace tnv

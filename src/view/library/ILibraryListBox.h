@@ -13,7 +13,10 @@ namespace tnv
 
     The list is its own model. Timer 0 is the 100 ms guard after a selection change (a click in
     that time does not start a rename); timer 1 is the 500 ms delay between the click on the
-    selected row and the opening of its editor. Message thread only. */
+    selected row and the opening of its editor. The delay ends without an editor on a second
+    click, a double click, a key, a selection change or the list's focus loss; an editor opens
+    only on the row that was clicked twice and never above a question. A drag carries the row
+    that was pressed, whatever the list selects meanwhile. Message thread only. */
 class ILibraryListBox : public juce::ListBox,
                         public juce::ListBoxModel,
                         public juce::ActionBroadcaster,
@@ -71,8 +74,14 @@ public:
         (ActionOrder), so that what the user does next comes after it. */
     void SendAction (const juce::String& message);
 
-    /** Opens the rename editor on the selected row when that row can be renamed. */
+    /** Opens the rename editor on the selected row when that row can be renamed, unless
+        another window of the program is modal: the editor enters the modal state itself, and
+        would take the input of a question open beneath it. */
     void EditSelectedRow();
+
+    /** Stops a rename waiting for its delay. A subclass calls it before anything that a new
+        selection starts, which may open a question in a modal loop of its own. */
+    void CancelPendingRename();
 
     /** The row highlighted as drop target, -1 for none. */
     int GetRowUnderDrag() const { return rowUnderDrag; }
@@ -118,10 +127,18 @@ private:
     int FindSelectableRow (int from, int step);
     void SelectAlone (int row);
     void UpdateDropRow (const SourceDetails&);
+    /** The row under the press of the mouse button that is dragging in this list; -1 when no
+        button pressed in this list is down. */
+    int GetPressedRow() const;
+    /** True while a window of the program other than this list's own editor is modal, or one
+        of its modal loops runs (a native chooser shows no modal component). */
+    bool IsAnotherWindowModal() const;
 
     int rowUnderDrag = -1;
     bool selectionJustChanged = false;
     juce::Array<juce::ActionListener*> actionListeners;
+    /** The row clicked twice while the rename delay runs; -1 otherwise. */
+    int renameRow = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ILibraryListBox)
 };

@@ -84,6 +84,10 @@ int TemplateListBox::getNumRows()
 
 void TemplateListBox::selectedRowsChanged (int lastRowSelected)
 {
+    // The load may ask about unsaved changes in a modal loop inside the press that selected
+    // the row, before the press reaches the list as a click: a rename waiting on the previous
+    // row ends first, so that its editor never opens above the question.
+    CancelPendingRename();
     if (! silentSelection)
         Commands::GetInstance()->invokeDirectly (kLoadCommand, false);
 

@@ -1,3 +1,4 @@
+#include "model/Dialogs.h"
 #include "view/library/FileNameFilter.h"
 #include "view/library/MemoryListBox.h"
 #include "view/library/TemplateListBox.h"
@@ -355,6 +356,54 @@ TEST_F (LibraryListBoxTest, LeavingTheRenameEditorForAnotherRowKeepsTheName)
         });
         EXPECT_EQ (observed.joinIntoString (" | "), "selected: 5 | open: no | RenameTemp 2 \"Lead\"") << c.name;
     }
+}
+
+/** While a question or another modal window of the program is open, the editor
+    does not open, neither from the rename delay nor when asked: it would enter the modal state
+    above the question and take its answers. Afterwards the editor opens as usual. */
+TEST_F (LibraryListBoxTest, NoEditorOpensWhileAnotherWindowIsModal)
+{
+    struct Case { const char* name; std::function<std::shared_ptr<void>()> open; };
+    const Case cases[] = {
+        { "question loop", [] { return std::make_shared<Dialogs::ModalScope> (Dialogs::ModalScope::Loop::question); } },
+        { "modal window", []
+          {
+              auto window = std::make_shared<juce::Component>();
+              window->enterModalState (false);
+              return std::shared_ptr<void> (window);
+          } },
+    };
+
+    SelectByClick (5);
+    for (const auto& c : cases)
+    {
+        ClickRow (*list, 5);
+        ASSERT_TRUE (list->isTimerRunning (ILibraryListBox::kRenameTimer)) << c.name;
+        {
+            const auto open = c.open();
+            EXPECT_TRUE (PumpUntil ([this] { return ! list->isTimerRunning (ILibraryListBox::kRenameTimer); })) << c.name;
+            list->EditSelectedRow();
+            EXPECT_FALSE (Label (5)->isBeingEdited()) << c.name;
+        }
+        EXPECT_FALSE (Label (5)->isBeingEdited()) << c.name << ": the rename delay was over";
+    }
+
+    list->EditSelectedRow();
+    EXPECT_TRUE (Label (5)->isBeingEdited());
+}
+
+/** The editor opens only on the row clicked twice: a selection that moves while the rename
+    delay runs (here without a click on the list, as a load that ran elsewhere selects) ends
+    the rename. */
+TEST_F (LibraryListBoxTest, NoEditorOpensOnAnotherRowThanTheOneClickedTwice)
+{
+    SelectByClick (5);
+    ClickRow (*list, 5);
+    ASSERT_TRUE (list->isTimerRunning (ILibraryListBox::kRenameTimer));
+    list->SetSelectedId (list->ConvertToId (6), true, false);
+    PumpUntil ([this] { return ! list->isTimerRunning (ILibraryListBox::kRenameTimer); });
+    EXPECT_FALSE (Label (5)->isBeingEdited());
+    EXPECT_FALSE (Label (6)->isBeingEdited());
 }
 
 TEST_F (LibraryListBoxTest, EditorStartsWithoutTheModifiedMark)
