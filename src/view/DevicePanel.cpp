@@ -64,6 +64,7 @@ DevicePanel::DevicePanel (juce::ComboBox::Listener* deviceListener, juce::Action
     firmwareCommand.SetCommand (kFirmwareUpgradeCommand);
     firmwareButton.setTooltip ({});
     deviceSelector.addListener (deviceListener);
+    deviceSelector.addKeyListener (this);
 
     setLight (midiInLight, ImageManager::ARROW_DOWN_BLACK);
     setLight (midiOutLight, ImageManager::ARROW_UP_BLACK);
@@ -87,6 +88,41 @@ DevicePanel::~DevicePanel()
     TANDREL_ASSERT_MESSAGE_THREAD();
     stopTimer (midiInTimer);
     stopTimer (midiOutTimer);
+    deviceSelector.removeKeyListener (this);
+}
+
+bool DevicePanel::keyPressed (const juce::KeyPress& key, juce::Component* origin)
+{
+    if (origin != &deviceSelector)
+        return false;
+    const int code = key.getKeyCode();
+    const int delta = code == juce::KeyPress::upKey || code == juce::KeyPress::leftKey ? -1
+                    : code == juce::KeyPress::downKey || code == juce::KeyPress::rightKey ? 1 : 0;
+    if (delta == 0)
+        return false;
+
+    // From the device the keys chose last, as the selector would step from its selection.
+    int index = deviceSelector.getSelectedItemIndex();
+    for (int i = 0; pendingKeyChoice != 0 && i < deviceSelector.getNumItems(); ++i)
+        if (deviceSelector.getItemId (i) == pendingKeyChoice)
+            index = i;
+    for (int i = index + delta; juce::isPositiveAndBelow (i, deviceSelector.getNumItems()); i += delta)
+    {
+        const int id = deviceSelector.getItemId (i);
+        if (id == 0 || ! deviceSelector.isItemEnabled (id))
+            continue;
+        pendingKeyChoice = id;
+        ActionOrder::DeliverLater ([panel = juce::Component::SafePointer<DevicePanel> (this), id]
+        {
+            if (panel == nullptr)
+                return;
+            if (panel->pendingKeyChoice == id)
+                panel->pendingKeyChoice = 0;
+            panel->deviceSelector.setSelectedId (id, juce::sendNotificationSync);
+        });
+        break;
+    }
+    return true;
 }
 
 void DevicePanel::Initialize()

@@ -14,7 +14,8 @@ namespace tnv
     (connected devices first), the Sync button, the firmware revision line and the MIDI activity
     lights; below a separator, the memory group. Message thread only. */
 class DevicePanel : public Panel,
-                    private juce::MultiTimer
+                    private juce::MultiTimer,
+                    private juce::KeyListener
 {
 public:
     static constexpr int kLightMs = 250;
@@ -58,6 +59,10 @@ public:
 private:
     void timerCallback (int timerID) override;
     void Flash (LightTimer light);
+    /** The arrow keys on the focused selector choose a device in the user's order: the choice
+        takes its place when the key is pressed (ActionOrder), not when the framework's later
+        notification comes. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     juce::GroupComponent deviceGroup;
     MemoryGroup memoryGroup;
@@ -71,6 +76,8 @@ private:
     /** The Sync and firmware buttons run their commands at the click, in the user's order. */
     CommandButton syncCommand { syncButton };
     CommandButton firmwareCommand { firmwareButton, false };
+    /** The device that the arrow keys chose last and that is not selected yet; 0 for none. */
+    int pendingKeyChoice = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DevicePanel)
 };

@@ -2453,10 +2453,21 @@ INSTANTIATE_TEST_SUITE_P (Actions, MainControllerGivenAsATransferEnds,
                             "store 3 Quarry 8 Alpha", "Beta" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-/** A device chosen in the device list, then at once a click on a template row: the choice comes
-    first (the question about the edits is asked once), and the load, chosen for the device in
-    use before, is refused with a word. */
-TEST (MainControllerDeviceListOrder, AChosenDeviceComesBeforeALaterClick)
+/** How the user picks Tessel 16 in the device list. */
+struct DeviceListCase
+{
+    const char* name;
+    std::function<void (LibraryWindow&, juce::ComboBox&, int tessel)> choose;
+};
+
+void PrintTo (const DeviceListCase& c, std::ostream* os) { *os << c.name; }
+
+class MainControllerDeviceListOrder : public ::testing::TestWithParam<DeviceListCase> {};
+
+/** A device chosen in the device list, by its popup list or with the arrow keys, then at once a
+    click on a template row: the choice comes first (the question about the edits is asked
+    once), and the load, chosen for the device in use before, is refused with a word. */
+TEST_P (MainControllerDeviceListOrder, AChosenDeviceComesBeforeALaterClick)
 {
     LibraryWindow window;
     ASSERT_EQ (device().GetName(), "Quarry 8");
@@ -2465,19 +2476,13 @@ TEST (MainControllerDeviceListOrder, AChosenDeviceComesBeforeALaterClick)
     Editor::GetInstance()->SetModified (true, false);
     window.rig.dialogs->AnswerNext (ScriptedDialogs::Kind::unsavedModifications, 2);
 
-    // As the selector's list gives a choice: the entry's own callback first; unless that took
-    // it, the selection with its notification once the list has closed.
     auto& selector = window.content.GetDevicePanel().GetDeviceSelector();
     int tessel = 0;
-    for (juce::PopupMenu::MenuItemIterator items (*selector.getRootMenu()); items.next();)
-        if (items.getItem().text == "Tessel 16")
-        {
-            tessel = items.getItem().itemID;
-            auto* callback = items.getItem().customCallback.get();
-            if (callback == nullptr || callback->menuItemTriggered())
-                juce::MessageManager::callAsync ([&selector, tessel] { selector.setSelectedId (tessel); });
-        }
+    for (int i = 0; i < selector.getNumItems(); ++i)
+        if (selector.getItemText (i) == "Tessel 16")
+            tessel = selector.getItemId (i);
     ASSERT_NE (tessel, 0);
+    GetParam().choose (window, selector, tessel);
     ClickRow (window.Templates(), window.Templates().ConvertToRow (window.IdOf ("B")));
     ASSERT_TRUE (window.rig.PumpUntil ([&] { return device().GetName() == "Tessel 16" && ! window.rig.controller->HasWaitingActions(); }));
 
@@ -2486,7 +2491,39 @@ TEST (MainControllerDeviceListOrder, AChosenDeviceComesBeforeALaterClick)
     ASSERT_EQ (errors.size(), 1u);
     EXPECT_EQ (errors.front().message, "Loading the template \"B\" was not carried out: it was chosen for the device \"Quarry 8\", "
                                        "and the device in use is now \"Tessel 16\".");
+    window.content.removeFromDesktop();
 }
+
+INSTANTIATE_TEST_SUITE_P (Choices, MainControllerDeviceListOrder,
+    ::testing::Values (
+        DeviceListCase { "PopupList", [] (LibraryWindow&, juce::ComboBox& selector, int tessel)
+        {
+            // As the popup list gives a choice: the entry's own callback first; unless that took
+            // it, the selection with its notification once the list has closed.
+            for (juce::PopupMenu::MenuItemIterator items (*selector.getRootMenu()); items.next();)
+                if (items.getItem().itemID == tessel)
+                    if (auto* callback = items.getItem().customCallback.get(); callback == nullptr || callback->menuItemTriggered())
+                        juce::MessageManager::callAsync ([&selector, tessel] { selector.setSelectedId (tessel); });
+        } },
+        DeviceListCase { "ArrowKeys", [] (LibraryWindow& w, juce::ComboBox& selector, int tessel)
+        {
+            // The keys as the window delivers them to the focused selector.
+            w.content.setVisible (true);
+            w.content.addToDesktop (0);
+            ASSERT_TRUE (w.rig.PumpUntil ([&]
+            {
+                selector.grabKeyboardFocus();
+                return selector.hasKeyboardFocus (false);
+            }));
+            int from = selector.getSelectedItemIndex(), to = from;
+            for (int i = 0; i < selector.getNumItems(); ++i)
+                if (selector.getItemId (i) == tessel)
+                    to = i;
+            const auto key = juce::KeyPress (to > from ? juce::KeyPress::downKey : juce::KeyPress::upKey);
+            for (int i = from; i != to; i += to > from ? 1 : -1)
+                ASSERT_TRUE (w.content.getPeer()->handleKeyPress (key));
+        } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 /** A recall waiting for a template is known by the template, not by its path: renamed, it
     follows the template, and another template renamed to the old name is another target. Both
