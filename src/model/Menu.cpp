@@ -1,48 +1,29 @@
 #include "model/Menu.h"
 
 #include "definition/Config.h"
-#include "model/ActionOrder.h"
 #include "model/Commands.h"
 #include "model/Device.h"
+#include "model/OrderedMenuEntry.h"
 
 namespace tnv
 {
 namespace
 {
-    /** Chosen, a command entry takes its place among the user's actions at once and runs once
-        the menu has closed (ActionOrder). The framework would invoke it only later, behind
-        whatever the user did meanwhile. */
-    class OrderedCommand : public juce::PopupMenu::CustomCallback
-    {
-    public:
-        explicit OrderedCommand (juce::CommandID id) : commandId (id) {}
-
-        bool menuItemTriggered() override
-        {
-            ActionOrder::DeliverLater ([id = commandId]
-            {
-                if (! Commands::HasInstance())
-                    return;
-                juce::ApplicationCommandTarget::InvocationInfo info (id);
-                info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
-                Commands::GetInstance()->invoke (info, false);
-            });
-            // The menu closes without the framework's own invocation.
-            return false;
-        }
-
-    private:
-        const juce::CommandID commandId;
-    };
-
     /** The command's entry, as the framework makes it (name, key, enabled and ticked state),
-        run in the user's order. An unregistered id adds no entry. */
+        invoked in the user's order (OrderedMenuEntry). An unregistered id adds no entry. */
     void addCommandItem (juce::PopupMenu& menu, juce::ApplicationCommandManager& commands, juce::CommandID id)
     {
         menu.addCommandItem (&commands, id);
         for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
             if (auto& item = items.getItem(); item.itemID == id && item.commandManager == &commands)
-                item.customCallback = new OrderedCommand (id);
+                item.customCallback = new OrderedMenuEntry ([id]
+                {
+                    if (! Commands::HasInstance())
+                        return;
+                    juce::ApplicationCommandTarget::InvocationInfo info (id);
+                    info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+                    Commands::GetInstance()->invoke (info, false);
+                });
     }
 
     /** A sub-menu of the memory commands base + 0 .. base + number of memories; enabled only

@@ -6,6 +6,7 @@
 #include "model/Device.h"
 #include "model/DevicesInfo.h"
 #include "model/ImageManager.h"
+#include "model/OrderedMenuEntry.h"
 #include "model/protocol/IProtocol.h"
 
 namespace tnv
@@ -17,30 +18,6 @@ namespace
 
     constexpr int kGroupHeight = 89;
     constexpr int kSeparatorHeight = 4;
-
-    /** A device chosen in the selector's list takes its place among the user's actions when it
-        is chosen (ActionOrder); the framework would tell the listener only later, behind what the
-        user does next. */
-    class OrderedChoice : public juce::PopupMenu::CustomCallback
-    {
-    public:
-        OrderedChoice (juce::ComboBox& box, int id) : selector (&box), itemId (id) {}
-
-        bool menuItemTriggered() override
-        {
-            ActionOrder::DeliverLater ([box = selector, id = itemId]
-            {
-                if (box != nullptr)
-                    box->setSelectedId (id, juce::sendNotificationSync);
-            });
-            // The list closes without the framework's own, later notification.
-            return false;
-        }
-
-    private:
-        juce::Component::SafePointer<juce::ComboBox> selector;
-        const int itemId;
-    };
 
     void setLight (juce::ImageComponent& light, ImageManager::StoredImage image)
     {
@@ -152,9 +129,16 @@ void DevicePanel::UpdateDeviceList()
     for (const auto& [name, id] : catalogue->GetDisconnected())
         deviceSelector.addItem (name, id);
 
+    // A device chosen in the list takes its place among the user's actions when it is chosen;
+    // the selector would tell its listener only later, behind what the user does next.
     for (juce::PopupMenu::MenuItemIterator items (*deviceSelector.getRootMenu()); items.next();)
         if (auto& item = items.getItem(); item.itemID != 0)
-            item.customCallback = new OrderedChoice (deviceSelector, item.itemID);
+            item.customCallback = new OrderedMenuEntry ([box = juce::Component::SafePointer<juce::ComboBox> (&deviceSelector),
+                                                         id = item.itemID]
+            {
+                if (box != nullptr)
+                    box->setSelectedId (id, juce::sendNotificationSync);
+            });
 
     deviceSelector.setSelectedId (selected, juce::dontSendNotification);
 }
