@@ -229,8 +229,7 @@ bool MainController::WaitForTransfer (HeldAction kind, const juce::String& targe
     const auto place = devicesOwn ? ActionOrder::Ticket (0) : ActionOrder::TakeDeliveredPlace();
     const bool usersChoice = ! devicesOwn && (place != 0 || ! ActionOrder::IsCarryingOut());
 
-    const auto slot = std::find_if (waitingActions.begin(), waitingActions.end(),
-                                    [&] (const WaitingAction& w) { return place != 0 && w.ticket == place && w.action == nullptr; });
+    const auto slot = findPlace (place);
     const bool hasPlace = slot != waitingActions.end();
     // The user's actions keep the order they were given in: one given while others wait, even
     // those that could run now (a transfer has just ended), comes after them. A close request is
@@ -246,16 +245,22 @@ bool MainController::WaitForTransfer (HeldAction kind, const juce::String& targe
         return false;
     }
 
-    keep (kind, target, std::move (action), hasPlace ? place : 0);
+    keep (kind, target, std::move (action), slot);
     return true;
 }
 
+std::vector<MainController::WaitingAction>::iterator MainController::findPlace (ActionOrder::Ticket ticket)
+{
+    if (ticket == 0)
+        return waitingActions.end();
+    return std::find_if (waitingActions.begin(), waitingActions.end(),
+                         [ticket] (const WaitingAction& w) { return w.ticket == ticket && w.action == nullptr; });
+}
+
 void MainController::keep (HeldAction kind, const juce::String& target, std::function<void()> action,
-                           ActionOrder::Ticket place)
+                           std::vector<WaitingAction>::iterator placed)
 {
     const auto sameChoice = [&] (const WaitingAction& w) { return w.action != nullptr && w.kind == kind && w.target == target; };
-    const auto placed = std::find_if (waitingActions.begin(), waitingActions.end(),
-                                      [&] (const WaitingAction& w) { return place != 0 && w.ticket == place && w.action == nullptr; });
 
     if (placed == waitingActions.end())
     {
@@ -296,9 +301,8 @@ void MainController::DeliveryEnded (ActionOrder::Ticket ticket)
     TANDREL_ASSERT_MESSAGE_THREAD();
     // An input whose delivery asked for no action that waits (a command that was not active any
     // more, a rename) gives its place up.
-    waitingActions.erase (std::remove_if (waitingActions.begin(), waitingActions.end(),
-                                          [&] (const WaitingAction& w) { return w.ticket == ticket && w.action == nullptr; }),
-                          waitingActions.end());
+    if (const auto slot = findPlace (ticket); slot != waitingActions.end())
+        waitingActions.erase (slot);
     if (! waitingActions.empty() && ! transferWatch.isTimerRunning())
         transferWatch.startTimer (kTransferWatchMs);
 }

@@ -179,7 +179,6 @@ private:
     /** True when the user's action must wait whatever waits before it: a transfer, an open
         question or box, a modal loop or a paced pump. */
     bool mustWait (HeldAction kind, bool usersChoice) const;
-    void keep (HeldAction kind, const juce::String& target, std::function<void()> action, ActionOrder::Ticket place);
 
     // ActionOrder::Keeper
     void PlaceTaken (ActionOrder::Ticket ticket) override;
@@ -240,6 +239,11 @@ private:
         ActionOrder::Ticket ticket = 0;
     };
     std::vector<WaitingAction> waitingActions;
+    /** The place that an input took and whose action has not come yet; end() for none. */
+    std::vector<WaitingAction>::iterator findPlace (ActionOrder::Ticket ticket);
+    /** Keeps the action in its place (`placed`), or at the end when it has none (end()). */
+    void keep (HeldAction kind, const juce::String& target, std::function<void()> action,
+               std::vector<WaitingAction>::iterator placed);
     bool runningWaitingAction = false;
     bool quitConfirmed = false;
     /** The loaded device left while a transfer ran: the connection change is handled as an
