@@ -10,7 +10,7 @@ CommandButton::CommandButton (juce::Button& b, bool tooltipFromCommand)
     : button (b), commandTooltip (tooltipFromCommand)
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
-    button.onClick = [this] { Invoke(); };
+    button.onClick = [this] { Invoke (button.getCommandID()); };
     button.addKeyListener (this);
     Commands::GetInstance()->addListener (this);
 }
@@ -57,9 +57,9 @@ void CommandButton::Update()
     button.setToggleState ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, juce::dontSendNotification);
 }
 
-void CommandButton::Invoke()
+void CommandButton::Invoke (juce::CommandID id)
 {
-    juce::ApplicationCommandTarget::InvocationInfo info (button.getCommandID());
+    juce::ApplicationCommandTarget::InvocationInfo info (id);
     info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromButton;
     info.originatingComponent = &button;
     Commands::GetInstance()->invoke (info, false);
@@ -71,11 +71,12 @@ bool CommandButton::keyPressed (const juce::KeyPress& key, juce::Component*)
         return false;
 
     // The button's own Return would post its click unordered: the command goes in the user's
-    // order instead, once the key has been handled.
-    ActionOrder::DeliverLater ([binding = juce::WeakReference<CommandButton> (this)]
+    // order instead, once the key has been handled. It is the command the button is bound to
+    // now: a click on another memory row meanwhile binds the button anew, not this Return.
+    ActionOrder::DeliverLater ([binding = juce::WeakReference<CommandButton> (this), id = button.getCommandID()]
     {
         if (binding != nullptr)
-            binding->Invoke();
+            binding->Invoke (id);
     });
     return true;
 }

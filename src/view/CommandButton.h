@@ -26,7 +26,7 @@ public:
     void Update();
 
 private:
-    void Invoke();
+    void Invoke (juce::CommandID id);
 
     void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo&) override {}
     void applicationCommandListChanged() override { Update(); }
