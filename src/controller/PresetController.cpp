@@ -683,7 +683,9 @@ void PresetController::RenameTemplate (int id, juce::String name)
                     choice->templ = templ;
     }
 
-    if (renamingSelected)
+    // The title names the template whose values the editor holds. (The message may come inside
+    // a load's transfer, while the list still shows the template that the load replaces.)
+    if (editedTemplate != Template() ? renamingEdited : renamingSelected)
         TheEditor().ChangeTitle (templ.GetName());
     if (renamingEdited)
         editedTemplate = templ;
