@@ -309,20 +309,36 @@ void CommunicationController::getCommandInfo (juce::CommandID commandID, juce::A
     }
 }
 
+void CommunicationController::SetCommandOrder (std::function<void (std::function<void()>)> order)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    commandOrder = std::move (order);
+}
+
 bool CommunicationController::perform (const InvocationInfo& info)
 {
     if (findConsoleCommand (info.commandID) == nullptr)
         return false;
 
-    if (info.commandID == kShowConsoleCommand)
+    const auto id = info.commandID;
+    if (commandOrder != nullptr)
+        commandOrder ([this, id] { RunConsoleCommand (id); });
+    else
+        RunConsoleCommand (id);
+    return true;
+}
+
+void CommunicationController::RunConsoleCommand (juce::CommandID id)
+{
+    if (id == kShowConsoleCommand)
     {
         ToggleConsole();
-        return true;
+        return;
     }
     if (console == nullptr)
-        return true;
+        return;
 
-    switch (info.commandID)
+    switch (id)
     {
         case kConsoleCopyCommand:         console->CopyToClipboard(); break;
         case kConsoleCopyLinesCommand:    console->CopyLinesToClipboard(); break;
@@ -335,7 +351,6 @@ bool CommunicationController::perform (const InvocationInfo& info)
         case kConsoleClearCommand:        console->Clear(); break;
         default: break;
     }
-    return true;
 }
 
 } // namespace tnv

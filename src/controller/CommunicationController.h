@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace tnv
 {
 class DevicePanel;
@@ -45,6 +47,10 @@ public:
     void ClearConsole();
     void ToggleConsole();
 
+    /** What carries out a console command in the order of the user's actions (the main
+        controller); unset, the commands run at once. */
+    void SetCommandOrder (std::function<void (std::function<void()>)> order);
+
     /** The progress value the status bar shows during a transfer (owned here, copied from the
         protocol while the transfer runs). */
     double GetShownProgress() const { return shownProgress; }
@@ -64,7 +70,9 @@ private:
     void FinishProgress();
     /** Gives the keyboard focus back to the component that had it before the transfer. */
     void RestoreFocus();
+    void RunConsoleCommand (juce::CommandID id);
 
+    std::function<void (std::function<void()>)> commandOrder;
     juce::DocumentWindow* mainWindow = nullptr;
     juce::Component* mainComponent = nullptr;
     StatusBar* statusBar = nullptr;

@@ -97,6 +97,7 @@ MainController::MainController()
     presets.SetFieldController ([this] { fields.UpdateViewContent(); });
     presets.SetTransferWait ([this] (HeldAction kind, const juce::String& target, std::function<void()> action)
                              { return WaitForTransfer (kind, target, std::move (action)); });
+    communication.SetCommandOrder ([this] (std::function<void()> action) { RunInOrder (HeldAction::view, action); });
     fields.SetPresetController (&presets);
     navigation.SetFieldController (&fields);
     SetLinks (presetAdapter.get(), fieldAdapter.get(), navigationAdapter.get(), communicationAdapter.get());
@@ -206,6 +207,10 @@ bool MainController::IsQuestionOpen()
 
 bool MainController::mustWait (HeldAction kind, bool usersChoice) const
 {
+    // The console's commands change no device, file or template: only what waits before them
+    // holds them back.
+    if (kind == HeldAction::view)
+        return false;
     if (Device::GetInstance()->IsTransferRunning())
         return true;
     if (kind == HeldAction::quit)
@@ -809,12 +814,23 @@ bool MainController::perform (const InvocationInfo& info)
     switch (info.commandID)
     {
         case kSyncCommand:                  ChangeSync(); return true;
-        case kAboutCommand:                 showAbout(); return true;
+        case kAboutCommand:                 RunInOrder (HeldAction::command, [this] { showAbout(); }); return true;
         case kFirmwareUpgradeCommand:       UpgradeFirmware(); return true;
         case kRefreshFirmwareLabelCommand:  refreshFirmwareLabel(); return true;
-        case kOpenManualCommand:            openManual(); return true;
+        case kOpenManualCommand:            RunInOrder (HeldAction::command, [this] { openManual(); }); return true;
         default:                            return false;
     }
+}
+
+bool MainController::RunInOrder (HeldAction kind, const std::function<void()>& action)
+{
+    TANDREL_ASSERT_MESSAGE_THREAD();
+    // Each such command is a choice of its own: none replaces another.
+    if (WaitForTransfer (kind, "command " + juce::String (++lastCommandTarget), action))
+        return false;
+    const ActionOrder::Scope carryingOut;
+    action();
+    return true;
 }
 
 void MainController::showAbout()

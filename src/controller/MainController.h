@@ -108,6 +108,11 @@ public:
     bool WaitForTransfer (HeldAction kind, const juce::String& target, std::function<void()> action);
     bool WaitForTransfer (HeldAction kind, std::function<void()> action) { return WaitForTransfer (kind, {}, std::move (action)); }
 
+    /** Carries out a command of the user's that names no memory or template, in the order of
+        WaitForTransfer: now (true), or kept to run after what was given before it (false).
+        Every call is a choice of its own, which no later one replaces. */
+    bool RunInOrder (HeldAction kind, const std::function<void()>& action);
+
     /** True while one of the program's questions or boxes is open: a question's modal loop
         (Dialogs::IsQuestionLoopRunning) or a modal alert window, be it the program's own or a
         box of a file chooser. */
@@ -245,6 +250,8 @@ private:
     void keep (HeldAction kind, const juce::String& target, std::function<void()> action,
                std::vector<WaitingAction>::iterator placed);
     bool runningWaitingAction = false;
+    /** The last target given to a command kept by RunInOrder. */
+    juce::int64 lastCommandTarget = 0;
     bool quitConfirmed = false;
     /** The loaded device left while a transfer ran: the connection change is handled as an
         unplug once the transfer ends, even when the device is back by then. */

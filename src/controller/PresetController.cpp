@@ -406,10 +406,11 @@ void PresetController::New()
         Dialogs::Get().ShowError ("New template failed.", failure);
 }
 
-void PresetController::Delete()
+void PresetController::Delete (const Template& templ)
 {
-    const int id = GetSelectedId();
-    const auto templ = Templates().GetTemplate (id);
+    // Only a user template can go (a gone one was refused with a word before).
+    if (templ == Template() || templ.IsFactory() || ! templ.Exists())
+        return;
 
     // "No" is the default answer: Return must not delete the file.
     const auto answer = Dialogs::Get().Ask (Dialogs::Icon::none, "Delete Template",
@@ -418,14 +419,27 @@ void PresetController::Delete()
     if (answer != kDeleteYes)
         return;
 
+    // The list may have changed while the question was open.
+    const int id = Templates().GetIndex (templ);
+    const auto selected = Templates().GetTemplate (GetSelectedId());
     templ.Delete();
+
+    if (selected != templ)
+    {
+        // Another template was loaded since the command was given: it stays loaded and selected.
+        Templates().Update();
+        UpdateTemplateRows();
+        SelectId (Templates().GetIndex (selected), true);
+        return;
+    }
+
     TheEditor().SetModified (false, false);
     SelectId (-1, false);
     Templates().Update();
     UpdateTemplateRows();
 
     const int count = Templates().GetNumTemplates();
-    SelectId (id < count ? id : count - 1, false);
+    SelectId (id >= 0 && id < count ? id : count - 1, false);
 }
 
 void PresetController::Import()
@@ -518,9 +532,8 @@ void PresetController::LoadTemplate (const Template& wanted)
     UpdateFieldViews();
 }
 
-void PresetController::Duplicate()
+void PresetController::Duplicate (const Template& source)
 {
-    const auto source = Templates().GetTemplate (GetSelectedId());
     juce::String failure;
     const auto copy = source.Copy (Templates().GetFreeName (source.GetName()), &failure);
     Templates().Update();
@@ -536,6 +549,67 @@ void PresetController::Duplicate()
     SelectId (id, false);
     if (GetSelectedId() == id)
         EditSelectedRow();
+}
+
+void PresetController::GiveTemplateCommand (juce::CommandID id)
+{
+    // What the window shows now is what the command acts on, however late it runs: the
+    // selected template (the edited one, while a load waits), the device in use.
+    const int selectedId = GetSelectedId();
+    const auto selected = Templates().GetTemplate (selectedId);
+    const auto target = "command " + juce::String (++lastCommandTarget);
+    const auto choice = [&] (const juce::String& what, const Template& templ = {})
+    {
+        return MakeChoice (HeldAction::command, target, what, templ);
+    };
+
+    switch (id)
+    {
+        case kNewCommand:
+            RunOrHold (choice ("Making a new template"), [this] (const Template&) { New(); });
+            break;
+        case kDeleteCommand:
+            RunOrHold (choice ("Deleting the template", selected), [this] (const Template& t) { Delete (t); });
+            break;
+        case kSaveCommand:
+        {
+            const auto edited = editedTemplate != Template() ? editedTemplate : selected;
+            RunOrHold (choice ("Saving the template", edited), [this] (const Template& t) { SaveGiven (t); });
+            break;
+        }
+        case kSaveAsCommand:
+        {
+            const auto name = selectedId >= 0 ? selected.GetName() : TheEditor().GetTitle();
+            RunOrHold (choice ("Saving as a new template"), [this, name] (const Template&) { SaveAs (name); });
+            break;
+        }
+        case kImportCommand:
+            RunOrHold (choice ("Importing templates"), [this] (const Template&) { Import(); });
+            break;
+        case kExportCommand:
+            RunOrHold (choice ("Exporting the template", selected), [this] (const Template& t) { Export (t.GetFile()); });
+            break;
+        case kDuplicateCommand:
+            RunOrHold (choice ("Duplicating the template", selected), [this] (const Template& t) { Duplicate (t); });
+            break;
+        default:
+            break;
+    }
+}
+
+void PresetController::SaveGiven (const Template& templ)
+{
+    // Nothing left to save: the values were saved, or the user let them go meanwhile.
+    if (! TheEditor().IsModified())
+        return;
+    if (editedTemplate != Template() && editedTemplate != templ)
+    {
+        Dialogs::Get().ShowError (kHeldActionRefused, "Saving the template \"" + templ.GetName()
+                                                          + "\" was not carried out: the template \""
+                                                          + editedTemplate.GetName() + "\" is loaded now.");
+        return;
+    }
+    Save();
 }
 
 void PresetController::StoreToMemory (int memory)
@@ -884,25 +958,18 @@ bool PresetController::perform (const InvocationInfo& info)
         return true;
     }
 
-    // What a command does from here on (a load that New or Delete starts) is its own action.
-    const ActionOrder::Scope carryingOut;
     switch (id)
     {
-        case kNewCommand:       New(); return true;
-        case kDeleteCommand:    Delete(); return true;
-        case kSaveCommand:      Save(); return true;
-        case kSaveAsCommand:
-        {
-            const int selectedId = GetSelectedId();
-            SaveAs (selectedId >= 0 ? Templates().GetTemplate (selectedId).GetName() : TheEditor().GetTitle());
+        case kNewCommand: case kDeleteCommand: case kSaveCommand: case kSaveAsCommand:
+        case kImportCommand: case kExportCommand: case kDuplicateCommand:
+            GiveTemplateCommand (id);
             return true;
-        }
-        case kImportCommand:    Import(); return true;
-        case kExportCommand:    Export (Templates().GetTemplate (GetSelectedId()).GetFile()); return true;
-        case kDuplicateCommand: Duplicate(); return true;
-        default: break;
+        default:
+            break;
     }
 
+    // What a command does from here on (the load that a failed recall starts) is its own action.
+    const ActionOrder::Scope carryingOut;
     if (store)
     {
         StoreToMemory (id - kStoreToMemory);

@@ -90,13 +90,21 @@ public:
 
 private:
     void New();
-    void Delete();
+    /** Asks, then deletes the template; the template that took its row loads when it was the
+        selected one, else the selection stays where it is. */
+    void Delete (const Template& templ);
     void Import();
+    /** A template command given by the user (New, Delete, Save, Save As, Import, Export,
+        Duplicate): it acts on the template the list showed selected when it was given, and
+        runs in the order of the user's actions. */
+    void GiveTemplateCommand (juce::CommandID id);
+    /** Save, given while the editor held that template: refused once another one is loaded. */
+    void SaveGiven (const Template& templ);
     /** The Load command. chosenAgain: the user clicked the row already selected, which is
         no change of selection and loads nothing; when it is the edited template, a load that
         waits for another template is taken back. */
     void LoadSelected (bool chosenAgain);
-    void Duplicate();
+    void Duplicate (const Template& source);
     void StoreToMemory (int memory);
     void RecallMemory (int memory);
     void RenameTemplate (int id, juce::String name);
@@ -171,6 +179,8 @@ private:
     std::vector<std::weak_ptr<HeldChoice>> heldChoices;
     /** The last target given to a recall into a template that waits. */
     juce::int64 lastRecallTarget = 0;
+    /** The last target given to a template command that waits (each one is a choice of its own). */
+    juce::int64 lastCommandTarget = 0;
     /** Number of memories whose commands are registered now. */
     int registeredMemories = 0;
 

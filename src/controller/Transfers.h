@@ -16,7 +16,12 @@ enum class HeldAction
     deviceChange,
     store,
     recall,
-    templateLoad
+    templateLoad,
+    /** Any other command of the user's (New, Delete, Save, Import, About...). */
+    command,
+    /** A command that only changes what a view shows (the MIDI console): it waits behind the
+        actions given before it, but not for a transfer alone, which it cannot disturb. */
+    view
 };
 
 /** The whole-configuration transfers between the editor and the device, as the preset

@@ -19,13 +19,12 @@ TemplateGroup::TemplateGroup (juce::ActionListener* actionListener)
     if (listener != nullptr)
         templateListBox.addActionListener (listener);
 
-    auto* commands = Commands::GetInstance();
-    saveAsButton.setCommandToTrigger (commands, kSaveAsCommand, true);
-    saveButton.setCommandToTrigger (commands, kSaveCommand, true);
-    newButton.setCommandToTrigger (commands, kNewCommand, true);
-    deleteButton.setCommandToTrigger (commands, kDeleteCommand, true);
-    importButton.setCommandToTrigger (commands, kImportCommand, true);
-    exportButton.setCommandToTrigger (commands, kExportCommand, true);
+    saveAsCommand.SetCommand (kSaveAsCommand);
+    saveCommand.SetCommand (kSaveCommand);
+    newCommand.SetCommand (kNewCommand);
+    deleteCommand.SetCommand (kDeleteCommand);
+    importCommand.SetCommand (kImportCommand);
+    exportCommand.SetCommand (kExportCommand);
 
     resized();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/CommandButton.h"
 #include "view/library/TemplateListBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,7 +8,7 @@
 namespace tnv
 {
 /** The "TEMPLATES" group: the template list and the Save, Save As, New, Delete, Import and
-    Export buttons, each bound to its command. The listener (the preset controller) receives the
+    Export buttons, each bound to its command (CommandButton). The listener (the preset controller) receives the
     list's action messages. */
 class TemplateGroup : public juce::GroupComponent
 {
@@ -28,6 +29,9 @@ private:
     juce::ActionListener* listener;
     TemplateListBox templateListBox;
     juce::TextButton saveButton, saveAsButton, newButton, deleteButton, importButton, exportButton;
+    /** The buttons' commands, run in the order of the user's actions. */
+    CommandButton saveCommand { saveButton }, saveAsCommand { saveAsButton }, newCommand { newButton },
+                  deleteCommand { deleteButton }, importCommand { importButton }, exportCommand { exportButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateGroup)
 };

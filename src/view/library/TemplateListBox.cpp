@@ -111,7 +111,10 @@ void TemplateListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
 
 void TemplateListBox::deleteKeyPressed (int)
 {
-    Commands::GetInstance()->invokeDirectly (kDeleteCommand, true);
+    // As a shortcut key does: the command is given now, on the row selected now, and takes its
+    // place among the user's actions (a posted command would come behind what the user does
+    // next, on whatever row is selected then).
+    Commands::GetInstance()->invokeDirectly (kDeleteCommand, false);
 }
 
 bool TemplateListBox::IsSeparator (int row)

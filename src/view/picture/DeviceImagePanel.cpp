@@ -14,7 +14,7 @@ DeviceImagePanel::DeviceImagePanel (juce::Button::Listener* controls, juce::Butt
       logo (ImageManager::GetImage (ImageManager::LOGO_ORVALEN_WHITE)),
       logoButton (new juce::ImageButton())
 {
-    logoButton->setCommandToTrigger (Commands::GetInstance(), kAboutCommand, false);
+    logoCommand.SetCommand (kAboutCommand);
     resized();
     addAndMakeVisible (deviceImageComponent);
     addAndMakeVisible (logoButton);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/CommandButton.h"
 #include "view/Panel.h"
 #include "view/picture/BitEditorComponent.h"
 
@@ -33,6 +34,8 @@ private:
     DeviceImageComponent* deviceImageComponent;
     juce::Image logo;
     juce::ImageButton* logoButton;
+    /** The logo's About command, run in the order of the user's actions. */
+    CommandButton logoCommand { *logoButton, false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceImagePanel)
 };
