@@ -79,7 +79,8 @@ public:
     bool IsQuitConfirmed() const { return quitConfirmed; }
 
     /** The one order of the actions that may have to wait: a device choice, a sync switch, a
-        firmware update, a quit, a connection change, a store, a recall, a template load.
+        firmware update, a quit, a connection change, a store, a recall, a template load, and
+        every other command of the user's (New, Delete, Save, Import, About, the console's).
 
         An action the user gives waits (it is kept, and true is returned) while a transfer with
         the device runs (Device::IsTransferRunning), while one of the program's questions or
