@@ -68,8 +68,55 @@ void ILibraryListBox::RenameLabel::textEditorReturnKeyPressed (juce::TextEditor&
 }
 
 //==============================================================================
+/** Notes, as the list handles each press of a mouse button on it, what a drag from that press
+    would carry: the rows may change before the drag starts (an action that waited runs, a
+    template comes in above). */
+class ILibraryListBox::PressWatch : public juce::MouseListener
+{
+public:
+    explicit PressWatch (ILibraryListBox& watched) : list (watched) { list.addMouseListener (this, true); }
+    ~PressWatch() override { list.removeMouseListener (this); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        const auto at = e.getEventRelativeTo (&list).getPosition();
+        const int row = list.getRowContainingPosition (at.x, at.y);
+        source = e.source.getIndex();
+        description = row != -1 ? list.DescribeDrag (row) : juce::var();
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (e.source.getIndex() == source)
+        {
+            source = -1;
+            description = juce::var();
+        }
+    }
+
+    /** True, with what its press noted, while a button pressed on the list is down. */
+    bool GetPressedDrag (juce::var& result) const
+    {
+        for (const auto& mouse : juce::Desktop::getInstance().getMouseSources())
+        {
+            if (source != -1 && mouse.getIndex() == source && mouse.isDragging())
+            {
+                result = description;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    ILibraryListBox& list;
+    int source = -1;
+    juce::var description;
+};
+
+//==============================================================================
 ILibraryListBox::ILibraryListBox (const juce::String& componentName)
-    : juce::ListBox (componentName, nullptr)
+    : juce::ListBox (componentName, nullptr), pressWatch (std::make_unique<PressWatch> (*this))
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
 }
@@ -249,18 +296,16 @@ void ILibraryListBox::deleteKeyPressed (int)
 {
 }
 
-int ILibraryListBox::GetPressedRow() const
+juce::var ILibraryListBox::DescribeDrag (int row)
 {
-    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
-    {
-        auto* pressed = source.getComponentUnderMouse();
-        if (source.isDragging() && pressed != nullptr && (pressed == this || isParentOf (pressed)))
-        {
-            const auto at = getLocalPoint (nullptr, source.getLastMouseDownPosition().roundToInt());
-            return getRowContainingPosition (at.x, at.y);
-        }
-    }
-    return -1;
+    if (! CanBeDragged (row))
+        return {};
+
+    auto* description = new juce::DynamicObject();
+    description->setProperty ("type", GetDragType (row));
+    description->setProperty ("value", GetDragValue (row));
+    description->setProperty ("identity", GetDragIdentity (row));
+    return juce::var (description);
 }
 
 juce::var ILibraryListBox::getDragSourceDescription (const juce::SparseSet<int>& rows)
@@ -270,16 +315,31 @@ juce::var ILibraryListBox::getDragSourceDescription (const juce::SparseSet<int>&
 
     // The framework offers the selected rows, as it selects on the press. The press on a row
     // may have asked to load it, and a load that has to wait puts the selection back on the
-    // edited row: the drag carries the row that the user pressed all the same.
-    const int pressed = GetPressedRow();
-    const int row = pressed != -1 ? pressed : rows[0];
-    if (! CanBeDragged (row))
-        return {};
+    // edited row; an action that waited may have changed the rows since: the drag carries
+    // what the pressed row held at the press all the same.
+    juce::var pressed;
+    if (pressWatch->GetPressedDrag (pressed))
+        return pressed;
+    return DescribeDrag (rows[0]);
+}
 
-    auto* description = new juce::DynamicObject();
-    description->setProperty ("type", GetDragType (row));
-    description->setProperty ("value", GetDragValue (row));
-    return juce::var (description);
+juce::String ILibraryListBox::GetCurrentDragValue (const SourceDetails& details)
+{
+    const auto& description = details.description;
+    auto* source = dynamic_cast<ILibraryListBox*> (details.sourceComponent.get());
+    if (source != nullptr && description.hasProperty ("identity"))
+        return source->FindDragValue (description["identity"].toString());
+    return description["value"].toString();
+}
+
+juce::String ILibraryListBox::GetDragIdentity (int row)
+{
+    return GetDragValue (row);
+}
+
+juce::String ILibraryListBox::FindDragValue (const juce::String& identity)
+{
+    return identity;
 }
 
 bool ILibraryListBox::isInterestedInDragSource (const SourceDetails& details)
@@ -318,9 +378,10 @@ void ILibraryListBox::itemDropped (const SourceDetails& details)
     const int row = getRowContainingPosition (details.localPosition.x, details.localPosition.y);
     if (row != -1)
     {
+        // The message names what the drag carries as it is now; nothing when it is gone.
         const auto type = details.description["type"].toString();
-        const auto value = details.description["value"].toString();
-        if (IsInterestedInDragType (type))
+        const auto value = GetCurrentDragValue (details);
+        if (value.isNotEmpty() && IsInterestedInDragType (type))
             SendAction (BuildDropActionMessage (type, value, row));
     }
 

@@ -1,0 +1,310 @@
+#include "controller/MainControllerRig.h"
+
+#include "controller/Transfers.h"
+#include "model/ActionOrder.h"
+#include "model/Commands.h"
+#include "model/Device.h"
+#include "model/Editor.h"
+#include "model/Template.h"
+#include "model/TemplateList.h"
+#include "view/DevicePanel.h"
+#include "view/MainComponent.h"
+#include "view/library/ILibraryListBox.h"
+#include "view/library/LibraryPanel.h"
+#include "view/library/MemoryGroup.h"
+#include "view/library/MemoryListBox.h"
+#include "view/library/TemplateGroup.h"
+#include "view/library/TemplateListBox.h"
+
+#include "support/ThreadedSuites.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+TANDREL_THREADED_SUITE (LibraryGesturesDrag);
+
+namespace tnv::test
+{
+namespace
+{
+/** The preset controller's transfers as they would reach the device, with the template in the
+    editor for each store. Nothing is sent. */
+struct GestureTransferLog : Transfers
+{
+    juce::Result Store (int memory) override
+    {
+        calls.add ("store " + juce::String (memory) + " " + Editor::GetInstance()->GetTitle());
+        return juce::Result::ok();
+    }
+
+    juce::Result Recall (int memory) override
+    {
+        calls.add ("recall " + juce::String (memory));
+        return juce::Result::ok();
+    }
+
+    juce::StringArray calls;
+};
+
+/** The whole controller tree with its views in a window of its own, on a simulated Quarry 8
+    alone; the user's input reaches it through the window's peer. The preset controller's
+    transfers are logged, not sent. */
+struct GestureWindow
+{
+    GestureWindow()
+    {
+        content.setSize (1245, 740);
+        // The device loads by itself on the message loop.
+        if (! rig.PumpUntil ([&] { return rig.controller->GetLastSelectedDeviceId() != 0; }))
+            return;
+        rig.controller->GetPresets().SetCommunicationController (&transfers);
+        Commands::GetInstance()->setFirstCommandTarget (rig.controller.get());
+        content.setVisible (true);
+        content.addToDesktop (0);
+    }
+
+    ~GestureWindow()
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        content.removeFromDesktop();
+        Commands::GetInstance()->setFirstCommandTarget (nullptr);
+        rig.controller->GetPresets().SetCommunicationController (&rig.controller->GetCommunication());
+    }
+
+    TemplateListBox& Templates()
+    {
+        return *dynamic_cast<LibraryPanel&> (content.GetLibraryPanel()).GetTemplateGroup()->GetTemplateListBox();
+    }
+    MemoryGroup& Memories() { return *content.GetDevicePanel().GetMemoryGroup(); }
+
+    static TemplateList& List() { return *TemplateList::GetInstance(); }
+
+    /** The id of the user template of that name, -1 when the list has none. */
+    static int IdOf (const juce::String& name) { return List().GetIndex (List().GetUserTemplate (name)); }
+
+    /** Writes user templates, copies of the factory templates in turn, and shows them. */
+    void AddUserTemplates (const juce::StringArray& names)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            List().GetTemplate (i % List().GetNumFactory()).Copy (names[i]);
+        Refresh();
+    }
+
+    /** Reads the template folders again and shows what they hold, as a change of the list does. */
+    void Refresh()
+    {
+        List().Update();
+        rig.controller->GetPresets().UpdateViewContent();
+    }
+
+    /** Gives the component the keyboard focus; false when the window system gives the window
+        none. */
+    bool Focus (juce::Component& component)
+    {
+        content.toFront (true);
+        return rig.PumpUntil ([&]
+        {
+            component.grabKeyboardFocus();
+            return component.hasKeyboardFocus (false);
+        }, 3000);
+    }
+
+    /** The window's point at the centre of a row of a list, scrolled into view. */
+    juce::Point<int> RowCentre (juce::ListBox& list, int row)
+    {
+        list.scrollToEnsureRowIsOnscreen (row);
+        return content.getLocalPoint (&list, list.getRowPosition (row, true).getCentre());
+    }
+    juce::Point<int> Centre (juce::Component& component)
+    {
+        return content.getLocalPoint (&component, component.getLocalBounds().getCentre());
+    }
+
+    /** A mouse event at a point of the window, the buttons in `mods` down. */
+    void Mouse (juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        SendMouse (*content.getPeer(), at, mods);
+    }
+    void Press (juce::Point<int> at)
+    {
+        Mouse (at, {});
+        Mouse (at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+    void Release (juce::Point<int> at) { Mouse (at, {}); }
+    void Click (juce::Point<int> at)
+    {
+        Press (at);
+        Release (at);
+    }
+    /** Moves the pressed mouse in steps from one point to another. */
+    void DragTo (juce::Point<int> from, juce::Point<int> to)
+    {
+        for (int step = 1; step <= 8; ++step)
+            Mouse (from + (to - from) * step / 8, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+    /** A key as the window takes it: to its focused component. */
+    void Key (const juce::KeyPress& key) { content.getPeer()->handleKeyPress (key); }
+
+    static void SendMouse (juce::ComponentPeer& peer, juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
+    }
+
+    /** Runs the message loop until everything given so far, actions that waited included, has
+        been carried out. */
+    bool Settle()
+    {
+        bool reached = false;
+        ActionOrder::DeliverLater ([&reached] { reached = true; });
+        return rig.PumpUntil ([&] { return reached && ! rig.controller->HasWaitingActions(); });
+    }
+
+    /** True while a rename editor is open on a row of the template list. */
+    bool Renaming()
+    {
+        auto& list = Templates();
+        for (int row = 0; row < list.getNumRows(); ++row)
+            if (auto* label = dynamic_cast<juce::Label*> (list.getComponentForRowNumber (row)); label != nullptr && label->isBeingEdited())
+                return true;
+        return false;
+    }
+
+    MainControllerRig rig { {}, false };
+    std::shared_ptr<sim::SimulatedDevice> quarry = rig.Plug ("Quarry8.json");
+    MainComponent content { *rig.controller };
+    GestureTransferLog transfers;
+};
+
+//==============================================================================
+/** What changes in the template list between the press on a row and the drag. */
+struct RowChangeCase
+{
+    const char* name;
+    std::function<void (GestureWindow&, const Template& pressed)> change;
+    bool stored;
+    int errors;
+};
+
+void PrintTo (const RowChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryGesturesDrag : public ::testing::TestWithParam<RowChangeCase> {};
+
+/** Studio loaded beside the user templates Alpha, Bravo and Charlie. While a transfer runs,
+    the first user template listed is pressed (its load waits, the list stays on Studio), the
+    rows change, then the press drags onto Memory 1. The drag carries the template that the row
+    held at the press: once the transfer has ended, Memory 1 receives it, or nothing when it is
+    gone (its load is refused with a word). */
+TEST_P (LibraryGesturesDrag, CarriesWhatThePressedRowHeld)
+{
+    const auto& c = GetParam();
+    GestureWindow window;
+    ASSERT_EQ (Device::GetInstance()->GetName(), "Quarry 8");
+    window.AddUserTemplates ({ "Alpha", "Bravo", "Charlie" });
+    auto& list = GestureWindow::List();
+    auto& templates = window.Templates();
+    auto& memories = *window.Memories().GetMemoryListBox();
+    for (int id = 0; id < list.GetNumFactory(); ++id)
+        if (list.GetTemplate (id).GetName() == "Studio")
+            templates.SetSelectedId (id, false, false);
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), "Studio");
+    const auto pressed = list.GetTemplate (list.GetNumFactory());
+    ASSERT_FALSE (pressed.IsFactory());
+
+    const auto from = window.RowCentre (templates, templates.ConvertToRow (list.GetIndex (pressed)));
+    const auto to = window.RowCentre (memories, 1);
+    {
+        const Device::TransferScope transfer;
+        window.Press (from);
+        ASSERT_EQ (templates.GetText (templates.getSelectedRow()), "Studio") << "the press's load did not wait";
+        c.change (window, pressed);
+        window.DragTo (from, to);
+        window.Release (to);
+    }
+    ASSERT_TRUE (window.Settle());
+
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), c.stored ? "store 1 " + pressed.GetName() : juce::String());
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), c.errors);
+}
+
+void addFactoryTemplate (GestureWindow& w, const Template&)
+{
+    // Listed right after Default: every user row moves down.
+    const auto folder = GestureWindow::List().GetFactoryFolder();
+    ASSERT_TRUE (folder.getChildFile ("Default.qry").copyFileTo (folder.getChildFile ("Basic.qry")));
+    w.Refresh();
+}
+
+void removeFactoryTemplate (GestureWindow& w, const Template&)
+{
+    ASSERT_TRUE (GestureWindow::List().GetFactoryFolder().getChildFile ("Live Set.qry").deleteFile());
+    w.Refresh();
+}
+
+void deletePressedTemplate (GestureWindow& w, const Template& pressed)
+{
+    ASSERT_TRUE (pressed.Delete());
+    w.Refresh();
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, LibraryGesturesDrag,
+    ::testing::Values (RowChangeCase { "ATemplateListedAbove", addFactoryTemplate, true, 0 },
+                       RowChangeCase { "ATemplateAboveRemoved", removeFactoryTemplate, true, 0 },
+                       RowChangeCase { "ThePressedTemplateDeleted", deletePressedTemplate, false, 1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** Alpha loaded unedited, Memory 3 selected; Return on the focused Recall button, and at once
+    a press on a template's row. The recall's new template is listed above the pressed one
+    before the drag onto Memory 1 starts: Memory 1 receives the pressed template all the same. */
+TEST_F (LibraryGesturesDrag, AfterARecallListedAboveThePressedTemplateIsStored)
+{
+    GestureWindow window;
+    ASSERT_EQ (Device::GetInstance()->GetName(), "Quarry 8");
+    auto& presets = window.rig.controller->GetPresets();
+    presets.SetClock ([] { return juce::Time (2014, 2, 19, 10, 20, 30); });
+    const juce::String recallName = "Memory 3 2014_03_19 10.20.30";
+
+    // The user folder lists its files in an order of the file system's choosing: the pressed
+    // template is one that the recall's new template will come before.
+    const juce::StringArray names { "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot" };
+    window.AddUserTemplates (names);
+    window.AddUserTemplates ({ recallName });
+    juce::String dragged;
+    for (const auto& name : names)
+        if (name != "Alpha" && GestureWindow::IdOf (name) > GestureWindow::IdOf (recallName))
+            dragged = name;
+    ASSERT_TRUE (GestureWindow::List().GetUserTemplate (recallName).Delete());
+    window.Refresh();
+    if (dragged.isEmpty())
+        GTEST_SKIP() << "this file system lists no name after the recall's";
+
+    auto& templates = window.Templates();
+    auto& memories = *window.Memories().GetMemoryListBox();
+    templates.SetSelectedId (GestureWindow::IdOf ("Alpha"), false, false);
+    ASSERT_EQ (Editor::GetInstance()->GetTitle(), "Alpha");
+    memories.selectRow (3);
+    if (! window.Focus (*window.Memories().GetRecallButton()))
+        GTEST_SKIP() << "the window system gives the test's window no keyboard focus";
+
+    const int pressedRow = templates.ConvertToRow (GestureWindow::IdOf (dragged));
+    const auto from = window.RowCentre (templates, pressedRow);
+    const auto to = window.RowCentre (memories, 1);
+    window.Key (juce::KeyPress (juce::KeyPress::returnKey));
+    window.Press (from);
+    ASSERT_TRUE (window.rig.PumpUntil ([&] { return GestureWindow::IdOf (recallName) >= 0 && ! window.rig.controller->HasWaitingActions(); }));
+    ASSERT_NE (templates.ConvertToRow (GestureWindow::IdOf (dragged)), pressedRow) << "the rows did not move";
+    window.DragTo (from, to);
+    window.Release (to);
+    ASSERT_TRUE (window.Settle());
+
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "recall 3, store 1 " + dragged);
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
+} // namespace
+} // namespace tnv::test
