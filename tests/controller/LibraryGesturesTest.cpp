@@ -26,6 +26,7 @@
 #include <string>
 
 TANDREL_THREADED_SUITE (LibraryGesturesDrag);
+TANDREL_THREADED_SUITE (LibraryGesturesRename);
 
 namespace tnv::test
 {
@@ -304,6 +305,144 @@ TEST_F (LibraryGesturesDrag, AfterARecallListedAboveThePressedTemplateIsStored)
     ASSERT_TRUE (window.Settle());
 
     EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "recall 3, store 1 " + dragged);
+    EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
+}
+
+//==============================================================================
+/** Where the user turns while a rename waits for its delay. */
+struct TurnCase
+{
+    const char* name;
+    std::function<void (GestureWindow&)> turn;
+};
+
+void PrintTo (const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+/** A user template made with Save As ("Live Set", from the factory one), selected and loaded,
+    its rename editor left with Return; Memory 3 selected by a click; the window has the
+    keyboard focus. */
+class LibraryGesturesRename : public ::testing::TestWithParam<TurnCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (Device::GetInstance()->GetName(), "Quarry 8");
+        auto& templates = window.Templates();
+        if (! window.Focus (templates))
+            GTEST_SKIP() << "the window system gives the test's window no keyboard focus";
+
+        auto& list = GestureWindow::List();
+        for (int id = 0; id < list.GetNumFactory(); ++id)
+            if (list.GetTemplate (id).GetName() == "Live Set")
+                templates.SetSelectedId (id, false, false);
+        ASSERT_EQ (Editor::GetInstance()->GetTitle(), "Live Set");
+        ASSERT_TRUE (Commands::GetInstance()->invokeDirectly (kSaveAsCommand, false));
+        ASSERT_TRUE (window.Renaming());
+        ASSERT_TRUE (window.rig.PumpUntil ([&] { return templates.hasKeyboardFocus (true); }));
+        window.Key (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (window.Settle());
+        ASSERT_FALSE (window.Renaming());
+        savedAs = GestureWindow::IdOf ("Live Set");
+        ASSERT_EQ (templates.GetSelectedId(), savedAs);
+        ASSERT_EQ (Editor::GetInstance()->GetTitle(), "Live Set");
+
+        auto& memories = *window.Memories().GetMemoryListBox();
+        window.Click (window.RowCentre (memories, 3));
+        ASSERT_EQ (memories.getSelectedRow(), 3);
+        ASSERT_TRUE (window.rig.PumpUntil ([&] { return ! templates.isTimerRunning (ILibraryListBox::kSelectionGuardTimer); }));
+        window.transfers.calls.clear();
+    }
+
+    /** A click on the selected template row: its rename starts to wait. */
+    void ClickSelectedTemplate()
+    {
+        auto& templates = window.Templates();
+        window.Click (window.RowCentre (templates, templates.ConvertToRow (savedAs)));
+        clickedAt = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (templates.isTimerRunning (ILibraryListBox::kRenameTimer)) << "no rename waits";
+    }
+
+    /** Pumps until the rename delay has certainly passed since the click; true when no editor
+        opened meanwhile. */
+    bool NoEditorAfterTheDelay()
+    {
+        bool opened = false;
+        window.rig.PumpUntil ([&]
+        {
+            opened = opened || window.Renaming();
+            return opened || juce::Time::getMillisecondCounterHiRes() > clickedAt + ILibraryListBox::kRenameDelayMs + 200;
+        });
+        return ! opened;
+    }
+
+    GestureWindow window;
+    int savedAs = -1;
+    double clickedAt = 0;
+};
+
+/** Once a rename waits, a press anywhere but on its row, or the keyboard focus leaving the
+    list, ends it: no editor opens. */
+TEST_P (LibraryGesturesRename, EndsWhenTheUserTurnsElsewhere)
+{
+    ClickSelectedTemplate();
+    if (HasFatalFailure())
+        return;
+    GetParam().turn (window);
+    EXPECT_TRUE (NoEditorAfterTheDelay()) << "the rename editor opened";
+    EXPECT_EQ (Editor::GetInstance()->GetTitle(), "Live Set");
+}
+
+void clickMemory1 (GestureWindow& w) { w.Click (w.RowCentre (*w.Memories().GetMemoryListBox(), 1)); }
+
+/** Store pressed and released off it: no click, yet Store takes the keyboard focus. */
+void pressStoreOnly (GestureWindow& w)
+{
+    auto& store = *w.Memories().GetStoreButton();
+    const auto at = w.Centre (store), off = at - juce::Point<int> (store.getWidth(), 0);
+    w.Press (at);
+    w.DragTo (at, off);
+    w.Release (off);
+}
+
+void pressInAnotherWindow (GestureWindow&)
+{
+    juce::Component other;
+    other.setBounds (0, 0, 80, 60);
+    other.setVisible (true);
+    other.addToDesktop (0);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    GestureWindow::SendMouse (*other.getPeer(), { 40, 30 }, {});
+    GestureWindow::SendMouse (*other.getPeer(), { 40, 30 }, left);
+    GestureWindow::SendMouse (*other.getPeer(), { 40, 30 }, {});
+    other.removeFromDesktop();
+}
+
+void focusStore (GestureWindow& w) { w.Memories().GetStoreButton()->grabKeyboardFocus(); }
+
+INSTANTIATE_TEST_SUITE_P (Turns, LibraryGesturesRename,
+    ::testing::Values (TurnCase { "AClickOnAMemoryRow", clickMemory1 },
+                       TurnCase { "APressOnAButton", pressStoreOnly },
+                       TurnCase { "APressInAnotherWindow", pressInAnotherWindow },
+                       TurnCase { "TheFocusMovedAway", focusStore }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** In one run of input: a click on the selected template row, one on Memory 1's row, Store
+    pressed and released off it, and once the rename delay has passed, Return. Return goes to
+    the focused Store button, which stores into Memory 1; no rename editor opens. */
+TEST_F (LibraryGesturesRename, ReturnOnStoreAfterAClickOnMemory1Stores)
+{
+    ClickSelectedTemplate();
+    if (HasFatalFailure())
+        return;
+    clickMemory1 (window);
+    pressStoreOnly (window);
+    EXPECT_TRUE (NoEditorAfterTheDelay()) << "the rename editor opened";
+    EXPECT_TRUE (window.Memories().GetStoreButton()->hasKeyboardFocus (false));
+    window.Key (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (window.Settle());
+
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), "store 1 Live Set");
+    EXPECT_FALSE (window.Renaming());
     EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), 0);
 }
 } // namespace

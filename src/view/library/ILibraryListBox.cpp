@@ -28,6 +28,9 @@ ILibraryListBox::RenameLabel::RenameLabel (ILibraryListBox& ownerList, int row)
 
 bool ILibraryListBox::RenameLabel::keyPressed (const juce::KeyPress& key)
 {
+    // A key ends a rename waiting for its delay; the list's viewport may take some keys before
+    // the list sees them.
+    owner.CancelPendingRename();
     if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
 
@@ -115,8 +118,63 @@ private:
 };
 
 //==============================================================================
+/** While a rename waits for its delay, ends it as soon as the user turns to anything else: a
+    press of a mouse button anywhere in the program but on the row clicked twice (a second
+    click there is the list's own to handle), or the keyboard focus on a component outside the
+    list. It listens to the desktop only while a rename waits. */
+class ILibraryListBox::RenameWatch : public juce::MouseListener,
+                                     public juce::FocusChangeListener
+{
+public:
+    explicit RenameWatch (ILibraryListBox& watched) : list (watched) {}
+    ~RenameWatch() override { Stop(); }
+
+    void Start()
+    {
+        if (std::exchange (watching, true))
+            return;
+        auto& desktop = juce::Desktop::getInstance();
+        desktop.addGlobalMouseListener (this);
+        desktop.addFocusChangeListener (this);
+    }
+
+    void Stop()
+    {
+        if (! std::exchange (watching, false))
+            return;
+        auto& desktop = juce::Desktop::getInstance();
+        desktop.removeGlobalMouseListener (this);
+        desktop.removeFocusChangeListener (this);
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (auto* pressed = e.eventComponent; pressed != nullptr && (pressed == &list || list.isParentOf (pressed)))
+        {
+            const auto at = e.getEventRelativeTo (&list).getPosition();
+            if (list.getRowContainingPosition (at.x, at.y) == list.renameRow)
+                return;
+        }
+        list.CancelPendingRename();
+    }
+
+    void globalFocusChanged (juce::Component*) override
+    {
+        // The desktop reports a change later: what has the focus counts.
+        if (list.IsFocusElsewhere())
+            list.CancelPendingRename();
+    }
+
+private:
+    ILibraryListBox& list;
+    bool watching = false;
+};
+
+//==============================================================================
 ILibraryListBox::ILibraryListBox (const juce::String& componentName)
-    : juce::ListBox (componentName, nullptr), pressWatch (std::make_unique<PressWatch> (*this))
+    : juce::ListBox (componentName, nullptr),
+      pressWatch (std::make_unique<PressWatch> (*this)),
+      renameWatch (std::make_unique<RenameWatch> (*this))
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
 }
@@ -251,6 +309,13 @@ void ILibraryListBox::CancelPendingRename()
 {
     stopTimer (kRenameTimer);
     renameRow = -1;
+    renameWatch->Stop();
+}
+
+bool ILibraryListBox::IsFocusElsewhere() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr && focused != this && ! isParentOf (focused);
 }
 
 bool ILibraryListBox::IsAnotherWindowModal() const
@@ -276,6 +341,7 @@ void ILibraryListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
     {
         renameRow = row;
         startTimer (kRenameTimer, kRenameDelayMs);
+        renameWatch->Start();
     }
 }
 
@@ -410,9 +476,11 @@ void ILibraryListBox::timerCallback (int timerId)
     else if (timerId == kRenameTimer)
     {
         // The timer also ticks inside a question's modal loop, and the question may have come
-        // from another click whose own handling has not been reached yet.
+        // from another click whose own handling has not been reached yet. The desktop reports
+        // a focus change later than it happens: the user may have turned elsewhere meanwhile.
         const int row = std::exchange (renameRow, -1);
-        if (row == getSelectedRow())
+        renameWatch->Stop();
+        if (row == getSelectedRow() && ! IsFocusElsewhere())
             EditSelectedRow();
     }
 }
@@ -508,5 +576,13 @@ void ILibraryListBox::focusLost (FocusChangeType cause)
 {
     CancelPendingRename();
     juce::ListBox::focusLost (cause);
+}
+
+void ILibraryListBox::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    // The keyboard focus is mostly on a row's label, whose loss focusLost does not see.
+    if (! hasKeyboardFocus (true))
+        CancelPendingRename();
+    juce::ListBox::focusOfChildComponentChanged (cause);
 }
 } // namespace tnv

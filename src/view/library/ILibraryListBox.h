@@ -15,9 +15,11 @@ namespace tnv
 
     The list is its own model. Timer 0 is the 100 ms guard after a selection change (a click in
     that time does not start a rename); timer 1 is the 500 ms delay between the click on the
-    selected row and the opening of its editor. The delay ends without an editor on a second
-    click, a double click, a key, a selection change or the list's focus loss; an editor opens
-    only on the row that was clicked twice and never above a question.
+    selected row and the opening of its editor. The delay ends without an editor as soon as the
+    user turns to anything else: a second click or a double click, a press of a mouse button
+    anywhere else in the program, a key, a selection change, or the keyboard focus going
+    anywhere outside the list. An editor opens only on the row that was clicked twice and never
+    above a question.
 
     A drag carries what the pressed row held when the press was handled, whatever the list
     selects or shows meanwhile: the press notes it by an identity that a change of the rows
@@ -138,9 +140,11 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
 private:
     class PressWatch;
+    class RenameWatch;
 
     /** The description of a drag of the row; void when the row cannot be dragged. */
     juce::var DescribeDrag (int row);
@@ -151,6 +155,8 @@ private:
     /** True while a window of the program other than this list's own editor is modal, or one
         of its modal loops runs (a native chooser shows no modal component). */
     bool IsAnotherWindowModal() const;
+    /** True while a component outside the list has the keyboard focus. */
+    bool IsFocusElsewhere() const;
 
     int rowUnderDrag = -1;
     bool selectionJustChanged = false;
@@ -158,6 +164,7 @@ private:
     /** The row clicked twice while the rename delay runs; -1 otherwise. */
     int renameRow = -1;
     std::unique_ptr<PressWatch> pressWatch;
+    std::unique_ptr<RenameWatch> renameWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ILibraryListBox)
 };
