@@ -26,6 +26,8 @@
 #include <string>
 
 TANDREL_THREADED_SUITE (LibraryGesturesDrag);
+TANDREL_THREADED_SUITE (LibraryGesturesDragAfterRecall);
+TANDREL_THREADED_SUITE (LibraryGesturesDragOut);
 TANDREL_THREADED_SUITE (LibraryGesturesRename);
 
 namespace tnv::test
@@ -189,25 +191,41 @@ struct RowChangeCase
 {
     const char* name;
     std::function<void (GestureWindow&, const Template& pressed)> change;
-    bool stored;
-    int errors;
+    bool carried;   ///< the pressed template is still there to carry
+    int errors;     ///< of a drop onto a memory
 };
 
 void PrintTo (const RowChangeCase& c, std::ostream* os) { *os << c.name; }
 
-class LibraryGesturesDrag : public ::testing::TestWithParam<RowChangeCase> {};
+/** The user templates Alpha, Bravo and Charlie beside the factory ones; the first user
+    template listed is the one pressed. */
+class GestureRowChangeTest : public ::testing::TestWithParam<RowChangeCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (Device::GetInstance()->GetName(), "Quarry 8");
+        window.AddUserTemplates ({ "Alpha", "Bravo", "Charlie" });
+        auto& list = GestureWindow::List();
+        pressed = list.GetTemplate (list.GetNumFactory());
+        ASSERT_FALSE (pressed.IsFactory());
+        pressedRow = window.Templates().ConvertToRow (list.GetIndex (pressed));
+    }
 
-/** Studio loaded beside the user templates Alpha, Bravo and Charlie. While a transfer runs,
-    the first user template listed is pressed (its load waits, the list stays on Studio), the
-    rows change, then the press drags onto Memory 1. The drag carries the template that the row
-    held at the press: once the transfer has ended, Memory 1 receives it, or nothing when it is
-    gone (its load is refused with a word). */
+    GestureWindow window;
+    Template pressed;
+    int pressedRow = -1;
+};
+
+class LibraryGesturesDrag : public GestureRowChangeTest {};
+
+/** Studio loaded; while a transfer runs, the pressed template's row is pressed (its load
+    waits, the list stays on Studio), the rows change, then the press drags onto Memory 1. The
+    drag carries the template that the row held at the press: once the transfer has ended,
+    Memory 1 receives it, or nothing when it is gone (its load is refused with a word). */
 TEST_P (LibraryGesturesDrag, CarriesWhatThePressedRowHeld)
 {
     const auto& c = GetParam();
-    GestureWindow window;
-    ASSERT_EQ (Device::GetInstance()->GetName(), "Quarry 8");
-    window.AddUserTemplates ({ "Alpha", "Bravo", "Charlie" });
     auto& list = GestureWindow::List();
     auto& templates = window.Templates();
     auto& memories = *window.Memories().GetMemoryListBox();
@@ -215,10 +233,8 @@ TEST_P (LibraryGesturesDrag, CarriesWhatThePressedRowHeld)
         if (list.GetTemplate (id).GetName() == "Studio")
             templates.SetSelectedId (id, false, false);
     ASSERT_EQ (Editor::GetInstance()->GetTitle(), "Studio");
-    const auto pressed = list.GetTemplate (list.GetNumFactory());
-    ASSERT_FALSE (pressed.IsFactory());
 
-    const auto from = window.RowCentre (templates, templates.ConvertToRow (list.GetIndex (pressed)));
+    const auto from = window.RowCentre (templates, pressedRow);
     const auto to = window.RowCentre (memories, 1);
     {
         const Device::TransferScope transfer;
@@ -230,7 +246,7 @@ TEST_P (LibraryGesturesDrag, CarriesWhatThePressedRowHeld)
     }
     ASSERT_TRUE (window.Settle());
 
-    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), c.stored ? "store 1 " + pressed.GetName() : juce::String());
+    EXPECT_EQ (window.transfers.calls.joinIntoString (", "), c.carried ? "store 1 " + pressed.GetName() : juce::String());
     EXPECT_EQ (window.rig.dialogs->Count (ScriptedDialogs::Kind::error), c.errors);
 }
 
@@ -254,16 +270,43 @@ void deletePressedTemplate (GestureWindow& w, const Template& pressed)
     w.Refresh();
 }
 
-INSTANTIATE_TEST_SUITE_P (Changes, LibraryGesturesDrag,
-    ::testing::Values (RowChangeCase { "ATemplateListedAbove", addFactoryTemplate, true, 0 },
-                       RowChangeCase { "ATemplateAboveRemoved", removeFactoryTemplate, true, 0 },
-                       RowChangeCase { "ThePressedTemplateDeleted", deletePressedTemplate, false, 1 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+const RowChangeCase rowChanges[] = {
+    { "ATemplateListedAbove", addFactoryTemplate, true, 0 },
+    { "ATemplateAboveRemoved", removeFactoryTemplate, true, 0 },
+    { "ThePressedTemplateDeleted", deletePressedTemplate, false, 1 },
+};
+
+std::string rowChangeName (const ::testing::TestParamInfo<RowChangeCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P (Changes, LibraryGesturesDrag, ::testing::ValuesIn (rowChanges), rowChangeName);
+
+class LibraryGesturesDragOut : public GestureRowChangeTest {};
+
+/** A drag of the pressed template's row starts, the rows change, then the drag leaves the
+    window: it gives the file of the template dragged, or nothing once that is gone. */
+TEST_P (LibraryGesturesDragOut, GivesTheFileOfWhatThePressedRowHeld)
+{
+    const auto& c = GetParam();
+    auto& templates = window.Templates();
+    juce::SparseSet<int> rows;
+    rows.addRange (juce::Range<int>::withStartAndLength (pressedRow, 1));
+    const auto description = templates.getDragSourceDescription (rows);
+
+    c.change (window, pressed);
+    juce::StringArray files;
+    bool canMove = true;
+    const bool given = window.content.shouldDropFilesWhenDraggedExternally ({ description, &templates, {} }, files, canMove);
+
+    EXPECT_EQ (given, c.carried);
+    EXPECT_EQ (files.joinIntoString ("|"), c.carried ? pressed.GetFile().getFullPathName() : juce::String());
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, LibraryGesturesDragOut, ::testing::ValuesIn (rowChanges), rowChangeName);
 
 /** Alpha loaded unedited, Memory 3 selected; Return on the focused Recall button, and at once
     a press on a template's row. The recall's new template is listed above the pressed one
     before the drag onto Memory 1 starts: Memory 1 receives the pressed template all the same. */
-TEST_F (LibraryGesturesDrag, AfterARecallListedAboveThePressedTemplateIsStored)
+TEST (LibraryGesturesDragAfterRecall, ThePressedTemplateIsStored)
 {
     GestureWindow window;
     ASSERT_EQ (Device::GetInstance()->GetName(), "Quarry 8");
