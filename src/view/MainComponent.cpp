@@ -10,6 +10,7 @@
 #include "view/DevicePanel.h"
 #include "view/Look.h"
 #include "view/console/MidiConsole.h"
+#include "view/library/ILibraryListBox.h"
 #include "view/ViewUtilitaries.h"
 
 namespace tnv
@@ -203,10 +204,10 @@ bool MainComponent::shouldDropFilesWhenDraggedExternally (const juce::DragAndDro
     if (! description.isObject() || description["type"].toString() != TEMPLATE_DRAG_TYPE)
         return false;
 
-    // The id must be a whole number naming a template whose file is still there: a list
-    // rebuilt or a file removed since the drag began gives nothing to drop.
-    const auto value = description["value"];
-    const auto text = value.toString().trim();
+    // The id, as the list names the pressed template now (the rows may have changed since the
+    // press), must be a whole number naming a template whose file is still there: a template
+    // gone since the drag began gives nothing to drop.
+    const auto text = ILibraryListBox::GetCurrentDragValue (details).trim();
     if (text.isEmpty() || ! text.containsOnly ("-0123456789") || text.lastIndexOfChar ('-') > 0)
         return false;
     const auto templ = TemplateList::GetInstance()->GetTemplate (text.getIntValue());

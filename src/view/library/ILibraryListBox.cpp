@@ -28,6 +28,9 @@ ILibraryListBox::RenameLabel::RenameLabel (ILibraryListBox& ownerList, int row)
 
 bool ILibraryListBox::RenameLabel::keyPressed (const juce::KeyPress& key)
 {
+    // A key ends a rename waiting for its delay; the list's viewport may take some keys before
+    // the list sees them.
+    owner.CancelPendingRename();
     if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
 
@@ -68,8 +71,110 @@ void ILibraryListBox::RenameLabel::textEditorReturnKeyPressed (juce::TextEditor&
 }
 
 //==============================================================================
+/** Notes, as the list handles each press of a mouse button on it, what a drag from that press
+    would carry: the rows may change before the drag starts (an action that waited runs, a
+    template comes in above). */
+class ILibraryListBox::PressWatch : public juce::MouseListener
+{
+public:
+    explicit PressWatch (ILibraryListBox& watched) : list (watched) { list.addMouseListener (this, true); }
+    ~PressWatch() override { list.removeMouseListener (this); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        const auto at = e.getEventRelativeTo (&list).getPosition();
+        const int row = list.getRowContainingPosition (at.x, at.y);
+        source = e.source.getIndex();
+        description = row != -1 ? list.DescribeDrag (row) : juce::var();
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (e.source.getIndex() == source)
+        {
+            source = -1;
+            description = juce::var();
+        }
+    }
+
+    /** True, with what its press noted, while a button pressed on the list is down. */
+    bool GetPressedDrag (juce::var& result) const
+    {
+        for (const auto& mouse : juce::Desktop::getInstance().getMouseSources())
+        {
+            if (source != -1 && mouse.getIndex() == source && mouse.isDragging())
+            {
+                result = description;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    ILibraryListBox& list;
+    int source = -1;
+    juce::var description;
+};
+
+//==============================================================================
+/** While a rename waits for its delay, ends it as soon as the user turns to anything else: a
+    press of a mouse button anywhere in the program but on the row clicked twice (a second
+    click there is the list's own to handle), or the keyboard focus on a component outside the
+    list. It listens to the desktop only while a rename waits. */
+class ILibraryListBox::RenameWatch : public juce::MouseListener,
+                                     public juce::FocusChangeListener
+{
+public:
+    explicit RenameWatch (ILibraryListBox& watched) : list (watched) {}
+    ~RenameWatch() override { Stop(); }
+
+    void Start()
+    {
+        if (std::exchange (watching, true))
+            return;
+        auto& desktop = juce::Desktop::getInstance();
+        desktop.addGlobalMouseListener (this);
+        desktop.addFocusChangeListener (this);
+    }
+
+    void Stop()
+    {
+        if (! std::exchange (watching, false))
+            return;
+        auto& desktop = juce::Desktop::getInstance();
+        desktop.removeGlobalMouseListener (this);
+        desktop.removeFocusChangeListener (this);
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (auto* pressed = e.eventComponent; pressed != nullptr && (pressed == &list || list.isParentOf (pressed)))
+        {
+            const auto at = e.getEventRelativeTo (&list).getPosition();
+            if (list.getRowContainingPosition (at.x, at.y) == list.renameRow)
+                return;
+        }
+        list.CancelPendingRename();
+    }
+
+    void globalFocusChanged (juce::Component*) override
+    {
+        // The desktop reports a change later: what has the focus counts.
+        if (list.IsFocusElsewhere())
+            list.CancelPendingRename();
+    }
+
+private:
+    ILibraryListBox& list;
+    bool watching = false;
+};
+
+//==============================================================================
 ILibraryListBox::ILibraryListBox (const juce::String& componentName)
-    : juce::ListBox (componentName, nullptr)
+    : juce::ListBox (componentName, nullptr),
+      pressWatch (std::make_unique<PressWatch> (*this)),
+      renameWatch (std::make_unique<RenameWatch> (*this))
 {
     TANDREL_ASSERT_MESSAGE_THREAD();
 }
@@ -204,6 +309,13 @@ void ILibraryListBox::CancelPendingRename()
 {
     stopTimer (kRenameTimer);
     renameRow = -1;
+    renameWatch->Stop();
+}
+
+bool ILibraryListBox::IsFocusElsewhere() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr && focused != this && ! isParentOf (focused);
 }
 
 bool ILibraryListBox::IsAnotherWindowModal() const
@@ -229,6 +341,7 @@ void ILibraryListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
     {
         renameRow = row;
         startTimer (kRenameTimer, kRenameDelayMs);
+        renameWatch->Start();
     }
 }
 
@@ -249,18 +362,16 @@ void ILibraryListBox::deleteKeyPressed (int)
 {
 }
 
-int ILibraryListBox::GetPressedRow() const
+juce::var ILibraryListBox::DescribeDrag (int row)
 {
-    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
-    {
-        auto* pressed = source.getComponentUnderMouse();
-        if (source.isDragging() && pressed != nullptr && (pressed == this || isParentOf (pressed)))
-        {
-            const auto at = getLocalPoint (nullptr, source.getLastMouseDownPosition().roundToInt());
-            return getRowContainingPosition (at.x, at.y);
-        }
-    }
-    return -1;
+    if (! CanBeDragged (row))
+        return {};
+
+    auto* description = new juce::DynamicObject();
+    description->setProperty ("type", GetDragType (row));
+    description->setProperty ("value", GetDragValue (row));
+    description->setProperty ("identity", GetDragIdentity (row));
+    return juce::var (description);
 }
 
 juce::var ILibraryListBox::getDragSourceDescription (const juce::SparseSet<int>& rows)
@@ -270,16 +381,31 @@ juce::var ILibraryListBox::getDragSourceDescription (const juce::SparseSet<int>&
 
     // The framework offers the selected rows, as it selects on the press. The press on a row
     // may have asked to load it, and a load that has to wait puts the selection back on the
-    // edited row: the drag carries the row that the user pressed all the same.
-    const int pressed = GetPressedRow();
-    const int row = pressed != -1 ? pressed : rows[0];
-    if (! CanBeDragged (row))
-        return {};
+    // edited row; an action that waited may have changed the rows since: the drag carries
+    // what the pressed row held at the press all the same.
+    juce::var pressed;
+    if (pressWatch->GetPressedDrag (pressed))
+        return pressed;
+    return DescribeDrag (rows[0]);
+}
 
-    auto* description = new juce::DynamicObject();
-    description->setProperty ("type", GetDragType (row));
-    description->setProperty ("value", GetDragValue (row));
-    return juce::var (description);
+juce::String ILibraryListBox::GetCurrentDragValue (const SourceDetails& details)
+{
+    const auto& description = details.description;
+    auto* source = dynamic_cast<ILibraryListBox*> (details.sourceComponent.get());
+    if (source != nullptr && description.hasProperty ("identity"))
+        return source->FindDragValue (description["identity"].toString());
+    return description["value"].toString();
+}
+
+juce::String ILibraryListBox::GetDragIdentity (int row)
+{
+    return GetDragValue (row);
+}
+
+juce::String ILibraryListBox::FindDragValue (const juce::String& identity)
+{
+    return identity;
 }
 
 bool ILibraryListBox::isInterestedInDragSource (const SourceDetails& details)
@@ -318,9 +444,10 @@ void ILibraryListBox::itemDropped (const SourceDetails& details)
     const int row = getRowContainingPosition (details.localPosition.x, details.localPosition.y);
     if (row != -1)
     {
+        // The message names what the drag carries as it is now; nothing when it is gone.
         const auto type = details.description["type"].toString();
-        const auto value = details.description["value"].toString();
-        if (IsInterestedInDragType (type))
+        const auto value = GetCurrentDragValue (details);
+        if (value.isNotEmpty() && IsInterestedInDragType (type))
             SendAction (BuildDropActionMessage (type, value, row));
     }
 
@@ -349,9 +476,11 @@ void ILibraryListBox::timerCallback (int timerId)
     else if (timerId == kRenameTimer)
     {
         // The timer also ticks inside a question's modal loop, and the question may have come
-        // from another click whose own handling has not been reached yet.
+        // from another click whose own handling has not been reached yet. The desktop reports
+        // a focus change later than it happens: the user may have turned elsewhere meanwhile.
         const int row = std::exchange (renameRow, -1);
-        if (row == getSelectedRow())
+        renameWatch->Stop();
+        if (row == getSelectedRow() && ! IsFocusElsewhere())
             EditSelectedRow();
     }
 }
@@ -447,5 +576,13 @@ void ILibraryListBox::focusLost (FocusChangeType cause)
 {
     CancelPendingRename();
     juce::ListBox::focusLost (cause);
+}
+
+void ILibraryListBox::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    // The keyboard focus is mostly on a row's label, whose loss focusLost does not see.
+    if (! hasKeyboardFocus (true))
+        CancelPendingRename();
+    juce::ListBox::focusOfChildComponentChanged (cause);
 }
 } // namespace tnv

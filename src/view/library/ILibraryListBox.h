@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace tnv
 {
 /** The list behind the template and memory lists: rounded rows, headings that neither the mouse
@@ -13,10 +15,16 @@ namespace tnv
 
     The list is its own model. Timer 0 is the 100 ms guard after a selection change (a click in
     that time does not start a rename); timer 1 is the 500 ms delay between the click on the
-    selected row and the opening of its editor. The delay ends without an editor on a second
-    click, a double click, a key, a selection change or the list's focus loss; an editor opens
-    only on the row that was clicked twice and never above a question. A drag carries the row
-    that was pressed, whatever the list selects meanwhile. Message thread only. */
+    selected row and the opening of its editor. The delay ends without an editor as soon as the
+    user turns to anything else: a second click or a double click, a press of a mouse button
+    anywhere else in the program, a key, a selection change, or the keyboard focus going
+    anywhere outside the list. An editor opens only on the row that was clicked twice and never
+    above a question.
+
+    A drag carries what the pressed row held when the press was handled, whatever the list
+    selects or shows meanwhile: the press notes it by an identity that a change of the rows
+    leaves alone (GetDragIdentity), and the drop names it as it is then, or is refused when it
+    is gone. Message thread only. */
 class ILibraryListBox : public juce::ListBox,
                         public juce::ListBoxModel,
                         public juce::ActionBroadcaster,
@@ -86,6 +94,11 @@ public:
     /** The row highlighted as drop target, -1 for none. */
     int GetRowUnderDrag() const { return rowUnderDrag; }
 
+    /** The value of what a drag carries, as the list it comes from names it now (its rows may
+        have changed since the press); empty when that is gone. A drag from elsewhere gives
+        its description's value. */
+    static juce::String GetCurrentDragValue (const SourceDetails& details);
+
     // ListBoxModel
     juce::Component* refreshComponentForRow (int row, bool isSelected, juce::Component* existing) override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool isSelected) override;
@@ -108,6 +121,12 @@ public:
     virtual bool IsInterestedInDragType (const juce::String& dragType) = 0;
     virtual juce::String GetDragType (int row) = 0;
     virtual juce::String GetDragValue (int row) = 0;
+    /** What the row holds, by a name that a change of the rows leaves alone; the drag value
+        unless the subclass says otherwise. */
+    virtual juce::String GetDragIdentity (int row);
+    /** The drag value now of what an identity names; empty when it is gone. The identity
+        itself unless the subclass says otherwise. */
+    virtual juce::String FindDragValue (const juce::String& identity);
     virtual juce::String BuildDropActionMessage (const juce::String& dragType, const juce::String& dragValue,
                                                  int targetRow) = 0;
     virtual bool CanDropTo (int row) = 0;
@@ -121,24 +140,31 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
 private:
+    class PressWatch;
+    class RenameWatch;
+
+    /** The description of a drag of the row; void when the row cannot be dragged. */
+    juce::var DescribeDrag (int row);
     /** The nearest row from `from` on, stepping by `step`, that is no separator; -1 when none. */
     int FindSelectableRow (int from, int step);
     void SelectAlone (int row);
     void UpdateDropRow (const SourceDetails&);
-    /** The row under the press of the mouse button that is dragging in this list; -1 when no
-        button pressed in this list is down. */
-    int GetPressedRow() const;
     /** True while a window of the program other than this list's own editor is modal, or one
         of its modal loops runs (a native chooser shows no modal component). */
     bool IsAnotherWindowModal() const;
+    /** True while a component outside the list has the keyboard focus. */
+    bool IsFocusElsewhere() const;
 
     int rowUnderDrag = -1;
     bool selectionJustChanged = false;
     juce::Array<juce::ActionListener*> actionListeners;
     /** The row clicked twice while the rename delay runs; -1 otherwise. */
     int renameRow = -1;
+    std::unique_ptr<PressWatch> pressWatch;
+    std::unique_ptr<RenameWatch> renameWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ILibraryListBox)
 };

@@ -2,6 +2,7 @@
 
 #include "model/Commands.h"
 #include "model/Editor.h"
+#include "model/Template.h"
 #include "model/TemplateList.h"
 #include "view/Look.h"
 #include "view/ViewUtilitaries.h"
@@ -147,6 +148,20 @@ juce::String TemplateListBox::GetDragType (int)
 juce::String TemplateListBox::GetDragValue (int row)
 {
     return juce::String (ConvertToId (row));
+}
+
+juce::String TemplateListBox::GetDragIdentity (int row)
+{
+    return TemplateList::GetInstance()->GetTemplate (ConvertToId (row)).GetFile().getFullPathName();
+}
+
+juce::String TemplateListBox::FindDragValue (const juce::String& identity)
+{
+    if (! juce::File::isAbsolutePath (identity))
+        return {};
+    // Two templates are the same when they name the same file.
+    const int id = TemplateList::GetInstance()->GetIndex (Template (juce::File (identity), {}, false));
+    return id >= 0 ? juce::String (id) : juce::String();
 }
 
 juce::String TemplateListBox::BuildDropActionMessage (const juce::String&, const juce::String& dragValue, int targetRow)

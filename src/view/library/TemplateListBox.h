@@ -8,6 +8,9 @@ namespace tnv
     Selecting a template (unless silently) invokes the Load command; memories dropped on a row
     and template files dropped on the list become action messages.
 
+    A drag carries the pressed template by its file: the drop names it by its id as it is then,
+    so that templates added or removed meanwhile do not change what is dropped.
+
     Rows, with F factory and U user templates: heading "Factory Templates" and F rows when F > 0,
     then heading "User Templates" and U rows when U > 0. Template ids number the factory
     templates first (see TemplateList). */
@@ -44,6 +47,11 @@ public:
     bool IsInterestedInDragType (const juce::String& dragType) override;
     juce::String GetDragType (int row) override;
     juce::String GetDragValue (int row) override;
+    /** The full path of the row's template file. */
+    juce::String GetDragIdentity (int row) override;
+    /** The template id now of the template whose file the path names; empty when the list no
+        longer holds it. */
+    juce::String FindDragValue (const juce::String& identity) override;
     juce::String BuildDropActionMessage (const juce::String& dragType, const juce::String& dragValue,
                                          int targetRow) override;
     bool CanDropTo (int row) override;
