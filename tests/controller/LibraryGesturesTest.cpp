@@ -26,6 +26,7 @@
 #include <string>
 
 TANDREL_THREADED_SUITE (LibraryGesturesDrag);
+TANDREL_THREADED_SUITE (LibraryGesturesDropMessage);
 TANDREL_THREADED_SUITE (LibraryGesturesDragAfterRecall);
 TANDREL_THREADED_SUITE (LibraryGesturesDragOut);
 TANDREL_THREADED_SUITE (LibraryGesturesRename);
@@ -279,6 +280,31 @@ const RowChangeCase rowChanges[] = {
 std::string rowChangeName (const ::testing::TestParamInfo<RowChangeCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P (Changes, LibraryGesturesDrag, ::testing::ValuesIn (rowChanges), rowChangeName);
+
+class LibraryGesturesDropMessage : public GestureRowChangeTest {};
+
+/** The pressed template dragged onto Memory 1 and dropped; the rows change before the drop's
+    message comes (an action given before the drop may run meanwhile). The message names the
+    dropped template as it is listed then: Memory 1 receives it, or nothing when it is gone. */
+TEST_P (LibraryGesturesDropMessage, NamesTheDroppedTemplateAsItIsWhenItComes)
+{
+    const auto& c = GetParam();
+    auto& templates = window.Templates();
+    auto& memories = *window.Memories().GetMemoryListBox();
+    const auto from = window.RowCentre (templates, pressedRow);
+    const auto to = window.RowCentre (memories, 1);
+
+    window.Press (from);
+    window.DragTo (from, to);
+    window.Release (to);
+    c.change (window, pressed);
+    ASSERT_TRUE (window.Settle());
+
+    const auto stored = window.transfers.calls.joinIntoString (", ");
+    EXPECT_TRUE (c.carried ? stored.endsWith ("store 1 " + pressed.GetName()) : ! stored.contains ("store 1")) << stored;
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, LibraryGesturesDropMessage, ::testing::ValuesIn (rowChanges), rowChangeName);
 
 class LibraryGesturesDragOut : public GestureRowChangeTest {};
 

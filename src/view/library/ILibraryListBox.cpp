@@ -201,10 +201,18 @@ void ILibraryListBox::removeActionListener (juce::ActionListener* listener)
 
 void ILibraryListBox::SendAction (const juce::String& message)
 {
+    SendAction ([message] { return message; });
+}
+
+void ILibraryListBox::SendAction (std::function<juce::String()> makeMessage)
+{
     TANDREL_ASSERT_MESSAGE_THREAD();
-    ActionOrder::DeliverLater ([list = juce::Component::SafePointer<ILibraryListBox> (this), message]
+    ActionOrder::DeliverLater ([list = juce::Component::SafePointer<ILibraryListBox> (this), makeMessage = std::move (makeMessage)]
     {
         if (list == nullptr)
+            return;
+        const auto message = makeMessage();
+        if (message.isEmpty())
             return;
         // A listener may be removed by another one's action.
         for (auto* listener : juce::Array<juce::ActionListener*> (list->actionListeners))
@@ -398,6 +406,14 @@ juce::String ILibraryListBox::GetCurrentDragValue (const SourceDetails& details)
     return description["value"].toString();
 }
 
+int ILibraryListBox::FindRowOf (const juce::String& identity)
+{
+    for (int row = 0; row < getNumRows(); ++row)
+        if (GetDragIdentity (row) == identity)
+            return row;
+    return -1;
+}
+
 juce::String ILibraryListBox::GetDragIdentity (int row)
 {
     return GetDragValue (row);
@@ -442,13 +458,24 @@ void ILibraryListBox::itemDragExit (const SourceDetails&)
 void ILibraryListBox::itemDropped (const SourceDetails& details)
 {
     const int row = getRowContainingPosition (details.localPosition.x, details.localPosition.y);
-    if (row != -1)
+    const auto type = details.description["type"].toString();
+    if (row != -1 && IsInterestedInDragType (type))
     {
-        // The message names what the drag carries as it is now; nothing when it is gone.
-        const auto type = details.description["type"].toString();
-        const auto value = GetCurrentDragValue (details);
-        if (value.isNotEmpty() && IsInterestedInDragType (type))
-            SendAction (BuildDropActionMessage (type, value, row));
+        // The message comes a moment later, after what the user gave before the drop, which may
+        // change the rows: it names what the drag carries and what the drop went onto as they
+        // are then, or is not sent when either is gone.
+        const auto target = GetDragIdentity (row);
+        const juce::Component::SafePointer<ILibraryListBox> source (dynamic_cast<ILibraryListBox*> (details.sourceComponent.get()));
+        const bool identified = source != nullptr && details.description.hasProperty ("identity");
+        const auto carried = details.description[identified ? "identity" : "value"].toString();
+        SendAction ([this, source, identified, carried, target, type, row]
+        {
+            const auto value = ! identified ? carried : source != nullptr ? source->FindDragValue (carried) : juce::String();
+            const int targetRow = target.isEmpty() ? row : FindRowOf (target);
+            if (value.isEmpty() || targetRow == -1)
+                return juce::String();
+            return BuildDropActionMessage (type, value, targetRow);
+        });
     }
 
     if (rowUnderDrag != -1)

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace tnv
@@ -81,6 +82,9 @@ public:
         does; the action takes its place among the user's actions now, when the user gives it
         (ActionOrder), so that what the user does next comes after it. */
     void SendAction (const juce::String& message);
+    /** The same for a message that is made when it is delivered (what it names may have moved
+        in the list meanwhile); an empty message is not sent. */
+    void SendAction (std::function<juce::String()> makeMessage);
 
     /** Opens the rename editor on the selected row when that row can be renamed, unless
         another window of the program is modal: the editor enters the modal state itself, and
@@ -146,6 +150,8 @@ private:
     class PressWatch;
     class RenameWatch;
 
+    /** The row that holds what the identity names (GetDragIdentity); -1 when none does. */
+    int FindRowOf (const juce::String& identity);
     /** The description of a drag of the row; void when the row cannot be dragged. */
     juce::var DescribeDrag (int row);
     /** The nearest row from `from` on, stepping by `step`, that is no separator; -1 when none. */
