@@ -74,6 +74,9 @@ struct GestureWindow
     ~GestureWindow()
     {
         juce::ModifierKeys::currentModifiers = {};
+        // A drag image that still flies back is a window of its own: it goes with the test,
+        // not at the end of the program, when the connection to the display is gone.
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
         content.removeFromDesktop();
         Commands::GetInstance()->setFirstCommandTarget (nullptr);
         rig.controller->GetPresets().SetCommunicationController (&rig.controller->GetCommunication());
