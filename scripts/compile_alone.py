@@ -45,7 +45,20 @@ class Unit:
         return [os.path.join(self.directory, d) for d in dirs]
 
 
-def read_units(build, source_root, out_dir):
+def cache_setting(cache, name):
+    match = re.search(r"^%s:[A-Z]+=(.*)$" % re.escape(name), cache, re.M)
+    return match.group(1) if match else ""
+
+
+def launcher(cache):
+    """The compiler launcher of the folder's own builds: ccache when TANDREL_CCACHE found it (it
+    caches a syntax-only compilation too; the compile commands leave the launcher out)."""
+    program = cache_setting(cache, "TANDREL_CCACHE_PROGRAM")
+    on = cache_setting(cache, "TANDREL_CCACHE").upper() in ("ON", "TRUE", "YES", "Y", "1")
+    return [program] if on and program and not program.endswith("NOTFOUND") else []
+
+
+def read_units(build, source_root, out_dir, prefix):
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     units = []
@@ -55,7 +68,7 @@ def read_units(build, source_root, out_dir):
             continue  # the framework's modules, generated files
         args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
         output = args[args.index("-o") + 1]
-        flags = []
+        flags = list(prefix)
         skip = False
         for arg in args:
             if skip:
@@ -172,7 +185,7 @@ def main():
     build = os.path.realpath(sys.argv[1])
     jobs = int(sys.argv[2]) if len(sys.argv) == 3 else os.cpu_count()
     cache = open(os.path.join(build, "CMakeCache.txt")).read()
-    source_root = os.path.realpath(re.search(r"^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$", cache, re.M).group(1))
+    source_root = os.path.realpath(cache_setting(cache, "CMAKE_HOME_DIRECTORY"))
     if not os.path.exists(os.path.join(build, "build.ninja")):
         sys.exit("compile_alone.py: %s is not a Ninja build folder" % build)
     out_dir = os.path.join(build, "compile-alone")
@@ -187,7 +200,7 @@ def main():
     if generated:
         subprocess.run(["ninja", "-j", str(jobs)] + generated, cwd=build, check=True, stdout=subprocess.DEVNULL)
 
-    units = read_units(build, source_root, out_dir)
+    units = read_units(build, source_root, out_dir, launcher(cache))
     write_ninja(os.path.join(out_dir, "build.ninja"), units)
     run_ninja(out_dir, jobs, units)
     headers = header_units(units, build, source_root, out_dir)
