@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds what each stage needs and runs every test (under a virtual X
-# server): the normal suite, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer, every fuzz target briefly, the end-to-end sessions
-# under Xvfb, and the Windows cross-build with its tests and the program under Wine. Prints each
-# stage's time at the end (also when a stage fails).
+# server): the check that each of our files compiles on its own, the normal suite, the whole
+# suite under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
+# ThreadSanitizer, every fuzz target briefly, the end-to-end sessions under Xvfb, and the Windows
+# cross-build with its tests and the program under Wine. Prints each stage's time at the end (also
+# when a stage fails).
 #
 # Environment: TANDREL_JOBS (build and test jobs, default nproc: the processors this process may
 # run on, so `taskset -c 0,1` gives 2), TANDREL_FUZZ_SECONDS (seconds
@@ -102,6 +103,13 @@ run_tests() {
     (cd "$dir" && "$@" ctest --output-on-failure -LE "$WINDOW_LABELS" -j"$JOBS")
     (cd "$dir" && "$@" ctest --output-on-failure --repeat until-pass:2 -L program -j"$JOBS" | tee ctest-program.log)
 }
+
+# --- Each source file and header of ours compiles on its own, as in a build without batches:
+# the builds here compile in batches, where a file may lean on what an earlier file of its batch
+# included. Syntax only, with the compile commands of a folder configured without batches.
+begin_stage "compile alone"
+TANDREL_JOBS="$JOBS" bash scripts/compile-alone.sh build-alone
+end_stage
 
 # --- Normal build: the test program (and the program it starts); the whole suite.
 begin_stage "normal build"

@@ -1,4 +1,5 @@
 #include "controller/MainControllerRig.h"
+#include "definition/Config.h"
 #include "definition/Errors.h"
 
 #include "model/Commands.h"

@@ -3,6 +3,7 @@
 #include "model/Editor.h"
 #include "model/Field.h"
 #include "model/Item.h"
+#include "model/ItemType.h"
 #include "support/FakeMidiProtocol.h"
 
 #include <functional>
